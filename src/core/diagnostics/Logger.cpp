@@ -2,21 +2,16 @@
 
 namespace qv::diagnostics {
 
-std::string_view logLevelName(LogLevel level)
+namespace {
+
+constexpr std::string_view kEpochTimestamp = "1970-01-01T00:00:00.000Z";
+
+} // namespace
+
+void logTo(Logger* logger, const LogRequest& request) noexcept
 {
-    switch (level) {
-    case LogLevel::ERROR:
-        return "ERROR";
-    case LogLevel::WARN:
-        return "WARN";
-    case LogLevel::INFO:
-        return "INFO";
-    case LogLevel::DEBUG:
-        return "DEBUG";
-    case LogLevel::TRACE:
-        return "TRACE";
-    }
-    return "INFO";
+    if (logger)
+        logger->log(request);
 }
 
 NullLogger& NullLogger::instance()
@@ -28,16 +23,38 @@ NullLogger& NullLogger::instance()
 void MemoryLogger::log(const LogRequest& request) noexcept
 {
     try {
+        if (!enabled(request.level, request.category))
+            return;
+        Json context = request.context ? request.context() : Json::object();
+        auto record = LogRecord::build(kEpochTimestamp,
+                                       request.level,
+                                       request.category,
+                                       request.event,
+                                       request.operation,
+                                       context);
         Entry entry{request.level,
                     request.category,
                     request.event,
                     request.operation,
-                    request.context ? request.context() : Json::object()};
+                    std::move(context),
+                    std::move(record)};
         std::lock_guard lock(m_mutex);
         m_entries.push_back(std::move(entry));
     } catch (...) {
         // Logging never breaks the caller.
     }
+}
+
+bool MemoryLogger::enabled(LogLevel level, std::string_view) const noexcept
+{
+    std::lock_guard lock(m_mutex);
+    return levelAccepts(m_threshold, level);
+}
+
+void MemoryLogger::setThreshold(LogLevel threshold)
+{
+    std::lock_guard lock(m_mutex);
+    m_threshold = threshold;
 }
 
 std::vector<MemoryLogger::Entry> MemoryLogger::entries() const
@@ -53,6 +70,16 @@ std::vector<std::string> MemoryLogger::eventNames() const
     for (const auto& entry : m_entries)
         names.push_back(entry.event);
     return names;
+}
+
+std::optional<MemoryLogger::Entry> MemoryLogger::find(std::string_view event) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& entry : m_entries) {
+        if (entry.event == event)
+            return entry;
+    }
+    return std::nullopt;
 }
 
 void MemoryLogger::clear()

@@ -56,7 +56,7 @@ nlohmann::ordered_json StartupLog::buildRecord(const StartupStep& step) const
 {
     nlohmann::ordered_json record;
     record["diagnosticSchemaVersion"] = 1;
-    record["timestamp"] = formatIsoUtc(m_clock.nowMs());
+    record["timestamp"] = formatIsoTimestamp(m_clock.nowMs()).value_or("1970-01-01T00:00:00.000Z");
     record["component"] = "quorvel";
     record["sessionId"] = m_settings.reportId;
     record["buildId"] = m_settings.buildId;
