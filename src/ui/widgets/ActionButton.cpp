@@ -1,0 +1,54 @@
+#include "widgets/ActionButton.h"
+
+#include "widgets/Text.h"
+#include "widgets/Theme.h"
+
+namespace qv::ui {
+
+namespace {
+
+QString variantName(ActionButton::Variant variant)
+{
+    switch (variant) {
+    case ActionButton::Variant::Primary:
+        return QStringLiteral("primary");
+    case ActionButton::Variant::Secondary:
+        return QStringLiteral("secondary");
+    case ActionButton::Variant::Warning:
+        return QStringLiteral("warning");
+    case ActionButton::Variant::Danger:
+        return QStringLiteral("danger");
+    }
+    return QStringLiteral("secondary");
+}
+
+} // namespace
+
+ActionButton::ActionButton(Variant variant, const QString& label, QWidget* parent)
+    : QPushButton(parent)
+    , m_variant(variant)
+{
+    setProperty("variant", variantName(variant));
+    setMinimumHeight(theme::kControlHeight);
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(false);
+    setLabel(label);
+}
+
+void ActionButton::setLabel(const QString& label)
+{
+    setText(escapeMnemonic(label));
+}
+
+QString ActionButton::label() const
+{
+    return stripMnemonic(text());
+}
+
+void ActionButton::setVariant(Variant variant)
+{
+    m_variant = variant;
+    theme::setStyleProperty(this, "variant", variantName(variant));
+}
+
+} // namespace qv::ui
