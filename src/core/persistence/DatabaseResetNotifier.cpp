@@ -17,7 +17,8 @@ std::optional<DatabaseResetMessage> DatabaseResetMessage::fromJson(const Json& v
     const auto generationId = value.find("generationId");
     if (kind == value.end() || !kind->is_string() || kind->get<std::string>() != kDatabaseReplaced)
         return std::nullopt;
-    if (generationId == value.end() || !generationId->is_string() || generationId->get<std::string>().empty())
+    if (generationId == value.end() || !generationId->is_string()
+        || generationId->get<std::string>().empty())
         return std::nullopt;
     return DatabaseResetMessage{generationId->get<std::string>()};
 }
@@ -60,7 +61,8 @@ DatabaseResetNotifier::~DatabaseResetNotifier()
 Result<void> DatabaseResetNotifier::publish(const DatabaseResetMessage& message)
 {
     if (message.generationId.empty())
-        return Error::of(ErrorCode::INVALID_ARGUMENT, "A database reset needs a generation identifier.");
+        return Error::of(ErrorCode::INVALID_ARGUMENT,
+                         "A database reset needs a generation identifier.");
     {
         std::lock_guard lock(m_listeners->mutex);
         if (m_listeners->closed)

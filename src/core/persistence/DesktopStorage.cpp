@@ -9,12 +9,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kLocksUnavailable = "OPFS_UNAVAILABLE: OPFS or Web Locks is unavailable in this worker.";
-constexpr std::string_view kAlreadyInUse = "STORAGE_ALREADY_IN_USE: Local storage is open in another window.";
+constexpr std::string_view kLocksUnavailable =
+    "OPFS_UNAVAILABLE: OPFS or Web Locks is unavailable in this worker.";
+constexpr std::string_view kAlreadyInUse =
+    "STORAGE_ALREADY_IN_USE: Local storage is open in another window.";
 constexpr std::string_view kStorageUnavailable = "OPFS_UNAVAILABLE: Cannot acquire OPFS storage.";
-constexpr std::string_view kPoolInstallFailed = "SAHPOOL_INSTALL_FAILED: SAH-pool installation failed.";
+constexpr std::string_view kPoolInstallFailed =
+    "SAHPOOL_INSTALL_FAILED: SAH-pool installation failed.";
 constexpr std::string_view kMigrationRequired =
-    "STORAGE_MIGRATION_REQUIRED: Classic OPFS data exists. Export a backup from the browser build and "
+    "STORAGE_MIGRATION_REQUIRED: Classic OPFS data exists. Export a backup from the browser build "
+    "and "
     "complete migration before starting desktop storage.";
 
 Error storageError(ErrorCode code, std::string_view message)
@@ -31,7 +35,9 @@ Result<bool> entryExists(const fs::path& path)
     if (status.type() == fs::file_type::not_found)
         return false;
     if (error)
-        return Error::of(ErrorCode::DATABASE_OPEN_FAILED, error.message(), Json{{"errorName", "FileSystemError"}});
+        return Error::of(ErrorCode::DATABASE_OPEN_FAILED,
+                         error.message(),
+                         Json{{"errorName", "FileSystemError"}});
     return true;
 }
 
@@ -46,10 +52,13 @@ bool listable(const fs::path& directory)
 
 StartupEvent ownerDenied(std::int64_t durationMs, ErrorCode code)
 {
-    return StartupEvent::error("storage.owner.denied", "owner", durationMs, std::string(errorCodeName(code)));
+    return StartupEvent::error(
+        "storage.owner.denied", "owner", durationMs, std::string(errorCodeName(code)));
 }
 
-Result<void> refuseOlderLayout(const fs::path& profileDirectory, const fs::path& poolFile, std::string_view filename)
+Result<void> refuseOlderLayout(const fs::path& profileDirectory,
+                               const fs::path& poolFile,
+                               std::string_view filename)
 {
     auto legacy = entryExists(profileDirectory / filename);
     if (!legacy)
@@ -77,7 +86,8 @@ Result<sqlite::Connection> openConnection(const fs::path& file)
     if (auto schema = connection->query("SELECT count(*) FROM sqlite_schema"); !schema)
         return schema.error();
     // WAL keeps readers from blocking the writer; FULL makes every commit survive a power cut.
-    for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
+    for (const char* pragma :
+         {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
         if (auto set = connection->query(pragma); !set)
             return set.error();
     }
@@ -92,7 +102,9 @@ Result<DesktopDatabase> openDesktopDatabase(const fs::path& profileDirectory,
                                             std::vector<StartupEvent>& events)
 {
     const std::int64_t ownerStart = monotonic.nowMs();
-    auto elapsedSince = [&](std::int64_t start) { return std::max<std::int64_t>(0, monotonic.nowMs() - start); };
+    auto elapsedSince = [&](std::int64_t start) {
+        return std::max<std::int64_t>(0, monotonic.nowMs() - start);
+    };
 
     platform::LockService locks(profileDirectory);
     auto acquired = locks.tryAcquire(std::string(kOwnerLockName));
@@ -110,7 +122,8 @@ Result<DesktopDatabase> openDesktopDatabase(const fs::path& profileDirectory,
         events.push_back(ownerDenied(elapsedSince(ownerStart), ErrorCode::OPFS_UNAVAILABLE));
         return storageError(ErrorCode::OPFS_UNAVAILABLE, kStorageUnavailable);
     }
-    events.push_back(StartupEvent::info("storage.owner.acquired", "owner", elapsedSince(ownerStart)));
+    events.push_back(
+        StartupEvent::info("storage.owner.acquired", "owner", elapsedSince(ownerStart)));
 
     // From here on every failure returns early and ownerLock's destructor releases the lock.
     const std::int64_t poolStart = monotonic.nowMs();
@@ -119,13 +132,16 @@ Result<DesktopDatabase> openDesktopDatabase(const fs::path& profileDirectory,
     std::error_code poolError;
     fs::create_directories(poolDirectory, poolError);
     if (poolError || !fs::is_directory(poolDirectory, poolError)) {
-        auto failed = StartupEvent::error("storage.pool.install.failed", "pool-install", elapsedSince(poolStart),
+        auto failed = StartupEvent::error("storage.pool.install.failed",
+                                          "pool-install",
+                                          elapsedSince(poolStart),
                                           "SAHPOOL_INSTALL_FAILED");
         failed.errorName = "FileSystemError";
         events.push_back(std::move(failed));
         return storageError(ErrorCode::SAHPOOL_INSTALL_FAILED, kPoolInstallFailed);
     }
-    auto installed = StartupEvent::info("storage.pool.install.succeeded", "pool-install", elapsedSince(poolStart));
+    auto installed = StartupEvent::info(
+        "storage.pool.install.succeeded", "pool-install", elapsedSince(poolStart));
     installed.sqliteVersion = sqlite3_libversion();
     installed.vfs = kPoolVfsName;
     installed.poolCapacity = kPoolCapacity;

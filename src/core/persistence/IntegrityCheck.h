@@ -12,7 +12,12 @@
 
 namespace qv::persistence {
 
-enum class IntegritySeverity { INFO, WARNING, ERROR };
+enum class IntegritySeverity
+{
+    INFO,
+    WARNING,
+    ERROR
+};
 
 struct IntegrityIssue
 {

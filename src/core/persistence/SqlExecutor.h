@@ -20,10 +20,12 @@ class SqlExecutor
 public:
     virtual ~SqlExecutor() = default;
 
-    virtual Result<void> execute(const std::string& script, const diagnostics::OperationContext& operation = {}) = 0;
-    virtual Result<std::vector<sqlite::Row>> query(const std::string& sql,
-                                                   const sqlite::Parameters& parameters = {},
-                                                   const diagnostics::OperationContext& operation = {}) = 0;
+    virtual Result<void> execute(const std::string& script,
+                                 const diagnostics::OperationContext& operation = {}) = 0;
+    virtual Result<std::vector<sqlite::Row>>
+    query(const std::string& sql,
+          const sqlite::Parameters& parameters = {},
+          const diagnostics::OperationContext& operation = {}) = 0;
     // Answers the number of rows the statement changed.
     virtual Result<std::int64_t> run(const std::string& sql,
                                      const sqlite::Parameters& parameters = {},

@@ -28,7 +28,8 @@ std::optional<std::string> textMember(const Json& object, const char* name)
 
 } // namespace
 
-StartupEvent StartupEvent::info(std::string event, std::string stage, std::optional<std::int64_t> durationMs)
+StartupEvent
+StartupEvent::info(std::string event, std::string stage, std::optional<std::int64_t> durationMs)
 {
     StartupEvent result;
     result.event = std::move(event);
@@ -50,7 +51,9 @@ StartupEvent StartupEvent::error(std::string event,
 
 Json StartupEvent::toJson() const
 {
-    Json json{{"event", event}, {"stage", stage}, {"level", level == StartupEventLevel::ERROR ? "ERROR" : "INFO"}};
+    Json json{{"event", event},
+              {"stage", stage},
+              {"level", level == StartupEventLevel::ERROR ? "ERROR" : "INFO"}};
     if (durationMs)
         json["durationMs"] = *durationMs;
     if (errorCode)

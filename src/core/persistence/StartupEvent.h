@@ -8,7 +8,11 @@
 
 namespace qv::persistence {
 
-enum class StartupEventLevel { INFO, ERROR };
+enum class StartupEventLevel
+{
+    INFO,
+    ERROR
+};
 
 // One step of opening local storage, collected by the storage worker and handed to the
 // start-up log: `event` and `stage` name the step, optional fields carry its measurements.
@@ -24,7 +28,8 @@ struct StartupEvent
     std::optional<std::string> vfs;
     std::optional<std::int64_t> poolCapacity;
 
-    static StartupEvent info(std::string event, std::string stage, std::optional<std::int64_t> durationMs = {});
+    static StartupEvent
+    info(std::string event, std::string stage, std::optional<std::int64_t> durationMs = {});
     static StartupEvent error(std::string event,
                               std::string stage,
                               std::optional<std::int64_t> durationMs,

@@ -31,8 +31,8 @@ bool matchesStagePattern(std::string_view stage)
     if (stage.empty() || stage.size() > 40)
         return false;
     return std::all_of(stage.begin(), stage.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-               || c == '.' || c == ':' || c == '-';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || c == '_' || c == '.' || c == ':' || c == '-';
     });
 }
 
@@ -88,7 +88,8 @@ StartupFailure makeStartupFailure(ErrorCode code,
     return StartupFailure{code,
                           matchesStagePattern(stage) ? std::string(stage) : "unknown",
                           std::string(defaultMessage(code)),
-                          matchesCausePattern(technicalCause) ? std::string(technicalCause) : "Error",
+                          matchesCausePattern(technicalCause) ? std::string(technicalCause)
+                                                              : "Error",
                           std::move(events)};
 }
 
@@ -108,7 +109,8 @@ StartupFailure classifyStartupError(std::string_view message,
                                     std::string_view stage,
                                     std::vector<StartupEvent> events)
 {
-    return makeStartupFailure(classifyStartupCode(message, fallback), stage, technicalCause, std::move(events));
+    return makeStartupFailure(
+        classifyStartupCode(message, fallback), stage, technicalCause, std::move(events));
 }
 
 std::string technicalCauseOf(const Error& error)
@@ -159,8 +161,10 @@ std::optional<StartupFailure> parseStartupFailureEnvelope(std::string_view messa
     if (!knownCode)
         return std::nullopt;
     const auto cause = record.find("technicalCause");
-    const std::string technicalCause = cause != record.end() && cause->is_string() ? cause->get<std::string>() : "";
-    return makeStartupFailure(*knownCode, stage->get<std::string>(), technicalCause, acceptStartupEvents(*events));
+    const std::string technicalCause =
+        cause != record.end() && cause->is_string() ? cause->get<std::string>() : "";
+    return makeStartupFailure(
+        *knownCode, stage->get<std::string>(), technicalCause, acceptStartupEvents(*events));
 }
 
 bool isStartupFailure(const Json& value)
@@ -171,8 +175,9 @@ bool isStartupFailure(const Json& value)
     const auto userMessage = value.find("userMessage");
     const auto stage = value.find("stage");
     const auto cause = value.find("technicalCause");
-    if (code == value.end() || !code->is_string() || userMessage == value.end() || !userMessage->is_string()
-        || stage == value.end() || !stage->is_string() || cause == value.end() || !cause->is_string())
+    if (code == value.end() || !code->is_string() || userMessage == value.end()
+        || !userMessage->is_string() || stage == value.end() || !stage->is_string()
+        || cause == value.end() || !cause->is_string())
         return false;
     const auto knownCode = startupFailureCodeFromName(code->get<std::string>());
     return knownCode && userMessage->get<std::string>() == defaultMessage(*knownCode);
@@ -187,7 +192,8 @@ std::optional<StartupFailure> startupFailureFromError(const Error& error)
     return makeStartupFailure(*startupFailureCodeFromName(record["code"].get<std::string>()),
                               record["stage"].get<std::string>(),
                               record["technicalCause"].get<std::string>(),
-                              events != record.end() ? acceptStartupEvents(*events) : std::vector<StartupEvent>{});
+                              events != record.end() ? acceptStartupEvents(*events)
+                                                     : std::vector<StartupEvent>{});
 }
 
 } // namespace qv::persistence

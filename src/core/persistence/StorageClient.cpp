@@ -42,7 +42,7 @@ bool StorageClient::noteWorkerFailure()
     return m_workerFailed;
 }
 
-template<typename T, typename Wait, typename Completion>
+template <typename T, typename Wait, typename Completion>
 Result<T> StorageClient::perform(const char* startedEvent,
                                  const char* completedEvent,
                                  const char* failedEvent,
@@ -51,7 +51,8 @@ Result<T> StorageClient::perform(const char* startedEvent,
                                  Wait wait,
                                  Completion completion)
 {
-    m_logger.log({LogLevel::DEBUG, "sqlite", startedEvent, operation, [&] { return fields; }});
+    // Contexts capture by value: a logger may build its record after this call has returned.
+    m_logger.log({LogLevel::DEBUG, "sqlite", startedEvent, operation, [fields] { return fields; }});
     const std::int64_t startMs = m_monotonic.nowMs();
     Result<T> result = m_workerFailed ? Result<T>(workerFailure()) : wait();
     if (!result && noteWorkerFailure())
@@ -59,14 +60,15 @@ Result<T> StorageClient::perform(const char* startedEvent,
     const std::int64_t durationMs = std::max<std::int64_t>(0, m_monotonic.nowMs() - startMs);
 
     if (result) {
-        m_logger.log({LogLevel::DEBUG, "sqlite", completedEvent, operation, [&] {
-                          return withFields(withFields(fields, Json{{"durationMs", durationMs}}), completion(result));
-                      }});
+        Json context =
+            withFields(withFields(fields, Json{{"durationMs", durationMs}}), completion(result));
+        m_logger.log(
+            {LogLevel::DEBUG, "sqlite", completedEvent, operation, [context] { return context; }});
     } else {
         const char* reason = m_workerFailed ? "WORKER_FAILED" : "RPC_REJECTED";
-        m_logger.log({LogLevel::ERROR, "sqlite", failedEvent, operation, [&] {
-                          return withFields(fields, Json{{"durationMs", durationMs}, {"reasonCode", reason}});
-                      }});
+        Json context = withFields(fields, Json{{"durationMs", durationMs}, {"reasonCode", reason}});
+        m_logger.log(
+            {LogLevel::ERROR, "sqlite", failedEvent, operation, [context] { return context; }});
     }
     return result;
 }
@@ -77,7 +79,8 @@ void StorageClient::forwardStartupEvents(const std::vector<StartupEvent>& events
         return;
     try {
         if (events.size() > kMaxStartupEvents)
-            m_receiver(std::vector<StartupEvent>(events.begin(), events.begin() + kMaxStartupEvents));
+            m_receiver(
+                std::vector<StartupEvent>(events.begin(), events.begin() + kMaxStartupEvents));
         else
             m_receiver(events);
     } catch (...) {
@@ -100,19 +103,30 @@ Result<InitializeResult> StorageClient::initialize(const StorageOptions& options
                                                    const diagnostics::OperationContext& operation)
 {
     auto result = perform<InitializeResult>(
-        "sqlite.open_started", "sqlite.open_completed", "sqlite.open_failed", Json{{"method", "INITIALIZE"}}, operation,
+        "sqlite.open_started",
+        "sqlite.open_completed",
+        "sqlite.open_failed",
+        Json{{"method", "INITIALIZE"}},
+        operation,
         [&] { return m_worker.initialize(options, operation).get(); },
-        [](const Result<InitializeResult>& opened) { return Json{{"storage", opened->storage}}; });
+        [](const Result<InitializeResult>& opened) {
+            return Json{{"storage", opened->storage}};
+        });
     if (result) {
         drainStartupEvents();
         return result;
     }
     if (m_workerFailed) {
         // A worker that died cannot have loaded the engine: report it as the module failing.
-        auto event = StartupEvent::error("sqlite.module.load.failed", "module-load", std::nullopt,
-                                         std::string(errorCodeName(ErrorCode::SQLITE_MODULE_LOAD_FAILED)));
+        auto event =
+            StartupEvent::error("sqlite.module.load.failed",
+                                "module-load",
+                                std::nullopt,
+                                std::string(errorCodeName(ErrorCode::SQLITE_MODULE_LOAD_FAILED)));
         forwardStartupEvents({event});
-        return makeStartupFailure(ErrorCode::SQLITE_MODULE_LOAD_FAILED, "module-load", "Error", {event}).toError();
+        return makeStartupFailure(
+                   ErrorCode::SQLITE_MODULE_LOAD_FAILED, "module-load", "Error", {event})
+            .toError();
     }
     if (auto failure = parseStartupFailureEnvelope(result.error().message)) {
         forwardStartupEvents(failure->events);
@@ -126,9 +140,13 @@ Result<InitializeResult> StorageClient::initialize(const StorageOptions& options
 Result<void> StorageClient::migrate(const diagnostics::OperationContext& operation)
 {
     auto result = perform<void>(
-        "sqlite.migration_started", "sqlite.migration_completed", "sqlite.migration_failed",
-        Json{{"schemaVersion", schema::kCurrentSchemaVersion}}, operation,
-        [&] { return m_worker.migrate(operation).get(); }, [](const Result<void>&) { return Json::object(); });
+        "sqlite.migration_started",
+        "sqlite.migration_completed",
+        "sqlite.migration_failed",
+        Json{{"schemaVersion", schema::kCurrentSchemaVersion}},
+        operation,
+        [&] { return m_worker.migrate(operation).get(); },
+        [](const Result<void>&) { return Json::object(); });
     if (!result && !m_workerFailed) {
         if (auto failure = parseStartupFailureEnvelope(result.error().message)) {
             forwardStartupEvents(failure->events);
@@ -140,28 +158,47 @@ Result<void> StorageClient::migrate(const diagnostics::OperationContext& operati
     return result;
 }
 
-Result<void> StorageClient::execute(const std::string& script, const diagnostics::OperationContext& operation)
+Result<void> StorageClient::execute(const std::string& script,
+                                    const diagnostics::OperationContext& operation)
 {
     return perform<void>(
-        "sqlite.rpc_started", "sqlite.rpc_completed", "sqlite.rpc_failed", Json{{"method", "EXECUTE"}}, operation,
-        [&] { return m_worker.execute(script).get(); }, [](const Result<void>&) { return Json::object(); });
+        "sqlite.rpc_started",
+        "sqlite.rpc_completed",
+        "sqlite.rpc_failed",
+        Json{{"method", "EXECUTE"}},
+        operation,
+        [&] { return m_worker.execute(script).get(); },
+        [](const Result<void>&) { return Json::object(); });
 }
 
-Result<void> StorageClient::exec(const std::string& script, const diagnostics::OperationContext& operation)
+Result<void> StorageClient::exec(const std::string& script,
+                                 const diagnostics::OperationContext& operation)
 {
     return perform<void>(
-        "sqlite.rpc_started", "sqlite.rpc_completed", "sqlite.rpc_failed", Json{{"method", "EXEC"}}, operation,
-        [&] { return m_worker.execute(script).get(); }, [](const Result<void>&) { return Json::object(); });
+        "sqlite.rpc_started",
+        "sqlite.rpc_completed",
+        "sqlite.rpc_failed",
+        Json{{"method", "EXEC"}},
+        operation,
+        [&] { return m_worker.execute(script).get(); },
+        [](const Result<void>&) { return Json::object(); });
 }
 
-Result<std::vector<sqlite::Row>> StorageClient::query(const std::string& sql,
-                                                      const sqlite::Parameters& parameters,
-                                                      const diagnostics::OperationContext& operation)
+Result<std::vector<sqlite::Row>>
+StorageClient::query(const std::string& sql,
+                     const sqlite::Parameters& parameters,
+                     const diagnostics::OperationContext& operation)
 {
     return perform<std::vector<sqlite::Row>>(
-        "sqlite.rpc_started", "sqlite.rpc_completed", "sqlite.rpc_failed", Json{{"method", "QUERY"}}, operation,
+        "sqlite.rpc_started",
+        "sqlite.rpc_completed",
+        "sqlite.rpc_failed",
+        Json{{"method", "QUERY"}},
+        operation,
         [&] { return m_worker.query(sql, parameters).get(); },
-        [](const Result<std::vector<sqlite::Row>>& rows) { return Json{{"rowCount", rows->size()}}; });
+        [](const Result<std::vector<sqlite::Row>>& rows) {
+            return Json{{"rowCount", rows->size()}};
+        });
 }
 
 Result<std::int64_t> StorageClient::run(const std::string& sql,
@@ -169,16 +206,27 @@ Result<std::int64_t> StorageClient::run(const std::string& sql,
                                         const diagnostics::OperationContext& operation)
 {
     return perform<std::int64_t>(
-        "sqlite.rpc_started", "sqlite.rpc_completed", "sqlite.rpc_failed", Json{{"method", "RUN"}}, operation,
+        "sqlite.rpc_started",
+        "sqlite.rpc_completed",
+        "sqlite.rpc_failed",
+        Json{{"method", "RUN"}},
+        operation,
         [&] { return m_worker.run(sql, parameters).get(); },
-        [](const Result<std::int64_t>& changes) { return Json{{"changeCount", *changes}}; });
+        [](const Result<std::int64_t>& changes) {
+            return Json{{"changeCount", *changes}};
+        });
 }
 
-Result<void> StorageClient::close(std::chrono::milliseconds limit, const diagnostics::OperationContext& operation)
+Result<void> StorageClient::close(std::chrono::milliseconds limit,
+                                  const diagnostics::OperationContext& operation)
 {
     bool timedOut = false;
     auto result = perform<void>(
-        "sqlite.rpc_started", "sqlite.rpc_completed", "sqlite.rpc_failed", Json{{"method", "CLOSE"}}, operation,
+        "sqlite.rpc_started",
+        "sqlite.rpc_completed",
+        "sqlite.rpc_failed",
+        Json{{"method", "CLOSE"}},
+        operation,
         [&]() -> Result<void> {
             auto answer = m_worker.close();
             if (answer.wait_for(limit) != std::future_status::ready) {

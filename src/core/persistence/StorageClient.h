@@ -38,12 +38,15 @@ public:
                                         const diagnostics::OperationContext& operation = {});
     Result<void> migrate(const diagnostics::OperationContext& operation = {});
 
-    Result<void> execute(const std::string& script, const diagnostics::OperationContext& operation = {}) override;
+    Result<void> execute(const std::string& script,
+                         const diagnostics::OperationContext& operation = {}) override;
     // The same request as execute, logged as EXEC.
-    Result<void> exec(const std::string& script, const diagnostics::OperationContext& operation = {});
-    Result<std::vector<sqlite::Row>> query(const std::string& sql,
-                                           const sqlite::Parameters& parameters = {},
-                                           const diagnostics::OperationContext& operation = {}) override;
+    Result<void> exec(const std::string& script,
+                      const diagnostics::OperationContext& operation = {});
+    Result<std::vector<sqlite::Row>>
+    query(const std::string& sql,
+          const sqlite::Parameters& parameters = {},
+          const diagnostics::OperationContext& operation = {}) override;
     Result<std::int64_t> run(const std::string& sql,
                              const sqlite::Parameters& parameters = {},
                              const diagnostics::OperationContext& operation = {}) override;
@@ -60,7 +63,7 @@ public:
 private:
     // Logs one request around `wait` (which answers the worker's Result) and turns a failure of
     // the worker itself into WORKER_FAILED. `completion` adds fields to the completed record.
-    template<typename T, typename Wait, typename Completion>
+    template <typename T, typename Wait, typename Completion>
     Result<T> perform(const char* startedEvent,
                       const char* completedEvent,
                       const char* failedEvent,

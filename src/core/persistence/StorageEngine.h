@@ -43,10 +43,12 @@ public:
     StorageEngine(const StorageEngine&) = delete;
     StorageEngine& operator=(const StorageEngine&) = delete;
 
-    Result<InitializeResult> initialize(const StorageOptions& options, const diagnostics::OperationContext& operation);
+    Result<InitializeResult> initialize(const StorageOptions& options,
+                                        const diagnostics::OperationContext& operation);
     Result<void> migrate(const diagnostics::OperationContext& operation);
     Result<void> execute(const std::string& script);
-    Result<std::vector<sqlite::Row>> query(const std::string& sql, const sqlite::Parameters& parameters);
+    Result<std::vector<sqlite::Row>> query(const std::string& sql,
+                                           const sqlite::Parameters& parameters);
     Result<std::int64_t> run(const std::string& sql, const sqlite::Parameters& parameters);
     Result<void> close();
     std::vector<StartupEvent> drainStartupEvents();

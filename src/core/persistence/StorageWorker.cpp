@@ -17,7 +17,7 @@ const platform::MonotonicClock& steadyClock()
     return clock;
 }
 
-template<typename T>
+template <typename T>
 std::shared_future<Result<T>> readyFuture(Result<T> value)
 {
     std::promise<Result<T>> promise;
@@ -42,19 +42,20 @@ StorageWorker::~StorageWorker()
     terminate();
 }
 
-template<typename R, typename F>
+template <typename R, typename F>
 std::future<Result<R>> StorageWorker::submit(std::string_view method, F job)
 {
     // The job keeps the engine alive, so an abandoned thread never outlives what it uses.
-    return m_worker.submit<R>([engine = m_engine, hook = m_requestHook, method, job = std::move(job)]() -> Result<R> {
-        if (hook)
-            hook(method);
-        return job(*engine);
-    });
+    return m_worker.submit<R>(
+        [engine = m_engine, hook = m_requestHook, method, job = std::move(job)]() -> Result<R> {
+            if (hook)
+                hook(method);
+            return job(*engine);
+        });
 }
 
-std::shared_future<Result<InitializeResult>> StorageWorker::initialize(StorageOptions options,
-                                                                       diagnostics::OperationContext operation)
+std::shared_future<Result<InitializeResult>>
+StorageWorker::initialize(StorageOptions options, diagnostics::OperationContext operation)
 {
     if (m_engine->restartRequired())
         return readyFuture<InitializeResult>(Error::of(ErrorCode::STORAGE_RESTART_REQUIRED));
@@ -63,30 +64,37 @@ std::shared_future<Result<InitializeResult>> StorageWorker::initialize(StorageOp
 
     std::lock_guard lock(m_initializeMutex);
     if (m_pendingInitialize
-        && m_pendingInitialize->outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        && m_pendingInitialize->outcome.wait_for(std::chrono::seconds(0))
+               != std::future_status::ready) {
         if (m_pendingInitialize->options == options)
             return m_pendingInitialize->outcome;
-        return readyFuture<InitializeResult>(Error::of(ErrorCode::STORAGE_SETTINGS_CONFLICT,
-                                                       "SQLite worker is initializing with different storage settings."));
+        return readyFuture<InitializeResult>(
+            Error::of(ErrorCode::STORAGE_SETTINGS_CONFLICT,
+                      "SQLite worker is initializing with different storage settings."));
     }
-    auto outcome = submit<InitializeResult>("INITIALIZE", [options, operation](StorageEngine& engine) {
-                       return engine.initialize(options, operation);
-                   }).share();
+    auto outcome =
+        submit<InitializeResult>("INITIALIZE", [options, operation](StorageEngine& engine) {
+            return engine.initialize(options, operation);
+        }).share();
     m_pendingInitialize = PendingInitialize{std::move(options), outcome};
     return outcome;
 }
 
 std::future<Result<void>> StorageWorker::migrate(diagnostics::OperationContext operation)
 {
-    return submit<void>("MIGRATE", [operation](StorageEngine& engine) { return engine.migrate(operation); });
+    return submit<void>("MIGRATE",
+                        [operation](StorageEngine& engine) { return engine.migrate(operation); });
 }
 
 std::future<Result<void>> StorageWorker::execute(std::string script)
 {
-    return submit<void>("EXECUTE", [script = std::move(script)](StorageEngine& engine) { return engine.execute(script); });
+    return submit<void>("EXECUTE", [script = std::move(script)](StorageEngine& engine) {
+        return engine.execute(script);
+    });
 }
 
-std::future<Result<std::vector<sqlite::Row>>> StorageWorker::query(std::string sql, sqlite::Parameters parameters)
+std::future<Result<std::vector<sqlite::Row>>> StorageWorker::query(std::string sql,
+                                                                   sqlite::Parameters parameters)
 {
     return submit<std::vector<sqlite::Row>>(
         "QUERY", [sql = std::move(sql), parameters = std::move(parameters)](StorageEngine& engine) {
@@ -96,9 +104,10 @@ std::future<Result<std::vector<sqlite::Row>>> StorageWorker::query(std::string s
 
 std::future<Result<std::int64_t>> StorageWorker::run(std::string sql, sqlite::Parameters parameters)
 {
-    return submit<std::int64_t>("RUN", [sql = std::move(sql), parameters = std::move(parameters)](StorageEngine& engine) {
-        return engine.run(sql, parameters);
-    });
+    return submit<std::int64_t>(
+        "RUN", [sql = std::move(sql), parameters = std::move(parameters)](StorageEngine& engine) {
+            return engine.run(sql, parameters);
+        });
 }
 
 std::future<Result<void>> StorageWorker::close()
@@ -108,9 +117,10 @@ std::future<Result<void>> StorageWorker::close()
 
 std::future<Result<std::vector<StartupEvent>>> StorageWorker::drainStartupEvents()
 {
-    return submit<std::vector<StartupEvent>>("DRAIN", [](StorageEngine& engine) -> Result<std::vector<StartupEvent>> {
-        return engine.drainStartupEvents();
-    });
+    return submit<std::vector<StartupEvent>>(
+        "DRAIN", [](StorageEngine& engine) -> Result<std::vector<StartupEvent>> {
+            return engine.drainStartupEvents();
+        });
 }
 
 bool StorageWorker::failed() const

@@ -40,7 +40,7 @@ public:
         std::filesystem::path profileDirectory;
         const platform::Clock* clock = nullptr;              // the system clock when absent
         const platform::MonotonicClock* monotonic = nullptr; // the steady clock when absent
-        diagnostics::Logger* logger = nullptr;               // migration events, from the worker thread
+        diagnostics::Logger* logger = nullptr; // migration events, from the worker thread
         // Runs on the worker thread before each request with the request's method name
         // ("INITIALIZE", "MIGRATE", "EXECUTE", "QUERY", "RUN", "CLOSE", "DRAIN"). Tests use it
         // to hold the worker, or to make it fail by throwing platform::WorkerFatal.
@@ -56,11 +56,12 @@ public:
 
     // Loads the engine, opens and migrates the database. A call made while an initialisation
     // with the same options is still under way shares its outcome.
-    std::shared_future<Result<InitializeResult>> initialize(StorageOptions options,
-                                                            diagnostics::OperationContext operation = {});
+    std::shared_future<Result<InitializeResult>>
+    initialize(StorageOptions options, diagnostics::OperationContext operation = {});
     std::future<Result<void>> migrate(diagnostics::OperationContext operation = {});
     std::future<Result<void>> execute(std::string script);
-    std::future<Result<std::vector<sqlite::Row>>> query(std::string sql, sqlite::Parameters parameters = {});
+    std::future<Result<std::vector<sqlite::Row>>> query(std::string sql,
+                                                        sqlite::Parameters parameters = {});
     std::future<Result<std::int64_t>> run(std::string sql, sqlite::Parameters parameters = {});
     // Closes the database and releases the storage-owner lock; nothing to do when not open.
     std::future<Result<void>> close();
@@ -73,7 +74,7 @@ public:
     bool terminate(std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
 private:
-    template<typename R, typename F>
+    template <typename R, typename F>
     std::future<Result<R>> submit(std::string_view method, F job);
 
     struct PendingInitialize

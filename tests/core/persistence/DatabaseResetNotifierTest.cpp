@@ -22,17 +22,21 @@ std::string uniqueProfile()
 
 std::shared_ptr<platform::ChannelEndpoint> openEndpoint(const std::string& profile)
 {
-    return platform::ChannelHub::instance().open(profile, std::string(kDatabaseResetChannel),
-                                                 [](std::function<void()> job) { job(); });
+    return platform::ChannelHub::instance().open(
+        profile, std::string(kDatabaseResetChannel), [](std::function<void()> job) { job(); });
 }
 
 class FailingCrypto final : public platform::Crypto
 {
 public:
-    Result<platform::Bytes> randomBytes(std::size_t) override { return Error::of(ErrorCode::UNEXPECTED_FAILURE); }
+    Result<platform::Bytes> randomBytes(std::size_t) override
+    {
+        return Error::of(ErrorCode::UNEXPECTED_FAILURE);
+    }
     Result<std::string> randomUuid() override { return Error::of(ErrorCode::UNEXPECTED_FAILURE); }
     platform::Sha256Digest sha256(std::string_view) override { return {}; }
-    Result<platform::Bytes> pbkdf2Sha256(std::string_view, const platform::Bytes&, std::uint32_t, std::size_t) override
+    Result<platform::Bytes>
+    pbkdf2Sha256(std::string_view, const platform::Bytes&, std::uint32_t, std::size_t) override
     {
         return Error::of(ErrorCode::UNEXPECTED_FAILURE);
     }
@@ -48,8 +52,10 @@ TEST(DatabaseResetNotifier, a_replacement_reaches_other_instances_but_not_the_se
     DatabaseResetNotifier other(openEndpoint(profile));
     std::vector<std::string> heardByOther;
     std::vector<std::string> heardBySender;
-    auto unsubscribe = other.subscribe([&](const DatabaseResetMessage& m) { heardByOther.push_back(m.generationId); });
-    restoring.subscribe([&](const DatabaseResetMessage& m) { heardBySender.push_back(m.generationId); });
+    auto unsubscribe = other.subscribe(
+        [&](const DatabaseResetMessage& m) { heardByOther.push_back(m.generationId); });
+    restoring.subscribe(
+        [&](const DatabaseResetMessage& m) { heardBySender.push_back(m.generationId); });
 
     ASSERT_TRUE(restoring.publish({"gen-1"}).ok());
     EXPECT_EQ(heardByOther, std::vector<std::string>{"gen-1"});

@@ -1,6 +1,6 @@
-#include "PersistenceTestSupport.h"
-
 #include "persistence/IntegrityCheck.h"
+
+#include "PersistenceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,10 @@ namespace {
 class Integrity : public ::testing::Test
 {
 protected:
-    Result<IntegrityReport> check() { return IntegrityCheck(m_executor, m_clock).checkCurrentDatabase(); }
+    Result<IntegrityReport> check()
+    {
+        return IntegrityCheck(m_executor, m_clock).checkCurrentDatabase();
+    }
 
     // Dangling rows can only be written with foreign keys switched off, as an older build or a
     // damaged file might have left them.
@@ -50,12 +53,19 @@ TEST_F(Integrity, an_empty_current_database_passes)
     EXPECT_TRUE(report->ok);
     EXPECT_EQ(report->checkedAt, 1'710'000'000'000);
     ASSERT_EQ(report->issues.size(), 2U);
-    EXPECT_EQ(report->issues[0], (IntegrityIssue{IntegritySeverity::INFO, "SQLITE_INTEGRITY_OK",
-                                                 "SQLite native integrity check passed.", std::nullopt}));
-    EXPECT_EQ(report->issues[1], (IntegrityIssue{IntegritySeverity::INFO, "SCHEMA_VERSION_OK",
-                                                 "Database schema version 12 is current.", std::nullopt}));
-    EXPECT_EQ(report->toJson().at("statistics"),
-              (Json{{"recordsChecked", 0}, {"infoCount", 2}, {"warningCount", 0}, {"errorCount", 0}}));
+    EXPECT_EQ(report->issues[0],
+              (IntegrityIssue{IntegritySeverity::INFO,
+                              "SQLITE_INTEGRITY_OK",
+                              "SQLite native integrity check passed.",
+                              std::nullopt}));
+    EXPECT_EQ(report->issues[1],
+              (IntegrityIssue{IntegritySeverity::INFO,
+                              "SCHEMA_VERSION_OK",
+                              "Database schema version 12 is current.",
+                              std::nullopt}));
+    EXPECT_EQ(
+        report->toJson().at("statistics"),
+        (Json{{"recordsChecked", 0}, {"infoCount", 2}, {"warningCount", 0}, {"errorCount", 0}}));
 }
 
 TEST_F(Integrity, the_schema_version_must_be_the_current_one)
@@ -64,8 +74,11 @@ TEST_F(Integrity, the_schema_version_must_be_the_current_one)
     auto newer = check();
     QV_ASSERT_OK(newer);
     EXPECT_FALSE(newer->ok);
-    EXPECT_EQ(newer->issues[1], (IntegrityIssue{IntegritySeverity::ERROR, "SCHEMA_VERSION_INVALID",
-                                                "Expected schema version 12; found 13.", std::nullopt}));
+    EXPECT_EQ(newer->issues[1],
+              (IntegrityIssue{IntegritySeverity::ERROR,
+                              "SCHEMA_VERSION_INVALID",
+                              "Expected schema version 12; found 13.",
+                              std::nullopt}));
 
     QV_ASSERT_OK(m_db.run("DELETE FROM schema_migrations"));
     EXPECT_EQ(check()->issues[1].message, "Expected schema version 12; found null.");
@@ -88,9 +101,11 @@ TEST_F(Integrity, games_and_proposals_must_use_courts_assigned_to_their_event)
     auto report = check();
     QV_ASSERT_OK(report);
     EXPECT_FALSE(report->ok);
-    EXPECT_EQ(describe(*report), (std::vector<std::string>{"SQLITE_INTEGRITY_OK", "SCHEMA_VERSION_OK",
-                                                           "EVENT_COURT_INCONSISTENT games:g-unassigned",
-                                                           "EVENT_COURT_INCONSISTENT pending_proposals:pp-game"}));
+    EXPECT_EQ(describe(*report),
+              (std::vector<std::string>{"SQLITE_INTEGRITY_OK",
+                                        "SCHEMA_VERSION_OK",
+                                        "EVENT_COURT_INCONSISTENT games:g-unassigned",
+                                        "EVENT_COURT_INCONSISTENT pending_proposals:pp-game"}));
     EXPECT_EQ(report->issues[2].message, "Game or proposal Court is not assigned to its Event.");
     // 1 organisation, 4 players, 2 courts, 2 events, 1 event court, 2 games, 2 proposals.
     EXPECT_EQ(report->statistics.recordsChecked, 14);
@@ -111,12 +126,14 @@ TEST_F(Integrity, records_that_refer_to_missing_records_are_reported_one_by_one)
     auto report = check();
     QV_ASSERT_OK(report);
     EXPECT_FALSE(report->ok);
-    EXPECT_EQ(describe(*report), (std::vector<std::string>{"SQLITE_INTEGRITY_OK", "SCHEMA_VERSION_OK",
-                                                           "DANGLING_EVENT event_courts:2",
-                                                           "MISSING_PLAYER event_payments:1",
-                                                           "MISSING_ORGANISATION application_settings:1",
-                                                           "MISSING_ORGANISATION users:u-1",
-                                                           "ORPHAN_GAME_PLAYER game_players:1"}));
+    EXPECT_EQ(describe(*report),
+              (std::vector<std::string>{"SQLITE_INTEGRITY_OK",
+                                        "SCHEMA_VERSION_OK",
+                                        "DANGLING_EVENT event_courts:2",
+                                        "MISSING_PLAYER event_payments:1",
+                                        "MISSING_ORGANISATION application_settings:1",
+                                        "MISSING_ORGANISATION users:u-1",
+                                        "ORPHAN_GAME_PLAYER game_players:1"}));
     EXPECT_EQ(report->issues[2].message, "Record references a missing Event.");
     EXPECT_EQ(report->issues[6].message, "GamePlayer references a missing Game or Player.");
 }
@@ -137,10 +154,12 @@ TEST_F(Integrity, an_attendance_history_out_of_order_is_a_warning)
     auto report = check();
     QV_ASSERT_OK(report);
     EXPECT_TRUE(report->ok); // warnings do not fail the check
-    EXPECT_EQ(describe(*report), (std::vector<std::string>{"SQLITE_INTEGRITY_OK", "SCHEMA_VERSION_OK",
-                                                           "ATTENDANCE_SEQUENCE_INVALID e-1:p-b",
-                                                           "ATTENDANCE_SEQUENCE_INVALID e-1:p-c",
-                                                           "ATTENDANCE_SEQUENCE_INVALID e-1:p-d"}));
+    EXPECT_EQ(describe(*report),
+              (std::vector<std::string>{"SQLITE_INTEGRITY_OK",
+                                        "SCHEMA_VERSION_OK",
+                                        "ATTENDANCE_SEQUENCE_INVALID e-1:p-b",
+                                        "ATTENDANCE_SEQUENCE_INVALID e-1:p-c",
+                                        "ATTENDANCE_SEQUENCE_INVALID e-1:p-d"}));
     EXPECT_EQ(report->issues[2].severity, IntegritySeverity::WARNING);
     EXPECT_EQ(report->statistics.warningCount, 3);
 }

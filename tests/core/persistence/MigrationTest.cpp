@@ -1,5 +1,4 @@
 #include "PersistenceTestSupport.h"
-
 #include "diagnostics/Logger.h"
 #include "persistence/schema/MigrationRunner.h"
 #include "persistence/schema/Migrations.h"
@@ -28,7 +27,8 @@ Connection emptyDatabase()
 // Each column as "name TYPE[ NOT NULL][ DEFAULT value][ PK]", in table order.
 std::string describeTable(Connection& db, const std::string& table)
 {
-    auto columns = db.query("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", {table});
+    auto columns = db.query(
+        "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", {table});
     QV_ASSERT(columns.ok());
     std::string text;
     for (const auto& column : *columns) {
@@ -59,8 +59,9 @@ TEST(Migrations, an_empty_database_reaches_the_newest_schema_in_twelve_recorded_
     Connection db = emptyDatabase();
     QV_ASSERT_OK(runMigrations(db, clock));
 
-    EXPECT_EQ(recordedVersions(db),
-              (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+    EXPECT_EQ(
+        recordedVersions(db),
+        (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
     EXPECT_EQ(firstColumn(*db.query("SELECT DISTINCT applied_at_ms FROM schema_migrations")),
               std::vector<std::string>{"1700000000000"});
 
@@ -69,79 +70,108 @@ TEST(Migrations, an_empty_database_reaches_the_newest_schema_in_twelve_recorded_
         {"application_settings", "id INTEGER DEFAULT 1 PK, owner_organisation_id TEXT"},
         {"organisations",
          "id TEXT NOT NULL PK, name TEXT NOT NULL, sport TEXT NOT NULL, active INTEGER NOT NULL, "
-         "created_at_ms INTEGER NOT NULL, updated_at_ms INTEGER NOT NULL, default_event_fee_minor INTEGER"},
+         "created_at_ms INTEGER NOT NULL, updated_at_ms INTEGER NOT NULL, default_event_fee_minor "
+         "INTEGER"},
         {"users",
-         "id TEXT NOT NULL PK, organisation_id TEXT NOT NULL, first_name TEXT NOT NULL, last_name TEXT NOT NULL, "
-         "email TEXT, phone TEXT, gender TEXT NOT NULL, role TEXT NOT NULL, active INTEGER NOT NULL, pin_hash TEXT, "
+         "id TEXT NOT NULL PK, organisation_id TEXT NOT NULL, first_name TEXT NOT NULL, last_name "
+         "TEXT NOT NULL, "
+         "email TEXT, phone TEXT, gender TEXT NOT NULL, role TEXT NOT NULL, active INTEGER NOT "
+         "NULL, pin_hash TEXT, "
          "pin_salt TEXT, pin_algorithm TEXT, pin_version INTEGER, created_at_ms INTEGER NOT NULL, "
          "updated_at_ms INTEGER NOT NULL"},
         {"players",
-         "id TEXT NOT NULL PK, first_name TEXT NOT NULL, last_name TEXT NOT NULL, skill_level INTEGER NOT NULL, "
-         "gender TEXT NOT NULL, active INTEGER NOT NULL, created_at_ms INTEGER NOT NULL, updated_at_ms INTEGER NOT NULL"},
+         "id TEXT NOT NULL PK, first_name TEXT NOT NULL, last_name TEXT NOT NULL, skill_level "
+         "INTEGER NOT NULL, "
+         "gender TEXT NOT NULL, active INTEGER NOT NULL, created_at_ms INTEGER NOT NULL, "
+         "updated_at_ms INTEGER NOT NULL"},
         {"courts",
-         "id TEXT NOT NULL PK, name TEXT NOT NULL, active INTEGER NOT NULL, created_at_ms INTEGER NOT NULL, "
+         "id TEXT NOT NULL PK, name TEXT NOT NULL, active INTEGER NOT NULL, created_at_ms INTEGER "
+         "NOT NULL, "
          "updated_at_ms INTEGER NOT NULL"},
         {"events",
-         "id TEXT NOT NULL PK, name TEXT NOT NULL, mode TEXT NOT NULL, format TEXT NOT NULL, status TEXT NOT NULL, "
+         "id TEXT NOT NULL PK, name TEXT NOT NULL, mode TEXT NOT NULL, format TEXT NOT NULL, "
+         "status TEXT NOT NULL, "
          "configuration_json TEXT NOT NULL, created_at_ms INTEGER NOT NULL, started_at_ms INTEGER, "
-         "finished_at_ms INTEGER, cancelled_at_ms INTEGER, revision INTEGER NOT NULL DEFAULT 0, fee_minor INTEGER"},
-        {"event_courts", "event_id TEXT NOT NULL PK, court_id TEXT NOT NULL PK, enabled INTEGER NOT NULL"},
+         "finished_at_ms INTEGER, cancelled_at_ms INTEGER, revision INTEGER NOT NULL DEFAULT 0, "
+         "fee_minor INTEGER"},
+        {"event_courts",
+         "event_id TEXT NOT NULL PK, court_id TEXT NOT NULL PK, enabled INTEGER NOT NULL"},
         {"event_player_entries",
-         "event_id TEXT NOT NULL PK, player_id TEXT NOT NULL PK, representing_organisation_id TEXT"},
+         "event_id TEXT NOT NULL PK, player_id TEXT NOT NULL PK, representing_organisation_id "
+         "TEXT"},
         {"event_attendance",
          "event_id TEXT NOT NULL PK, player_id TEXT NOT NULL PK, status TEXT NOT NULL, "
          "checked_in_at_ms INTEGER NOT NULL, current_available_since_ms INTEGER"},
         {"attendance_events",
-         "id TEXT NOT NULL PK, event_id TEXT NOT NULL, player_id TEXT NOT NULL, event_type TEXT NOT NULL, "
+         "id TEXT NOT NULL PK, event_id TEXT NOT NULL, player_id TEXT NOT NULL, event_type TEXT "
+         "NOT NULL, "
          "at_ms INTEGER NOT NULL, sequence INTEGER NOT NULL"},
         {"games",
-         "id TEXT NOT NULL PK, event_id TEXT NOT NULL, court_id TEXT NOT NULL, format TEXT NOT NULL, "
+         "id TEXT NOT NULL PK, event_id TEXT NOT NULL, court_id TEXT NOT NULL, format TEXT NOT "
+         "NULL, "
          "status TEXT NOT NULL, result_outcome TEXT, team1_score INTEGER, team2_score INTEGER, "
-         "created_at_ms INTEGER NOT NULL, started_at_ms INTEGER, finished_at_ms INTEGER, cancelled_at_ms INTEGER"},
+         "created_at_ms INTEGER NOT NULL, started_at_ms INTEGER, finished_at_ms INTEGER, "
+         "cancelled_at_ms INTEGER"},
         {"game_players",
-         "game_id TEXT NOT NULL PK, team_number INTEGER NOT NULL, player_id TEXT NOT NULL PK, position INTEGER NOT NULL"},
+         "game_id TEXT NOT NULL PK, team_number INTEGER NOT NULL, player_id TEXT NOT NULL PK, "
+         "position INTEGER NOT NULL"},
         {"pending_proposals",
-         "id TEXT NOT NULL PK, event_id TEXT NOT NULL, kind TEXT NOT NULL, court_id TEXT, payload_json TEXT NOT NULL, "
-         "created_at_ms INTEGER NOT NULL, generation_key TEXT NOT NULL, base_revision INTEGER NOT NULL"},
+         "id TEXT NOT NULL PK, event_id TEXT NOT NULL, kind TEXT NOT NULL, court_id TEXT, "
+         "payload_json TEXT NOT NULL, "
+         "created_at_ms INTEGER NOT NULL, generation_key TEXT NOT NULL, base_revision INTEGER NOT "
+         "NULL"},
         {"event_runtime",
-         "event_id TEXT NOT NULL PK, phase TEXT NOT NULL, round_number INTEGER NOT NULL, round_started_at_ms INTEGER, "
+         "event_id TEXT NOT NULL PK, phase TEXT NOT NULL, round_number INTEGER NOT NULL, "
+         "round_started_at_ms INTEGER, "
          "next_pick_at_ms INTEGER, playing_ends_at_ms INTEGER, next_round_starts_at_ms INTEGER, "
          "next_pick_generation_key TEXT, next_pick_completed_at_ms INTEGER, hold_reason TEXT, "
-         "paused_from_phase TEXT, paused_at_ms INTEGER, auto_start_paused INTEGER NOT NULL DEFAULT 0, "
-         "revision INTEGER NOT NULL, updated_at_ms INTEGER NOT NULL, next_round_lock_at_ms INTEGER, "
+         "paused_from_phase TEXT, paused_at_ms INTEGER, auto_start_paused INTEGER NOT NULL DEFAULT "
+         "0, "
+         "revision INTEGER NOT NULL, updated_at_ms INTEGER NOT NULL, next_round_lock_at_ms "
+         "INTEGER, "
          "next_round_locked_at_ms INTEGER, completeness_json TEXT, proposal_editing_json TEXT"},
         {"event_payments",
-         "event_id TEXT NOT NULL PK, player_id TEXT NOT NULL PK, amount_minor INTEGER NOT NULL, status TEXT NOT NULL, "
+         "event_id TEXT NOT NULL PK, player_id TEXT NOT NULL PK, amount_minor INTEGER NOT NULL, "
+         "status TEXT NOT NULL, "
          "confirmed_at_ms INTEGER"},
         {"event_player_pairings",
-         "id TEXT NOT NULL PK, event_id TEXT NOT NULL, player1_id TEXT NOT NULL, player2_id TEXT NOT NULL, "
+         "id TEXT NOT NULL PK, event_id TEXT NOT NULL, player1_id TEXT NOT NULL, player2_id TEXT "
+         "NOT NULL, "
          "kind TEXT NOT NULL, created_at_ms INTEGER NOT NULL, ended_at_ms INTEGER"},
         {"club_event_profiles",
-         "id TEXT NOT NULL PK, organisation_id TEXT NOT NULL, name TEXT NOT NULL, active INTEGER NOT NULL, "
+         "id TEXT NOT NULL PK, organisation_id TEXT NOT NULL, name TEXT NOT NULL, active INTEGER "
+         "NOT NULL, "
          "event_type TEXT NOT NULL, playing_duration_seconds INTEGER NOT NULL, "
          "changeover_duration_seconds INTEGER NOT NULL, preparation_lead_seconds INTEGER NOT NULL, "
-         "lock_lead_seconds INTEGER NOT NULL, auto_start INTEGER NOT NULL, default_fee_minor INTEGER NOT NULL, "
+         "lock_lead_seconds INTEGER NOT NULL, auto_start INTEGER NOT NULL, default_fee_minor "
+         "INTEGER NOT NULL, "
          "matching_policy TEXT NOT NULL, is_default INTEGER NOT NULL DEFAULT 0"},
         {"club_event_profile_courts",
          "profile_id TEXT NOT NULL PK, court_id TEXT NOT NULL PK, position INTEGER NOT NULL"},
         {"club_event_snapshots",
-         "event_id TEXT NOT NULL PK, source_profile_id TEXT, playing_duration_seconds INTEGER NOT NULL, "
+         "event_id TEXT NOT NULL PK, source_profile_id TEXT, playing_duration_seconds INTEGER NOT "
+         "NULL, "
          "changeover_duration_seconds INTEGER NOT NULL, preparation_lead_seconds INTEGER NOT NULL, "
-         "lock_lead_seconds INTEGER NOT NULL, auto_start INTEGER NOT NULL, default_fee_minor INTEGER NOT NULL, "
+         "lock_lead_seconds INTEGER NOT NULL, auto_start INTEGER NOT NULL, default_fee_minor "
+         "INTEGER NOT NULL, "
          "matching_policy TEXT NOT NULL"},
-        {"club_event_snapshot_courts", "event_id TEXT NOT NULL PK, court_id TEXT NOT NULL PK, position INTEGER NOT NULL"},
+        {"club_event_snapshot_courts",
+         "event_id TEXT NOT NULL PK, court_id TEXT NOT NULL PK, position INTEGER NOT NULL"},
         {"event_player_dispositions",
          "event_id TEXT NOT NULL PK, player_id TEXT NOT NULL PK, future_disposition TEXT NOT NULL"},
     };
-    EXPECT_EQ(firstColumn(*db.query("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")).size(),
-              expected.size());
+    EXPECT_EQ(
+        firstColumn(*db.query("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"))
+            .size(),
+        expected.size());
     for (const auto& [table, columns] : expected) {
         SCOPED_TRACE(table);
         EXPECT_EQ(describeTable(db, table), columns);
     }
 
-    EXPECT_EQ(firstColumn(*db.query("SELECT name || ' on ' || tbl_name FROM sqlite_schema "
-                                    "WHERE type IN ('index', 'trigger') AND sql IS NOT NULL ORDER BY name")),
+    EXPECT_EQ(firstColumn(*db.query(
+                  "SELECT name || ' on ' || tbl_name FROM sqlite_schema "
+                  "WHERE type IN ('index', 'trigger') AND sql IS NOT NULL ORDER BY name")),
               (std::vector<std::string>{
                   "club_event_profile_one_default_per_organisation on club_event_profiles",
                   "club_event_profiles_by_organisation on club_event_profiles",
@@ -160,13 +190,16 @@ TEST(Migrations, running_twice_changes_nothing)
     platform::FakeClock clock(1000);
     Connection db = emptyDatabase();
     QV_ASSERT_OK(runMigrations(db, clock));
-    const auto before = firstColumn(*db.query("SELECT version || ':' || applied_at_ms FROM schema_migrations"));
+    const auto before =
+        firstColumn(*db.query("SELECT version || ':' || applied_at_ms FROM schema_migrations"));
     const auto schemaBefore = firstColumn(*db.query("SELECT sql FROM sqlite_schema ORDER BY name"));
 
     clock.advanceMs(60'000);
     diagnostics::MemoryLogger logger;
     QV_ASSERT_OK(runMigrations(db, clock, {&logger, {}, nullptr}));
-    EXPECT_EQ(firstColumn(*db.query("SELECT version || ':' || applied_at_ms FROM schema_migrations")), before);
+    EXPECT_EQ(
+        firstColumn(*db.query("SELECT version || ':' || applied_at_ms FROM schema_migrations")),
+        before);
     EXPECT_EQ(firstColumn(*db.query("SELECT sql FROM sqlite_schema ORDER BY name")), schemaBefore);
     EXPECT_TRUE(logger.entries().empty());
 }
@@ -194,15 +227,25 @@ TEST(Migrations, a_database_at_version_seven_is_upgraded_keeping_its_runtime_row
     ASSERT_EQ(rows->size(), 2U);
     const Row& held = rows->at(0);
     const std::vector<std::pair<const char*, Value>> expectedHeld = {
-        {"event_id", std::string("e-1")}, {"phase", std::string("HOLD")}, {"round_number", std::int64_t{3}},
-        {"round_started_at_ms", std::int64_t{100}}, {"next_pick_at_ms", std::int64_t{200}},
-        {"playing_ends_at_ms", std::int64_t{300}}, {"next_round_starts_at_ms", std::int64_t{400}},
-        {"next_pick_generation_key", std::string("gen-3")}, {"next_pick_completed_at_ms", std::int64_t{250}},
-        {"hold_reason", std::string("MISSED_ROUND_END")}, {"revision", std::int64_t{17}},
-        {"updated_at_ms", std::int64_t{450}}, {"paused_from_phase", std::monostate{}},
-        {"paused_at_ms", std::monostate{}}, {"auto_start_paused", std::int64_t{0}},
-        {"next_round_lock_at_ms", std::monostate{}}, {"next_round_locked_at_ms", std::monostate{}},
-        {"completeness_json", std::monostate{}}, {"proposal_editing_json", std::monostate{}},
+        {"event_id", std::string("e-1")},
+        {"phase", std::string("HOLD")},
+        {"round_number", std::int64_t{3}},
+        {"round_started_at_ms", std::int64_t{100}},
+        {"next_pick_at_ms", std::int64_t{200}},
+        {"playing_ends_at_ms", std::int64_t{300}},
+        {"next_round_starts_at_ms", std::int64_t{400}},
+        {"next_pick_generation_key", std::string("gen-3")},
+        {"next_pick_completed_at_ms", std::int64_t{250}},
+        {"hold_reason", std::string("MISSED_ROUND_END")},
+        {"revision", std::int64_t{17}},
+        {"updated_at_ms", std::int64_t{450}},
+        {"paused_from_phase", std::monostate{}},
+        {"paused_at_ms", std::monostate{}},
+        {"auto_start_paused", std::int64_t{0}},
+        {"next_round_lock_at_ms", std::monostate{}},
+        {"next_round_locked_at_ms", std::monostate{}},
+        {"completeness_json", std::monostate{}},
+        {"proposal_editing_json", std::monostate{}},
     };
     ASSERT_EQ(held.size(), expectedHeld.size());
     for (const auto& [column, value] : expectedHeld) {
@@ -211,7 +254,8 @@ TEST(Migrations, a_database_at_version_seven_is_upgraded_keeping_its_runtime_row
         EXPECT_EQ(*held.find(column), value);
     }
     // The rebuilt table accepts the new phase.
-    QV_EXPECT_OK(db.run("UPDATE event_runtime SET phase = 'PAUSED', paused_from_phase = 'READY' WHERE event_id = 'e-2'"));
+    QV_EXPECT_OK(db.run("UPDATE event_runtime SET phase = 'PAUSED', paused_from_phase = 'READY' "
+                        "WHERE event_id = 'e-2'"));
 }
 
 TEST(Migrations, a_version_recorded_by_a_newer_build_is_left_alone)
@@ -231,9 +275,11 @@ TEST(Migrations, a_failure_inside_migration_eight_leaves_version_seven_intact)
     Connection db = emptyDatabase();
     QV_ASSERT_OK(runMigrations(db, clock, {}, schema::migrations().first(7)));
     QV_ASSERT_OK(db.execute(test::kClubSeed));
-    QV_ASSERT_OK(db.execute("INSERT INTO event_runtime (event_id, phase, round_number, revision, updated_at_ms) "
-                            "VALUES ('e-1', 'CHANGEOVER', 2, 5, 99)"));
-    const std::string brokenScript = std::string(schema::migrations()[7].script) + "INSERT INTO no_such_table VALUES (1);";
+    QV_ASSERT_OK(db.execute(
+        "INSERT INTO event_runtime (event_id, phase, round_number, revision, updated_at_ms) "
+        "VALUES ('e-1', 'CHANGEOVER', 2, 5, 99)"));
+    const std::string brokenScript =
+        std::string(schema::migrations()[7].script) + "INSERT INTO no_such_table VALUES (1);";
     std::vector<Migration> list(schema::migrations().begin(), schema::migrations().end());
     list[7].script = brokenScript;
 
@@ -244,10 +290,13 @@ TEST(Migrations, a_failure_inside_migration_eight_leaves_version_seven_intact)
 
     EXPECT_EQ(recordedVersions(db).back(), "7");
     EXPECT_EQ(describeTable(db, "event_runtime").find("paused_from_phase"), std::string::npos);
-    EXPECT_TRUE(db.query("SELECT name FROM sqlite_schema WHERE name = 'event_runtime_next'")->empty());
-    EXPECT_EQ(firstColumn(*db.query("SELECT phase FROM event_runtime")), std::vector<std::string>{"CHANGEOVER"});
+    EXPECT_TRUE(
+        db.query("SELECT name FROM sqlite_schema WHERE name = 'event_runtime_next'")->empty());
+    EXPECT_EQ(firstColumn(*db.query("SELECT phase FROM event_runtime")),
+              std::vector<std::string>{"CHANGEOVER"});
     // Later migrations were not attempted.
-    EXPECT_EQ(logger.eventNames(), (std::vector<std::string>{"sqlite.migration_started", "sqlite.migration_failed"}));
+    EXPECT_EQ(logger.eventNames(),
+              (std::vector<std::string>{"sqlite.migration_started", "sqlite.migration_failed"}));
     const auto failure = logger.entries().back();
     EXPECT_EQ(failure.level, diagnostics::LogLevel::ERROR);
     EXPECT_EQ(failure.context, (Json{{"version", 8}, {"reasonCode", "MIGRATION_FAILED"}}));
@@ -285,15 +334,21 @@ TEST(Migrations, corrupt_records_and_clocks_stop_the_run_before_any_step)
     };
     // A table an older or foreign tool created without the integer key lets bad versions in.
     const Case cases[] = {
-        {"text version", "CREATE TABLE schema_migrations (version, applied_at_ms); "
-                         "INSERT INTO schema_migrations VALUES ('one', 0);",
-         0, "invalid persisted migration version"},
-        {"zero version", "CREATE TABLE schema_migrations (version, applied_at_ms); "
-                         "INSERT INTO schema_migrations VALUES (0, 0);",
-         0, "invalid persisted migration version"},
-        {"unsafe version", "CREATE TABLE schema_migrations (version, applied_at_ms); "
-                           "INSERT INTO schema_migrations VALUES (9007199254740992, 0);",
-         0, "invalid persisted migration version"},
+        {"text version",
+         "CREATE TABLE schema_migrations (version, applied_at_ms); "
+         "INSERT INTO schema_migrations VALUES ('one', 0);",
+         0,
+         "invalid persisted migration version"},
+        {"zero version",
+         "CREATE TABLE schema_migrations (version, applied_at_ms); "
+         "INSERT INTO schema_migrations VALUES (0, 0);",
+         0,
+         "invalid persisted migration version"},
+        {"unsafe version",
+         "CREATE TABLE schema_migrations (version, applied_at_ms); "
+         "INSERT INTO schema_migrations VALUES (9007199254740992, 0);",
+         0,
+         "invalid persisted migration version"},
         {"clock before the epoch", "", -1, "migration timestamp must be a non-negative integer"},
     };
     for (const auto& c : cases) {
@@ -304,6 +359,7 @@ TEST(Migrations, corrupt_records_and_clocks_stop_the_run_before_any_step)
         auto failed = runMigrations(db, clock);
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error().message, c.message);
-        EXPECT_TRUE(db.query("SELECT name FROM sqlite_schema WHERE name = 'organisations'")->empty());
+        EXPECT_TRUE(
+            db.query("SELECT name FROM sqlite_schema WHERE name = 'organisations'")->empty());
     }
 }

@@ -20,21 +20,24 @@ protected:
     Connection m_db = test::migratedDatabase(m_clock);
 };
 
-constexpr const char* kTemplateColumns =
-    "INSERT INTO club_event_profiles (id, organisation_id, name, active, event_type, playing_duration_seconds, "
-    "changeover_duration_seconds, preparation_lead_seconds, lock_lead_seconds, auto_start, default_fee_minor, "
-    "matching_policy, is_default) VALUES ";
+constexpr const char* kTemplateColumns = "INSERT INTO club_event_profiles (id, organisation_id, "
+                                         "name, active, event_type, playing_duration_seconds, "
+                                         "changeover_duration_seconds, preparation_lead_seconds, "
+                                         "lock_lead_seconds, auto_start, default_fee_minor, "
+                                         "matching_policy, is_default) VALUES ";
 
 std::string templateRow(const char* id, const char* name, int preparation, int lock, int isDefault)
 {
-    return std::string(kTemplateColumns) + "('" + id + "', 'org-1', '" + name + "', 1, 'TIMER_BASED', 600, 60, "
-           + std::to_string(preparation) + ", " + std::to_string(lock) + ", 1, 500, 'BALANCED_CLUB_PLAY', "
-           + std::to_string(isDefault) + ")";
+    return std::string(kTemplateColumns) + "('" + id + "', 'org-1', '" + name
+           + "', 1, 'TIMER_BASED', 600, 60, " + std::to_string(preparation) + ", "
+           + std::to_string(lock) + ", 1, 500, 'BALANCED_CLUB_PLAY', " + std::to_string(isDefault)
+           + ")";
 }
 
 std::string pairing(const char* id, const char* event, const char* first, const char* second)
 {
-    return std::string("INSERT INTO event_player_pairings (id, event_id, player1_id, player2_id, kind, created_at_ms) "
+    return std::string("INSERT INTO event_player_pairings (id, event_id, player1_id, player2_id, "
+                       "kind, created_at_ms) "
                        "VALUES ('")
            + id + "', '" + event + "', '" + first + "', '" + second + "', 'KEEP_TOGETHER', 10)";
 }
@@ -45,11 +48,12 @@ std::string pairing(const char* id, const char* event, const char* first, const 
 // given message (a prefix for CHECK and UNIQUE failures, which add the constraint's text).
 TEST_F(Schema, constraints_accept_and_refuse_rows_as_the_rules_say)
 {
-    const std::string game = "INSERT INTO games (id, event_id, court_id, format, status, result_outcome, team1_score, "
-                             "team2_score, created_at_ms) VALUES ";
-    const std::string proposal =
-        "INSERT INTO pending_proposals (id, event_id, kind, court_id, payload_json, created_at_ms, generation_key, "
-        "base_revision) VALUES ";
+    const std::string game =
+        "INSERT INTO games (id, event_id, court_id, format, status, result_outcome, team1_score, "
+        "team2_score, created_at_ms) VALUES ";
+    const std::string proposal = "INSERT INTO pending_proposals (id, event_id, kind, court_id, "
+                                 "payload_json, created_at_ms, generation_key, "
+                                 "base_revision) VALUES ";
     struct Case
     {
         const char* name;
@@ -58,64 +62,117 @@ TEST_F(Schema, constraints_accept_and_refuse_rows_as_the_rules_say)
         const char* refusal; // nullptr: accepted
     };
     const Case cases[] = {
-        {"the settings row is always row 1", "",
-         "INSERT INTO application_settings (id, owner_organisation_id) VALUES (2, 'org-1')", "CHECK constraint failed"},
-        {"the settings row defaults to row 1", "",
-         "INSERT INTO application_settings (owner_organisation_id) VALUES ('org-1')", nullptr},
-        {"one score without the other", "", game + "('g-1', 'e-1', 'c-1', 'DOUBLES', 'FINISHED', NULL, 21, NULL, 0)",
+        {"the settings row is always row 1",
+         "",
+         "INSERT INTO application_settings (id, owner_organisation_id) VALUES (2, 'org-1')",
          "CHECK constraint failed"},
-        {"a result before the game finished", "",
-         game + "('g-1', 'e-1', 'c-1', 'DOUBLES', 'PLAYING', 'TEAM_1_WIN', NULL, NULL, 0)", "CHECK constraint failed"},
-        {"a finished game with its result", "",
-         game + "('g-1', 'e-1', 'c-1', 'DOUBLES', 'FINISHED', 'TEAM_2_WIN', 15, 21, 0)", nullptr},
-        {"a second round proposal for one event", proposal + "('pp-1', 'e-1', 'ROUND', NULL, '{}', 0, 'k', 0)",
-         proposal + "('pp-2', 'e-1', 'ROUND', NULL, '{}', 0, 'k', 0)", "UNIQUE constraint failed"},
-        {"game proposals for two courts of one event", proposal + "('pp-1', 'e-1', 'GAME', 'c-1', '{}', 0, 'k', 0)",
-         proposal + "('pp-2', 'e-1', 'GAME', 'c-2', '{}', 0, 'k', 0)", nullptr},
-        {"two game proposals for one court", proposal + "('pp-1', 'e-1', 'GAME', 'c-1', '{}', 0, 'k', 0)",
-         proposal + "('pp-2', 'e-1', 'GAME', 'c-1', '{}', 0, 'k', 0)", "UNIQUE constraint failed"},
-        {"a round proposal naming a court", "", proposal + "('pp-1', 'e-1', 'ROUND', 'c-1', '{}', 0, 'k', 0)",
-         "CHECK constraint failed"},
-        {"a second active pairing for a player", pairing("pr-1", "e-1", "p-a", "p-b"),
-         pairing("pr-2", "e-1", "p-a", "p-c"), kPairingMessage},
-        {"a second active pairing for the other partner", pairing("pr-1", "e-1", "p-a", "p-b"),
-         pairing("pr-2", "e-1", "p-b", "p-c"), kPairingMessage},
-        {"a pairing after the first one ended",
-         pairing("pr-1", "e-1", "p-a", "p-b") + "; UPDATE event_player_pairings SET ended_at_ms = 20 WHERE id = 'pr-1'",
-         pairing("pr-2", "e-1", "p-a", "p-c"), nullptr},
-        {"the same players at another event", pairing("pr-1", "e-1", "p-a", "p-b"), pairing("pr-2", "e-2", "p-a", "p-b"),
+        {"the settings row defaults to row 1",
+         "",
+         "INSERT INTO application_settings (owner_organisation_id) VALUES ('org-1')",
          nullptr},
-        {"an ended pairing added beside an active one", pairing("pr-1", "e-1", "p-a", "p-b"),
-         "INSERT INTO event_player_pairings (id, event_id, player1_id, player2_id, kind, created_at_ms, ended_at_ms) "
+        {"one score without the other",
+         "",
+         game + "('g-1', 'e-1', 'c-1', 'DOUBLES', 'FINISHED', NULL, 21, NULL, 0)",
+         "CHECK constraint failed"},
+        {"a result before the game finished",
+         "",
+         game + "('g-1', 'e-1', 'c-1', 'DOUBLES', 'PLAYING', 'TEAM_1_WIN', NULL, NULL, 0)",
+         "CHECK constraint failed"},
+        {"a finished game with its result",
+         "",
+         game + "('g-1', 'e-1', 'c-1', 'DOUBLES', 'FINISHED', 'TEAM_2_WIN', 15, 21, 0)",
+         nullptr},
+        {"a second round proposal for one event",
+         proposal + "('pp-1', 'e-1', 'ROUND', NULL, '{}', 0, 'k', 0)",
+         proposal + "('pp-2', 'e-1', 'ROUND', NULL, '{}', 0, 'k', 0)",
+         "UNIQUE constraint failed"},
+        {"game proposals for two courts of one event",
+         proposal + "('pp-1', 'e-1', 'GAME', 'c-1', '{}', 0, 'k', 0)",
+         proposal + "('pp-2', 'e-1', 'GAME', 'c-2', '{}', 0, 'k', 0)",
+         nullptr},
+        {"two game proposals for one court",
+         proposal + "('pp-1', 'e-1', 'GAME', 'c-1', '{}', 0, 'k', 0)",
+         proposal + "('pp-2', 'e-1', 'GAME', 'c-1', '{}', 0, 'k', 0)",
+         "UNIQUE constraint failed"},
+        {"a round proposal naming a court",
+         "",
+         proposal + "('pp-1', 'e-1', 'ROUND', 'c-1', '{}', 0, 'k', 0)",
+         "CHECK constraint failed"},
+        {"a second active pairing for a player",
+         pairing("pr-1", "e-1", "p-a", "p-b"),
+         pairing("pr-2", "e-1", "p-a", "p-c"),
+         kPairingMessage},
+        {"a second active pairing for the other partner",
+         pairing("pr-1", "e-1", "p-a", "p-b"),
+         pairing("pr-2", "e-1", "p-b", "p-c"),
+         kPairingMessage},
+        {"a pairing after the first one ended",
+         pairing("pr-1", "e-1", "p-a", "p-b")
+             + "; UPDATE event_player_pairings SET ended_at_ms = 20 WHERE id = 'pr-1'",
+         pairing("pr-2", "e-1", "p-a", "p-c"),
+         nullptr},
+        {"the same players at another event",
+         pairing("pr-1", "e-1", "p-a", "p-b"),
+         pairing("pr-2", "e-2", "p-a", "p-b"),
+         nullptr},
+        {"an ended pairing added beside an active one",
+         pairing("pr-1", "e-1", "p-a", "p-b"),
+         "INSERT INTO event_player_pairings (id, event_id, player1_id, player2_id, kind, "
+         "created_at_ms, ended_at_ms) "
          "VALUES ('pr-2', 'e-1', 'p-a', 'p-c', 'KEEP_TOGETHER', 10, 15)",
          nullptr},
         {"reactivating an ended pairing that now conflicts",
-         pairing("pr-1", "e-1", "p-a", "p-b") + "; UPDATE event_player_pairings SET ended_at_ms = 20 WHERE id = 'pr-1'; "
+         pairing("pr-1", "e-1", "p-a", "p-b")
+             + "; UPDATE event_player_pairings SET ended_at_ms = 20 WHERE id = 'pr-1'; "
              + pairing("pr-2", "e-1", "p-a", "p-c"),
-         "UPDATE event_player_pairings SET ended_at_ms = NULL WHERE id = 'pr-1'", kPairingMessage},
-        {"updating an active pairing itself", pairing("pr-1", "e-1", "p-a", "p-b"),
-         "UPDATE event_player_pairings SET created_at_ms = 11 WHERE id = 'pr-1'", nullptr},
-        {"a pairing with the larger identifier first", "", pairing("pr-1", "e-1", "p-b", "p-a"), "CHECK constraint failed"},
-        {"a template whose lock lead equals its preparation lead", "", templateRow("t-1", "Club night", 120, 120, 0),
+         "UPDATE event_player_pairings SET ended_at_ms = NULL WHERE id = 'pr-1'",
+         kPairingMessage},
+        {"updating an active pairing itself",
+         pairing("pr-1", "e-1", "p-a", "p-b"),
+         "UPDATE event_player_pairings SET created_at_ms = 11 WHERE id = 'pr-1'",
+         nullptr},
+        {"a pairing with the larger identifier first",
+         "",
+         pairing("pr-1", "e-1", "p-b", "p-a"),
          "CHECK constraint failed"},
-        {"a template with a blank name", "", templateRow("t-1", "   ", 120, 60, 0), "CHECK constraint failed"},
-        {"two default templates of one organisation", templateRow("t-1", "Club night", 120, 60, 1),
-         templateRow("t-2", "Social", 120, 60, 1), "UNIQUE constraint failed"},
-        {"a default and a plain template", templateRow("t-1", "Club night", 120, 60, 1),
-         templateRow("t-2", "Social", 120, 60, 0), nullptr},
-        {"a skill level above 10", "",
-         "INSERT INTO players (id, first_name, last_name, skill_level, gender, active, created_at_ms, updated_at_ms) "
+        {"a template whose lock lead equals its preparation lead",
+         "",
+         templateRow("t-1", "Club night", 120, 120, 0),
+         "CHECK constraint failed"},
+        {"a template with a blank name",
+         "",
+         templateRow("t-1", "   ", 120, 60, 0),
+         "CHECK constraint failed"},
+        {"two default templates of one organisation",
+         templateRow("t-1", "Club night", 120, 60, 1),
+         templateRow("t-2", "Social", 120, 60, 1),
+         "UNIQUE constraint failed"},
+        {"a default and a plain template",
+         templateRow("t-1", "Club night", 120, 60, 1),
+         templateRow("t-2", "Social", 120, 60, 0),
+         nullptr},
+        {"a skill level above 10",
+         "",
+         "INSERT INTO players (id, first_name, last_name, skill_level, gender, active, "
+         "created_at_ms, updated_at_ms) "
          "VALUES ('p-x', 'X', 'Y', 11, 'MALE', 1, 0, 0)",
          "CHECK constraint failed"},
-        {"a player without an identifier", "",
-         "INSERT INTO players (id, first_name, last_name, skill_level, gender, active, created_at_ms, updated_at_ms) "
+        {"a player without an identifier",
+         "",
+         "INSERT INTO players (id, first_name, last_name, skill_level, gender, active, "
+         "created_at_ms, updated_at_ms) "
          "VALUES (NULL, 'X', 'Y', 3, 'MALE', 1, 0, 0)",
          "NOT NULL constraint failed"},
-        {"a negative event fee", "", "UPDATE events SET fee_minor = -1 WHERE id = 'e-1'", "CHECK constraint failed"},
-        {"a court of an event that does not exist", "",
+        {"a negative event fee",
+         "",
+         "UPDATE events SET fee_minor = -1 WHERE id = 'e-1'",
+         "CHECK constraint failed"},
+        {"a court of an event that does not exist",
+         "",
          "INSERT INTO event_courts (event_id, court_id, enabled) VALUES ('e-404', 'c-1', 1)",
          "FOREIGN KEY constraint failed"},
-        {"attendance history without current attendance", "",
+        {"attendance history without current attendance",
+         "",
          "INSERT INTO attendance_events (id, event_id, player_id, event_type, at_ms, sequence) "
          "VALUES ('ae-1', 'e-1', 'p-a', 'CHECKED_IN', 5, 1)",
          "FOREIGN KEY constraint failed"},
@@ -133,7 +190,8 @@ TEST_F(Schema, constraints_accept_and_refuse_rows_as_the_rules_say)
             if (std::string(c.refusal) == kPairingMessage)
                 EXPECT_EQ(outcome.error().message, c.refusal); // the trigger's message is exact
             else
-                EXPECT_TRUE(outcome.error().message.starts_with(c.refusal)) << outcome.error().message;
+                EXPECT_TRUE(outcome.error().message.starts_with(c.refusal))
+                    << outcome.error().message;
         }
         QV_ASSERT_OK(m_db.execute("ROLLBACK TO schema_case; RELEASE schema_case"));
     }
@@ -162,10 +220,14 @@ TEST_F(Schema, deleting_an_event_cascades_only_to_its_own_dependants)
 
     QV_ASSERT_OK(m_db.run("DELETE FROM event_courts WHERE event_id = 'e-2'"));
     QV_ASSERT_OK(m_db.run("DELETE FROM events WHERE id = 'e-2'"));
-    for (const char* table : {"event_player_pairings", "event_player_dispositions", "club_event_snapshots",
+    for (const char* table : {"event_player_pairings",
+                              "event_player_dispositions",
+                              "club_event_snapshots",
                               "club_event_snapshot_courts"}) {
         SCOPED_TRACE(table);
-        EXPECT_EQ(firstColumn(*m_db.query(std::string("SELECT count(*) FROM ") + table)), std::vector<std::string>{"0"});
+        EXPECT_EQ(firstColumn(*m_db.query(std::string("SELECT count(*) FROM ") + table)),
+                  std::vector<std::string>{"0"});
     }
-    EXPECT_EQ(firstColumn(*m_db.query("SELECT count(*) FROM players")), std::vector<std::string>{"4"});
+    EXPECT_EQ(firstColumn(*m_db.query("SELECT count(*) FROM players")),
+              std::vector<std::string>{"4"});
 }

@@ -1,5 +1,4 @@
 #include "PersistenceTestSupport.h"
-
 #include "persistence/sqlite/Connection.h"
 #include "persistence/sqlite/Statement.h"
 
@@ -12,8 +11,10 @@ using namespace qv;
 using namespace qv::persistence;
 using namespace qv::persistence::sqlite;
 
-static_assert(!std::is_copy_constructible_v<Connection> && std::is_nothrow_move_constructible_v<Connection>);
-static_assert(!std::is_copy_constructible_v<Statement> && std::is_nothrow_move_constructible_v<Statement>);
+static_assert(
+    !std::is_copy_constructible_v<Connection> && std::is_nothrow_move_constructible_v<Connection>);
+static_assert(
+    !std::is_copy_constructible_v<Statement> && std::is_nothrow_move_constructible_v<Statement>);
 
 TEST(SqliteConnection, every_value_kind_survives_a_round_trip_through_bound_parameters)
 {
@@ -74,11 +75,18 @@ TEST(SqliteStatement, refuses_statements_it_cannot_run_safely)
         const char* message;
     };
     const Case cases[] = {
-        {"too few parameters", "INSERT INTO t (a, b) VALUES (?, ?)", {std::int64_t{1}},
+        {"too few parameters",
+         "INSERT INTO t (a, b) VALUES (?, ?)",
+         {std::int64_t{1}},
          "The number of SQL parameters does not match the statement."},
-        {"too many parameters", "SELECT a FROM t", {std::int64_t{1}},
+        {"too many parameters",
+         "SELECT a FROM t",
+         {std::int64_t{1}},
          "The number of SQL parameters does not match the statement."},
-        {"a second statement", "SELECT a FROM t; DELETE FROM u", {}, "The SQL text holds more than one statement."},
+        {"a second statement",
+         "SELECT a FROM t; DELETE FROM u",
+         {},
+         "The SQL text holds more than one statement."},
         {"no statement", "  ", {}, "The SQL text holds no statement."},
     };
     for (const auto& c : cases) {

@@ -29,10 +29,14 @@ TEST(StartupFailure, classification_takes_the_code_from_a_known_message_prefix)
     };
     const Case cases[] = {
         {"OPFS_UNAVAILABLE: Cannot acquire OPFS storage.", ErrorCode::OPFS_UNAVAILABLE},
-        {"STORAGE_ALREADY_IN_USE: Local storage is open in another window.", ErrorCode::STORAGE_ALREADY_IN_USE},
-        {"STORAGE_MIGRATION_REQUIRED: Classic OPFS data exists.", ErrorCode::STORAGE_MIGRATION_REQUIRED},
-        {"SAHPOOL_INSTALL_FAILED: SAH-pool installation failed.", ErrorCode::SAHPOOL_INSTALL_FAILED},
-        {"DATABASE_MIGRATION_FAILED: not a prefix the storage may name", ErrorCode::DATABASE_OPEN_FAILED},
+        {"STORAGE_ALREADY_IN_USE: Local storage is open in another window.",
+         ErrorCode::STORAGE_ALREADY_IN_USE},
+        {"STORAGE_MIGRATION_REQUIRED: Classic OPFS data exists.",
+         ErrorCode::STORAGE_MIGRATION_REQUIRED},
+        {"SAHPOOL_INSTALL_FAILED: SAH-pool installation failed.",
+         ErrorCode::SAHPOOL_INSTALL_FAILED},
+        {"DATABASE_MIGRATION_FAILED: not a prefix the storage may name",
+         ErrorCode::DATABASE_OPEN_FAILED},
         {"file is not a database", ErrorCode::DATABASE_OPEN_FAILED},
         {" STORAGE_ALREADY_IN_USE: leading blank", ErrorCode::DATABASE_OPEN_FAILED},
         {"STORAGE_ALREADY_IN_USE without colon", ErrorCode::DATABASE_OPEN_FAILED},
@@ -45,8 +49,12 @@ TEST(StartupFailure, classification_takes_the_code_from_a_known_message_prefix)
 
 TEST(StartupFailure, a_record_is_sanitised_and_always_shows_the_codes_own_message)
 {
-    auto failure = classifyStartupError("STORAGE_ALREADY_IN_USE: Local storage is open in another window.",
-                                        "Error", ErrorCode::DATABASE_OPEN_FAILED, "database-open", {deniedEvent()});
+    auto failure =
+        classifyStartupError("STORAGE_ALREADY_IN_USE: Local storage is open in another window.",
+                             "Error",
+                             ErrorCode::DATABASE_OPEN_FAILED,
+                             "database-open",
+                             {deniedEvent()});
     EXPECT_EQ(failure.code, ErrorCode::STORAGE_ALREADY_IN_USE);
     EXPECT_EQ(failure.userMessage, "Local storage is already open in another application window.");
     EXPECT_EQ(failure.stage, "database-open");
@@ -76,9 +84,12 @@ TEST(StartupFailure, a_record_is_sanitised_and_always_shows_the_codes_own_messag
 
 TEST(StartupFailure, the_envelope_round_trips_and_rebuilds_the_record)
 {
-    const auto failure = makeStartupFailure(ErrorCode::DATABASE_MIGRATION_FAILED, "database-migrate", "SQLiteError",
-                                            {StartupEvent::info("storage.database.migrate.started", "database-migrate"),
-                                             deniedEvent()});
+    const auto failure = makeStartupFailure(
+        ErrorCode::DATABASE_MIGRATION_FAILED,
+        "database-migrate",
+        "SQLiteError",
+        {StartupEvent::info("storage.database.migrate.started", "database-migrate"),
+         deniedEvent()});
     const std::string message = toStartupFailureEnvelope(failure);
     EXPECT_TRUE(message.starts_with("QUORVEL_STARTUP_FAILURE:{"));
     EXPECT_EQ(parseStartupFailureEnvelope(message), failure);
@@ -90,7 +101,8 @@ TEST(StartupFailure, the_envelope_round_trips_and_rebuilds_the_record)
     forged["events"] = Json::array({Json{{"event", "ok.event"}, {"stage", "s"}, {"level", "INFO"}},
                                     Json{{"event", "no.level"}, {"stage", "s"}},
                                     Json{{"event", "bad.level"}, {"stage", "s"}, {"level", "WARN"}},
-                                    Json{{"event", 5}, {"stage", "s"}, {"level", "INFO"}}, Json("text")});
+                                    Json{{"event", 5}, {"stage", "s"}, {"level", "INFO"}},
+                                    Json("text")});
     auto rebuilt = parseStartupFailureEnvelope(envelope(forged));
     ASSERT_TRUE(rebuilt);
     EXPECT_EQ(rebuilt->userMessage, "Local database setup could not finish.");
@@ -101,7 +113,8 @@ TEST(StartupFailure, the_envelope_round_trips_and_rebuilds_the_record)
 
 TEST(StartupFailure, an_envelope_that_is_not_a_valid_record_is_not_classified)
 {
-    const Json valid = makeStartupFailure(ErrorCode::OPFS_UNAVAILABLE, "owner", "Error", {}).toJson();
+    const Json valid =
+        makeStartupFailure(ErrorCode::OPFS_UNAVAILABLE, "owner", "Error", {}).toJson();
     auto without = [&](const char* member) {
         Json copy = valid;
         copy.erase(member);
@@ -144,7 +157,8 @@ TEST(StartupFailure, at_most_one_hundred_events_are_accepted)
 
 TEST(StartupFailure, only_a_record_with_its_codes_exact_message_counts_as_a_failure)
 {
-    const auto failure = makeStartupFailure(ErrorCode::SAHPOOL_INSTALL_FAILED, "pool-install", "Error", {deniedEvent()});
+    const auto failure = makeStartupFailure(
+        ErrorCode::SAHPOOL_INSTALL_FAILED, "pool-install", "Error", {deniedEvent()});
     EXPECT_TRUE(isStartupFailure(failure.toJson()));
     Json altered = failure.toJson();
     altered["userMessage"] = "Local storage could not be prepared";

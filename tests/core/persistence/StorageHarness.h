@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PersistenceTestSupport.h"
-
 #include "diagnostics/Logger.h"
 #include "persistence/StorageClient.h"
 #include "persistence/StorageWorker.h"
@@ -27,10 +26,12 @@ struct StorageInstance
 {
     explicit StorageInstance(const std::filesystem::path& profile,
                              std::function<void(std::string_view)> hook = {})
-        : worker(std::make_unique<StorageWorker>(StorageWorker::Config{profile, &clock, &clock, nullptr, std::move(hook)}))
-        , client(std::make_unique<StorageClient>(*worker, logger, clock, [this](const std::vector<StartupEvent>& events) {
-            received.insert(received.end(), events.begin(), events.end());
-        }))
+        : worker(std::make_unique<StorageWorker>(
+            StorageWorker::Config{profile, &clock, &clock, nullptr, std::move(hook)}))
+        , client(std::make_unique<StorageClient>(
+              *worker, logger, clock, [this](const std::vector<StartupEvent>& events) {
+                  received.insert(received.end(), events.begin(), events.end());
+              }))
     {}
 
     Result<InitializeResult> open() { return client->initialize(desktopOptions()); }

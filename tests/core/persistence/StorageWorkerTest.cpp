@@ -1,5 +1,4 @@
 #include "StorageHarness.h"
-
 #include "persistence/StartupFailure.h"
 #include "persistence/schema/Migrations.h"
 #include "support/TempDirectory.h"
@@ -48,15 +47,21 @@ TEST(StorageWorker, opens_and_migrates_the_database_in_the_pool_directory_with_d
 
     auto& client = *instance.client;
     EXPECT_EQ(firstColumn(*client.query("PRAGMA journal_mode")), std::vector<std::string>{"wal"});
-    EXPECT_EQ(firstColumn(*client.query("PRAGMA synchronous")), std::vector<std::string>{"2"}); // FULL
+    EXPECT_EQ(firstColumn(*client.query("PRAGMA synchronous")),
+              std::vector<std::string>{"2"}); // FULL
     EXPECT_EQ(firstColumn(*client.query("PRAGMA foreign_keys")), std::vector<std::string>{"1"});
-    EXPECT_EQ(firstColumn(*client.query("SELECT max(version) FROM schema_migrations")), std::vector<std::string>{"12"});
+    EXPECT_EQ(firstColumn(*client.query("SELECT max(version) FROM schema_migrations")),
+              std::vector<std::string>{"12"});
 
     EXPECT_EQ(instance.receivedNames(),
-              (std::vector<std::string>{"sqlite.module.load.started", "sqlite.module.load.succeeded",
-                                        "storage.database.open.started", "storage.owner.acquired",
-                                        "storage.pool.install.started", "storage.pool.install.succeeded",
-                                        "storage.database.open.succeeded", "storage.database.migrate.started",
+              (std::vector<std::string>{"sqlite.module.load.started",
+                                        "sqlite.module.load.succeeded",
+                                        "storage.database.open.started",
+                                        "storage.owner.acquired",
+                                        "storage.pool.install.started",
+                                        "storage.pool.install.succeeded",
+                                        "storage.database.open.succeeded",
+                                        "storage.database.migrate.started",
                                         "storage.database.migrate.succeeded"}));
     const auto* loaded = findEvent(instance.received, "sqlite.module.load.succeeded");
     EXPECT_EQ(loaded->sqliteVersion, std::string(sqlite3_libversion()));
@@ -72,7 +77,8 @@ TEST(StorageWorker, opens_and_migrates_the_database_in_the_pool_directory_with_d
     EXPECT_TRUE(instance.received.empty());
     auto other = instance.client->initialize(StorageOptions{"browser-opfs", "/quorvel.sqlite3"});
     ASSERT_FALSE(other);
-    EXPECT_EQ(other.error().message, "SQLite worker is already initialized with different storage settings.");
+    EXPECT_EQ(other.error().message,
+              "SQLite worker is already initialized with different storage settings.");
 
     QV_ASSERT_OK(client.close());
     EXPECT_EQ(instance.receivedNames().back(), "storage.closed");
@@ -122,7 +128,8 @@ TEST(StorageWorker, a_second_instance_on_the_same_profile_is_refused_until_the_f
     auto refused = second.open();
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ErrorCode::STORAGE_ALREADY_IN_USE);
-    EXPECT_EQ(refused.error().message, "Local storage is already open in another application window.");
+    EXPECT_EQ(refused.error().message,
+              "Local storage is already open in another application window.");
     const auto failure = startupFailureFromError(refused.error());
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->stage, "database-open");
@@ -192,19 +199,29 @@ TEST(StorageWorker, open_failures_are_classified_and_release_the_owner_lock)
              writeFile(root / "blocker", "a file where a directory belongs");
              return root / "blocker" / "webview";
          },
-         ErrorCode::OPFS_UNAVAILABLE, "database-open", "Error", "storage.owner.denied"},
+         ErrorCode::OPFS_UNAVAILABLE,
+         "database-open",
+         "Error",
+         "storage.owner.denied"},
         {"pool directory is a file",
          [](const fs::path& root) {
              writeFile(root / "webview" / "quorvel-sahpool", "not a directory");
              return root / "webview";
          },
-         ErrorCode::SAHPOOL_INSTALL_FAILED, "pool-install", "Error", "storage.pool.install.failed"},
+         ErrorCode::SAHPOOL_INSTALL_FAILED,
+         "pool-install",
+         "Error",
+         "storage.pool.install.failed"},
         {"database file is not a database",
          [](const fs::path& root) {
-             writeFile(root / "webview" / "quorvel-sahpool" / "quorvel.sqlite3", std::string(4096, 'x'));
+             writeFile(root / "webview" / "quorvel-sahpool" / "quorvel.sqlite3",
+                       std::string(4096, 'x'));
              return root / "webview";
          },
-         ErrorCode::DATABASE_OPEN_FAILED, "database-open", "SQLiteError", "storage.database.open.failed"},
+         ErrorCode::DATABASE_OPEN_FAILED,
+         "database-open",
+         "SQLiteError",
+         "storage.database.open.failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +238,8 @@ TEST(StorageWorker, open_failures_are_classified_and_release_the_owner_lock)
         const auto* event = findEvent(failure->events, c.failedEvent);
         ASSERT_NE(event, nullptr);
         EXPECT_EQ(event->level, StartupEventLevel::ERROR);
-        EXPECT_EQ(findEvent(failure->events, "storage.database.open.failed")->errorCode, errorCodeName(c.code));
+        EXPECT_EQ(findEvent(failure->events, "storage.database.open.failed")->errorCode,
+                  errorCodeName(c.code));
         if (c.code != ErrorCode::OPFS_UNAVAILABLE) {
             EXPECT_TRUE(ownerLockIsFree(profile));
         }
@@ -258,7 +276,8 @@ TEST(StorageWorker, a_failed_migration_closes_the_database_and_releases_the_lock
     EXPECT_EQ(query.error().code, ErrorCode::STORAGE_NOT_OPEN);
 
     auto db = sqlite::Connection::open(profile / "quorvel-sahpool" / "quorvel.sqlite3");
-    EXPECT_EQ(firstColumn(*db->query("SELECT max(version) FROM schema_migrations")), std::vector<std::string>{"3"});
+    EXPECT_EQ(firstColumn(*db->query("SELECT max(version) FROM schema_migrations")),
+              std::vector<std::string>{"3"});
 }
 
 TEST(StorageWorker, the_older_browser_mode_cannot_open_and_the_mode_cannot_change_afterwards)
@@ -269,7 +288,10 @@ TEST(StorageWorker, the_older_browser_mode_cannot_open_and_the_mode_cannot_chang
     auto browser = instance.client->initialize(StorageOptions{"browser-opfs", "/quorvel.sqlite3"});
     ASSERT_FALSE(browser);
     EXPECT_EQ(browser.error().code, ErrorCode::DATABASE_OPEN_FAILED);
-    EXPECT_EQ(findEvent(startupFailureFromError(browser.error())->events, "sqlite.module.load.succeeded")->vfs, "opfs");
+    EXPECT_EQ(
+        findEvent(startupFailureFromError(browser.error())->events, "sqlite.module.load.succeeded")
+            ->vfs,
+        "opfs");
 
     auto desktop = instance.open();
     ASSERT_FALSE(desktop);
@@ -284,16 +306,18 @@ TEST(StorageWorker, a_second_initialize_joins_one_under_way_with_the_same_settin
     qv::test::TempDirectory root;
     Gate gate;
     platform::FakeClock clock;
-    StorageWorker worker({root / "webview", &clock, &clock, nullptr, [&gate](std::string_view method) {
-                              if (method == "INITIALIZE")
-                                  gate.wait();
-                          }});
+    StorageWorker worker(
+        {root / "webview", &clock, &clock, nullptr, [&gate](std::string_view method) {
+             if (method == "INITIALIZE")
+                 gate.wait();
+         }});
     auto first = worker.initialize(desktopOptions());
     auto joined = worker.initialize(desktopOptions());
     auto different = worker.initialize(StorageOptions{"browser-opfs", "/other.sqlite3"});
     ASSERT_EQ(different.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     ASSERT_FALSE(different.get());
-    EXPECT_EQ(different.get().error().message, "SQLite worker is initializing with different storage settings.");
+    EXPECT_EQ(different.get().error().message,
+              "SQLite worker is initializing with different storage settings.");
 
     gate.open();
     QV_EXPECT_OK(first.get());
@@ -301,8 +325,10 @@ TEST(StorageWorker, a_second_initialize_joins_one_under_way_with_the_same_settin
     // One initialisation ran: its events appear once.
     auto events = worker.drainStartupEvents().get();
     QV_ASSERT_OK(events);
-    EXPECT_EQ(std::count_if(events->begin(), events->end(),
-                            [](const StartupEvent& e) { return e.event == "sqlite.module.load.started"; }),
+    EXPECT_EQ(std::count_if(
+                  events->begin(),
+                  events->end(),
+                  [](const StartupEvent& e) { return e.event == "sqlite.module.load.started"; }),
               1);
 }
 
@@ -313,10 +339,12 @@ TEST(StorageWorker, run_answers_the_change_count_and_query_the_rows)
     QV_ASSERT_OK(instance.open());
     auto& client = *instance.client;
     QV_ASSERT_OK(client.execute(kClubSeed));
-    auto changed = client.run("UPDATE players SET active = ? WHERE skill_level >= ?", {std::int64_t{0}, std::int64_t{5}});
+    auto changed = client.run("UPDATE players SET active = ? WHERE skill_level >= ?",
+                              {std::int64_t{0}, std::int64_t{5}});
     QV_ASSERT_OK(changed);
     EXPECT_EQ(*changed, 3);
-    auto rows = client.query("SELECT id, active FROM players WHERE active = ? ORDER BY id", {std::int64_t{1}});
+    auto rows = client.query("SELECT id, active FROM players WHERE active = ? ORDER BY id",
+                             {std::int64_t{1}});
     QV_ASSERT_OK(rows);
     ASSERT_EQ(rows->size(), 1U);
     EXPECT_EQ(rows->front().columnNames(), (std::vector<std::string>{"id", "active"}));

@@ -29,15 +29,18 @@ Result<std::set<std::int64_t>> recordedVersions(sqlite::Connection& database)
     return versions;
 }
 
-Result<void> applyInTransaction(sqlite::Connection& database, const Migration& migration, std::int64_t appliedAtMs)
+Result<void> applyInTransaction(sqlite::Connection& database,
+                                const Migration& migration,
+                                std::int64_t appliedAtMs)
 {
     auto applied = [&]() -> Result<void> {
         if (auto begun = database.execute("BEGIN IMMEDIATE"); !begun)
             return begun;
         if (auto scripted = database.execute(migration.script); !scripted)
             return scripted;
-        auto recorded = database.run("INSERT INTO schema_migrations (version, applied_at_ms) VALUES (?, ?)",
-                                     {migration.version, appliedAtMs});
+        auto recorded =
+            database.run("INSERT INTO schema_migrations (version, applied_at_ms) VALUES (?, ?)",
+                         {migration.version, appliedAtMs});
         if (!recorded)
             return recorded.error();
         return database.execute("COMMIT");
@@ -72,19 +75,24 @@ Result<void> runMigrations(sqlite::Connection& database,
         if (options.logger == nullptr)
             return;
         options.logger->log(diagnostics::LogRequest{
-            level, "sqlite", event, options.operation, [context = std::move(context)] { return context; }});
+            level, "sqlite", event, options.operation, [context = std::move(context)] {
+                return context;
+            }});
     };
 
     for (const Migration& migration : list) {
         if (recorded->contains(migration.version))
             continue;
-        log(diagnostics::LogLevel::DEBUG, "sqlite.migration_started", Json{{"version", migration.version}});
+        log(diagnostics::LogLevel::DEBUG,
+            "sqlite.migration_started",
+            Json{{"version", migration.version}});
         const std::int64_t startedMs = monotonicNow();
 
         Result<void> outcome;
         const std::int64_t appliedAtMs = clock.nowMs();
         if (!isSafeNonNegative(appliedAtMs))
-            outcome = Error::of(ErrorCode::MIGRATION_FAILED, "migration timestamp must be a non-negative integer");
+            outcome = Error::of(ErrorCode::MIGRATION_FAILED,
+                                "migration timestamp must be a non-negative integer");
         else
             outcome = applyInTransaction(database, migration, appliedAtMs);
 
@@ -96,7 +104,8 @@ Result<void> runMigrations(sqlite::Connection& database,
         }
         log(diagnostics::LogLevel::DEBUG,
             "sqlite.migration_completed",
-            Json{{"version", migration.version}, {"durationMs", std::max<std::int64_t>(0, monotonicNow() - startedMs)}});
+            Json{{"version", migration.version},
+                 {"durationMs", std::max<std::int64_t>(0, monotonicNow() - startedMs)}});
     }
     return success();
 }

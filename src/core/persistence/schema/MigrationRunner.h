@@ -12,7 +12,7 @@ namespace qv::persistence::schema {
 
 struct MigrationRunOptions
 {
-    diagnostics::Logger* logger = nullptr;          // no migration events when absent
+    diagnostics::Logger* logger = nullptr; // no migration events when absent
     diagnostics::OperationContext operation;
     const platform::MonotonicClock* monotonic = nullptr; // durations are 0 when absent
 };

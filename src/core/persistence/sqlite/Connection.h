@@ -14,7 +14,11 @@ struct sqlite3;
 
 namespace qv::persistence::sqlite {
 
-enum class OpenMode { ReadWriteCreate, ReadOnly };
+enum class OpenMode
+{
+    ReadWriteCreate,
+    ReadOnly
+};
 
 // An open SQLite connection. Move-only; the handle is closed when the last owner goes away.
 // A connection belongs to one thread at a time: the storage worker owns the writing one.
@@ -23,7 +27,8 @@ enum class OpenMode { ReadWriteCreate, ReadOnly };
 class Connection
 {
 public:
-    static Result<Connection> open(const std::filesystem::path& path, OpenMode mode = OpenMode::ReadWriteCreate);
+    static Result<Connection> open(const std::filesystem::path& path,
+                                   OpenMode mode = OpenMode::ReadWriteCreate);
     static Result<Connection> openInMemory();
 
     Connection(Connection&&) noexcept = default;

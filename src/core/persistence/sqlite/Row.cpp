@@ -3,7 +3,6 @@
 #include "foundation/Assert.h"
 
 #include <fmt/format.h>
-
 #include <string>
 
 namespace qv::persistence::sqlite {

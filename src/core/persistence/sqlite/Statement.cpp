@@ -44,11 +44,8 @@ Result<Statement> Statement::prepare(Connection& connection, std::string_view sq
         return Error::of(ErrorCode::STORAGE_FAILURE, "The database connection is closed.");
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(connection.handle(),
-                                      sql.data(),
-                                      static_cast<int>(sql.size()),
-                                      &raw,
-                                      &tail);
+    const int rc = sqlite3_prepare_v2(
+        connection.handle(), sql.data(), static_cast<int>(sql.size()), &raw, &tail);
     std::unique_ptr<sqlite3_stmt, Finalizer> guard(raw);
     if (rc != SQLITE_OK)
         return engineError(connection.handle(), rc);
@@ -56,7 +53,8 @@ Result<Statement> Statement::prepare(Connection& connection, std::string_view sq
         return Error::of(ErrorCode::INVALID_ARGUMENT, "The SQL text holds no statement.");
     const std::string rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
     if (!onlySpaceOrSemicolons(rest.c_str()))
-        return Error::of(ErrorCode::INVALID_ARGUMENT, "The SQL text holds more than one statement.");
+        return Error::of(ErrorCode::INVALID_ARGUMENT,
+                         "The SQL text holds more than one statement.");
     return Statement(connection.handle(), guard.release());
 }
 
@@ -77,12 +75,14 @@ Result<void> Statement::bind(const Parameters& parameters)
         } else if (const auto* number = std::get_if<double>(&value)) {
             rc = sqlite3_bind_double(statement, index, *number);
         } else if (const auto* text = std::get_if<std::string>(&value)) {
-            rc = sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(
+                statement, index, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         } else {
             const auto& bytes = std::get<Bytes>(value);
             // A zero-length blob must stay a blob: binding a null pointer would store NULL.
             rc = bytes.empty() ? sqlite3_bind_zeroblob(statement, index, 0)
-                               : sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+                               : sqlite3_bind_blob64(
+                                   statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK)
             return engineError(m_connection, rc);
@@ -119,7 +119,8 @@ Result<Row> Statement::row()
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
             const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
-            values.emplace_back(std::string(text != nullptr ? text : "", text != nullptr ? size : 0));
+            values.emplace_back(
+                std::string(text != nullptr ? text : "", text != nullptr ? size : 0));
             break;
         }
         case SQLITE_BLOB: {
@@ -129,7 +130,8 @@ Result<Row> Statement::row()
             break;
         }
         default:
-            return Error::of(ErrorCode::STORAGE_FAILURE, "SQLite WASM returned invalid query rows.");
+            return Error::of(ErrorCode::STORAGE_FAILURE,
+                             "SQLite WASM returned invalid query rows.");
         }
     }
     return Row(m_columns, std::move(values));
