@@ -120,3 +120,38 @@ void writeTransactionOnBareConnection(benchmark::State& state)
 BENCHMARK(writeTransactionOnBareConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
+
+namespace {
+
+// The fixed cost of one request: a trivial query through the worker and client, and on a bare
+// connection. A transaction above is three such requests around the engine's own work.
+void trivialQueryThroughWorker(benchmark::State& state)
+{
+    ScratchDirectory scratch;
+    platform::SystemClock clock;
+    platform::SteadyClock steady;
+    StorageWorker worker({scratch.path() / "webview", &clock, &steady, nullptr, {}});
+    StorageClient client(worker, diagnostics::NullLogger::instance(), steady);
+    if (!client.initialize(kDesktop)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!client.query("SELECT 1"))
+            state.SkipWithError("query failed");
+    }
+    static_cast<void>(client.close());
+}
+BENCHMARK(trivialQueryThroughWorker)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void trivialQueryOnBareConnection(benchmark::State& state)
+{
+    auto connection = sqlite::Connection::openInMemory();
+    for (auto _ : state) {
+        if (!connection->query("SELECT 1"))
+            state.SkipWithError("query failed");
+    }
+}
+BENCHMARK(trivialQueryOnBareConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
