@@ -39,7 +39,14 @@ namespace qv {
     X(DATABASE_MIGRATION_FAILED, "Local database setup could not finish.")                        \
     /* Storage and worker faults (raw, before a service maps them) */                             \
     X(STORAGE_FAILURE, "The storage engine reported an error.")                                    \
-    X(WORKER_FAILED, "The background worker failed.")
+    X(WORKER_FAILED, "The background worker failed.")                                              \
+    X(STORAGE_NOT_OPEN, "SQLite worker must be initialized before use.")                           \
+    X(STORAGE_SETTINGS_CONFLICT,                                                                   \
+      "SQLite worker is already initialized with different storage settings.")                     \
+    X(STORAGE_RESTART_REQUIRED,                                                                    \
+      "SQLite worker must be restarted after database cleanup failed.")                            \
+    X(STORAGE_CLOSE_TIMEOUT, "SQLite close timed out.")                                            \
+    X(MIGRATION_FAILED, "The database schema could not be migrated.")
 
 enum class ErrorCode {
 #define QV_ERROR_CODE_ENUM(name, message) name,
