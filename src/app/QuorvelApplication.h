@@ -1,15 +1,27 @@
 #pragma once
 
+#include "platform/Clock.h"
+#include "platform/DataLocation.h"
+
 #include <QStringList>
 
 #include <memory>
 
+namespace qv::platform {
+class ServiceLoop;
+}
+namespace qv::shell {
+class StartupLog;
+}
+
 namespace qv::app {
 
-class MainWindow;
 class DesktopHost;
+class DesktopStartup;
+class MainWindow;
 
-// Owns the process-wide pieces of the desktop program: the main window and its host.
+// Owns the process-wide pieces of the desktop program: the start-up log, the main window and
+// its host, the window's service thread and its start-up.
 class QuorvelApplication final
 {
 public:
@@ -22,8 +34,13 @@ public:
     [[nodiscard]] DesktopHost& host() { return *m_host; }
 
 private:
+    platform::SystemClock m_clock;
+    platform::DataLocation m_location;
+    std::unique_ptr<shell::StartupLog> m_startupLog;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<DesktopHost> m_host;
+    std::unique_ptr<platform::ServiceLoop> m_serviceLoop;
+    std::unique_ptr<DesktopStartup> m_startup;
 };
 
 } // namespace qv::app
