@@ -39,7 +39,15 @@ namespace qv {
     X(DATABASE_MIGRATION_FAILED, "Local database setup could not finish.")                        \
     /* Storage and worker faults (raw, before a service maps them) */                             \
     X(STORAGE_FAILURE, "The storage engine reported an error.")                                    \
-    X(WORKER_FAILED, "The background worker failed.")
+    X(WORKER_FAILED, "The background worker failed.")                                              \
+    /* Matching */                                                                                 \
+    X(INVALID_SNAPSHOT, "The matching snapshot is invalid.")                                       \
+    X(EVENT_MODE_MISMATCH, "The Event mode does not allow this request.")                          \
+    X(COURT_NOT_ASSIGNED_TO_EVENT, "Requested Court is not assigned to this Event.")               \
+    X(INVALID_VALIDATION_POLICY, "Validation policy contains a disallowed relaxation priority.")  \
+    X(ENGINE_ADAPTATION_FAILED, "Board proposal could not be adapted.")                            \
+    X(INVALID_ENGINE_RESPONSE, "Engine response could not be mapped.")                             \
+    X(INVALID_ENGINE_OPTIONS, "The matching engine options are invalid.")
 
 enum class ErrorCode {
 #define QV_ERROR_CODE_ENUM(name, message) name,
