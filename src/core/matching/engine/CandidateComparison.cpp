@@ -10,17 +10,6 @@
 
 namespace qv::matching {
 
-int compareHigherBetter(double first, double second)
-{
-    const bool firstNan = std::isnan(first);
-    const bool secondNan = std::isnan(second);
-    if (firstNan || secondNan)
-        return firstNan == secondNan ? 0 : (firstNan ? -1 : 1);
-    if (first == second)
-        return 0;
-    return first > second ? 1 : -1;
-}
-
 int compareScores(const CandidateScore& first, const CandidateScore& second)
 {
     if (int c = compareHigherBetter(first.fairness.minimum, second.fairness.minimum))

@@ -3,6 +3,7 @@
 #include "matching/engine/CandidateScorer.h"
 #include "matching/engine/EngineResults.h"
 
+#include <cmath>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,17 @@ namespace qv::matching {
 
 // Higher is better. Doubles are compared exactly; a NaN (never produced from valid input)
 // ranks below every number so the order stays total.
-int compareHigherBetter(double first, double second);
+inline int compareHigherBetter(double first, double second)
+{
+    if (first > second)
+        return 1;
+    if (first < second)
+        return -1;
+    if (first == second)
+        return 0;
+    const bool firstNan = std::isnan(first);
+    return firstNan == std::isnan(second) ? 0 : (firstNan ? -1 : 1);
+}
 
 // Fairness (higher minimum, then higher average, then smaller spread), then relationships,
 // skill, partner, opponent, group, recent repeat, gender, waiting, consecutive games and court

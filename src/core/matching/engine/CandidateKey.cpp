@@ -26,6 +26,18 @@ std::string joinSorted(std::span<const std::string_view> ids, char separator)
 
 } // namespace
 
+bool uniformIds(std::span<const std::string_view> ids)
+{
+    if (ids.empty())
+        return true;
+    const std::size_t length = ids.front().size();
+    return std::all_of(ids.begin(), ids.end(), [length](std::string_view id) {
+        return id.size() == length && std::all_of(id.begin(), id.end(), [](char c) {
+                   return c > '\x02' && static_cast<unsigned char>(c) < 0x80;
+               });
+    });
+}
+
 void sortIds(std::span<std::string_view> ids)
 {
     std::sort(ids.begin(), ids.end(), Utf16Less{});

@@ -22,6 +22,11 @@ std::string candidateKey(const Candidate& candidate);
 // The ids sorted by code units and joined with ":"; the key of the group history.
 std::string groupKey(std::span<const std::string_view> ids);
 
+// True when the ids are ASCII without U+0000..U+0002 (which keys use as separators) and all of
+// the same length. Keys built from such ids field by field have their fields in the same places,
+// so they order like the tuples of the ids' ranks, without building the strings.
+bool uniformIds(std::span<const std::string_view> ids);
+
 // Ids sorted by UTF-16 code units.
 void sortIds(std::span<std::string_view> ids);
 

@@ -36,63 +36,97 @@ struct OrientedPair
 {
     Place first;
     Place second;
-    std::string key; // first id ":" second id
 };
 
-OrientedPair orient(Place a, Place b)
+// Orders pairs of players by their key (first id, ":", second id). Pairs of known players with
+// uniform ids order like their ranks, so the key strings are only built otherwise.
+class PairOrder
 {
-    if (compareUtf16(b.id, a.id) < 0)
-        std::swap(a, b);
-    std::string key;
-    key.reserve(a.id.size() + b.id.size() + 1);
-    key.append(a.id).append(":").append(b.id);
-    return {a, b, std::move(key)};
-}
+public:
+    explicit PairOrder(const EngineContext& context)
+        : m_context(context)
+    {}
 
-// Oriented by code units, duplicates removed, sorted by key.
-void normalisePairs(std::vector<OrientedPair>& pairs)
-{
-    std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-        return compareUtf16(a.key, b.key) < 0;
-    });
-    pairs.erase(std::unique(pairs.begin(),
-                            pairs.end(),
-                            [](const auto& a, const auto& b) { return a.key == b.key; }),
-                pairs.end());
-}
+    [[nodiscard]] bool ranked(const Place& a, const Place& b) const
+    {
+        return m_context.uniformIds() && a.index && b.index;
+    }
 
-std::vector<OrientedPair> partnerPairs(const CandidateView& candidate)
-{
-    std::vector<OrientedPair> pairs;
-    if (candidate.format != MatchFormat::DOUBLES || !candidate.hasTeams)
+    OrientedPair orient(Place a, Place b) const
+    {
+        const bool swap = ranked(a, b) ? m_context.idRank(*b.index) < m_context.idRank(*a.index)
+                                       : compareUtf16(b.id, a.id) < 0;
+        if (swap)
+            std::swap(a, b);
+        return {a, b};
+    }
+
+    static std::string key(const OrientedPair& pair)
+    {
+        std::string key;
+        key.reserve(pair.first.id.size() + pair.second.id.size() + 1);
+        key.append(pair.first.id).append(":").append(pair.second.id);
+        return key;
+    }
+
+    [[nodiscard]] int compare(const OrientedPair& a, const OrientedPair& b) const
+    {
+        if (ranked(a.first, a.second) && ranked(b.first, b.second)) {
+            const auto rankA = std::pair(m_context.idRank(*a.first.index), m_context.idRank(*a.second.index));
+            const auto rankB = std::pair(m_context.idRank(*b.first.index), m_context.idRank(*b.second.index));
+            return rankA == rankB ? 0 : (rankA < rankB ? -1 : 1);
+        }
+        return compareUtf16(key(a), key(b));
+    }
+
+    // Sorted by key, duplicates removed.
+    void normalise(std::vector<OrientedPair>& pairs) const
+    {
+        std::sort(pairs.begin(), pairs.end(), [this](const auto& a, const auto& b) {
+            return compare(a, b) < 0;
+        });
+        pairs.erase(std::unique(pairs.begin(),
+                                pairs.end(),
+                                [this](const auto& a, const auto& b) { return compare(a, b) == 0; }),
+                    pairs.end());
+    }
+
+    std::vector<OrientedPair> partnerPairs(const CandidateView& candidate) const
+    {
+        std::vector<OrientedPair> pairs;
+        if (candidate.format != MatchFormat::DOUBLES || !candidate.hasTeams)
+            return pairs;
+        for (const auto team : {candidate.team1, candidate.team2}) {
+            for (std::size_t i = 0; i < team.size(); ++i) {
+                for (std::size_t j = i + 1; j < team.size(); ++j)
+                    pairs.push_back(orient(team[i], team[j]));
+            }
+        }
+        normalise(pairs);
         return pairs;
-    for (const auto team : {candidate.team1, candidate.team2}) {
-        for (std::size_t i = 0; i < team.size(); ++i) {
-            for (std::size_t j = i + 1; j < team.size(); ++j)
-                pairs.push_back(orient(team[i], team[j]));
-        }
     }
-    normalisePairs(pairs);
-    return pairs;
-}
 
-std::vector<OrientedPair> opponentPairs(const CandidateView& candidate)
-{
-    std::vector<OrientedPair> pairs;
-    if (candidate.format == MatchFormat::SINGLES) {
-        for (std::size_t i = 0; i < candidate.players.size(); ++i) {
-            for (std::size_t j = i + 1; j < candidate.players.size(); ++j)
-                pairs.push_back(orient(candidate.players[i], candidate.players[j]));
+    std::vector<OrientedPair> opponentPairs(const CandidateView& candidate) const
+    {
+        std::vector<OrientedPair> pairs;
+        if (candidate.format == MatchFormat::SINGLES) {
+            for (std::size_t i = 0; i < candidate.players.size(); ++i) {
+                for (std::size_t j = i + 1; j < candidate.players.size(); ++j)
+                    pairs.push_back(orient(candidate.players[i], candidate.players[j]));
+            }
+        } else if (candidate.hasTeams) {
+            for (const auto& first : candidate.team1) {
+                for (const auto& second : candidate.team2)
+                    pairs.push_back(orient(first, second));
+            }
         }
-    } else if (candidate.hasTeams) {
-        for (const auto& first : candidate.team1) {
-            for (const auto& second : candidate.team2)
-                pairs.push_back(orient(first, second));
-        }
+        normalise(pairs);
+        return pairs;
     }
-    normalisePairs(pairs);
-    return pairs;
-}
+
+private:
+    const EngineContext& m_context;
+};
 
 class Scorer
 {
@@ -128,18 +162,14 @@ public:
     {
         if (!m_rules.courtVariety.enabled)
             return 100;
-        double value = 100;
-        if (!m_known.empty()) {
-            double total = 0;
-            for (const auto index : m_known) {
-                const auto& history = m_context.player(index).session.courtHistory;
-                const auto found = history.find(courtId);
-                const auto count = found == history.end() ? 0 : std::max<std::int64_t>(0, found->second);
-                total += static_cast<double>(count);
-            }
-            const double mean = total / static_cast<double>(m_known.size());
-            value = clampScore(100 / (1 + mean));
+        std::vector<std::int64_t> appearances;
+        appearances.reserve(m_known.size());
+        for (const auto index : m_known) {
+            const auto& history = m_context.player(index).session.courtHistory;
+            const auto found = history.find(courtId);
+            appearances.push_back(found == history.end() ? 0 : found->second);
         }
+        const double value = courtVarietyValue(appearances);
         reason(ReasonCategory::COURT_VARIETY, "Candidate court-variety utility", value, allIds());
         return value;
     }
@@ -215,6 +245,7 @@ private:
             OrientedPair pair;
             double weight;
         };
+        const PairOrder order(m_context);
         std::vector<Preferred> preferred;
         for (const auto index : m_known) {
             const auto& player = m_context.player(index);
@@ -225,20 +256,21 @@ private:
                 if (std::isnan(weight))
                     weight = 0;
                 weight = std::clamp(weight, 0.0, 100.0);
-                auto pair = orient(Place{player.id, index}, m_context.place(relationship.playerId));
+                const auto pair
+                    = order.orient(Place{player.id, index}, m_context.place(relationship.playerId));
                 const auto existing = std::find_if(preferred.begin(), preferred.end(), [&](const auto& p) {
-                    return p.pair.key == pair.key;
+                    return order.compare(p.pair, pair) == 0;
                 });
                 if (existing == preferred.end())
-                    preferred.push_back({std::move(pair), weight});
+                    preferred.push_back({pair, weight});
                 else if (weight > existing->weight)
                     existing->weight = weight;
             }
         }
         if (preferred.empty())
             return 100;
-        std::sort(preferred.begin(), preferred.end(), [](const auto& a, const auto& b) {
-            return compareUtf16(a.pair.key, b.pair.key) < 0;
+        std::stable_sort(preferred.begin(), preferred.end(), [&](const auto& a, const auto& b) {
+            return order.compare(a.pair, b.pair) < 0;
         });
         double total = 0;
         for (const auto& entry : preferred) {
@@ -248,7 +280,7 @@ private:
             total += value;
             if (wantReasons()) {
                 reason(ReasonCategory::RELATIONSHIP,
-                       "Preferred relationship " + entry.pair.key
+                       "Preferred relationship " + PairOrder::key(entry.pair)
                            + (selected ? " is selected" : " is absent"),
                        value,
                        {std::string(entry.pair.first.id), std::string(entry.pair.second.id)});
@@ -317,8 +349,9 @@ private:
             }
             return total;
         };
-        const double partnerPenalty = sumPairs(PairKind::Partners, partnerPairs(m_candidate));
-        const double opponentPenalty = sumPairs(PairKind::Opponents, opponentPairs(m_candidate));
+        const PairOrder order(m_context);
+        const double partnerPenalty = sumPairs(PairKind::Partners, order.partnerPairs(m_candidate));
+        const double opponentPenalty = sumPairs(PairKind::Opponents, order.opponentPairs(m_candidate));
 
         std::vector<std::string_view> ids;
         std::vector<const PlayerSession*> sessions;
@@ -443,6 +476,17 @@ private:
 };
 
 } // namespace
+
+double courtVarietyValue(std::span<const std::int64_t> appearances)
+{
+    if (appearances.empty())
+        return 100;
+    double total = 0;
+    for (const auto count : appearances)
+        total += static_cast<double>(std::max<std::int64_t>(0, count));
+    const double mean = total / static_cast<double>(appearances.size());
+    return clampScore(100 / (1 + mean));
+}
 
 CandidateScore scoreWithoutCourt(const EngineContext& context,
                                  const CandidateView& candidate,

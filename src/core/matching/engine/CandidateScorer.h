@@ -5,6 +5,8 @@
 #include "matching/engine/EngineOptions.h"
 #include "matching/engine/EngineResults.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,11 @@ double scoreCourtVariety(const EngineContext& context,
                          const CandidateView& candidate,
                          std::string_view courtId,
                          std::vector<ScoreReason>* reasons = nullptr);
+
+// clamp(100 ÷ (1 + mean appearances on the court)), over the known players' appearance counts
+// in candidate order (a negative count counts as 0); 100 without players. The search uses it
+// directly with counts it has looked up once per court.
+double courtVarietyValue(std::span<const std::int64_t> appearances);
 
 // A candidate with its score for one court, its reasons and its key.
 struct ScoredCandidate

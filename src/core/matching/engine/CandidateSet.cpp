@@ -4,6 +4,10 @@
 #include "matching/engine/CandidateScorer.h"
 #include "matching/engine/ConstraintValidator.h"
 
+#include "foundation/Utf16Compare.h"
+
+#include <algorithm>
+
 namespace qv::matching {
 
 CandidateSet::CandidateSet(const EngineContext& context,
@@ -17,16 +21,76 @@ CandidateSet::CandidateSet(const EngineContext& context,
     const std::size_t count = m_candidates.size();
     m_violations.resize(count);
     m_required.resize(count);
+    m_codes.resize(count);
     m_baseScores.resize(count);
     m_scored.assign(count, false);
     m_keys.resize(count);
 
+    packKeys();
+
     std::array<Place, 4> storage;
     for (std::size_t index = 0; index < count; ++index) {
         m_violations[index] = findViolations(context, view(index, storage), std::nullopt);
-        for (const auto& violation : m_violations[index])
+        for (const auto& violation : m_violations[index]) {
             m_required[index].insert(violation.priority);
+            m_codes[index] |= 1u << static_cast<unsigned>(violation.code);
+        }
     }
+}
+
+void CandidateSet::packKeys()
+{
+    std::vector<std::string_view> ids;
+    for (const auto index : m_pool)
+        ids.push_back(m_context.player(index).id);
+    if (!uniformIds(ids) || m_pool.size() > 64)
+        return;
+    std::vector<std::size_t> order(ids.size());
+    for (std::size_t position = 0; position < order.size(); ++position)
+        order[position] = position;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return ids[a] < ids[b];
+    });
+    std::vector<std::uint64_t> rank(ids.size());
+    for (std::size_t position = 0; position < order.size(); ++position)
+        rank[order[position]] = position;
+
+    // Six bits per rank: the sorted players, then (doubles) the smaller team key and the larger.
+    const auto pack = [](std::uint64_t packed, std::uint64_t value) { return (packed << 6) | value; };
+    m_packedKeys.resize(m_candidates.size());
+    for (std::size_t index = 0; index < m_candidates.size(); ++index) {
+        const auto& candidate = m_candidates[index];
+        std::array<std::uint64_t, 4> ranks{};
+        for (std::size_t place = 0; place < candidate.size; ++place)
+            ranks[place] = rank[candidate.places[place]];
+        std::array<std::uint64_t, 4> sorted = ranks;
+        for (std::size_t i = 1; i < candidate.size; ++i) {
+            for (std::size_t j = i; j > 0 && sorted[j] < sorted[j - 1]; --j)
+                std::swap(sorted[j], sorted[j - 1]);
+        }
+        std::uint64_t packed = 0;
+        for (std::size_t place = 0; place < candidate.size; ++place)
+            packed = pack(packed, sorted[place]);
+        if (m_format == MatchFormat::DOUBLES) {
+            std::pair<std::uint64_t, std::uint64_t> first = std::minmax(ranks[0], ranks[1]);
+            std::pair<std::uint64_t, std::uint64_t> second = std::minmax(ranks[2], ranks[3]);
+            if (second < first)
+                std::swap(first, second);
+            for (const auto value : {first.first, first.second, second.first, second.second})
+                packed = pack(packed, value);
+        }
+        m_packedKeys[index] = packed;
+    }
+}
+
+int CandidateSet::compareKeys(std::size_t first, std::size_t second)
+{
+    if (hasPackedKeys()) {
+        const auto a = m_packedKeys[first];
+        const auto b = m_packedKeys[second];
+        return a == b ? 0 : (a < b ? -1 : 1);
+    }
+    return compareUtf16(key(first), key(second));
 }
 
 const CandidateScore& CandidateSet::baseScore(std::size_t index)
@@ -43,6 +107,28 @@ double CandidateSet::courtVariety(std::size_t index, std::string_view courtId)
 {
     std::array<Place, 4> storage;
     return scoreCourtVariety(m_context, view(index, storage), courtId);
+}
+
+std::vector<double> CandidateSet::courtVarieties(std::string_view courtId) const
+{
+    std::vector<double> values(m_candidates.size(), 100);
+    if (!m_context.rules().courtVariety.enabled)
+        return values;
+    std::vector<std::int64_t> appearancesOf;
+    appearancesOf.reserve(m_pool.size());
+    for (const auto playerIndex : m_pool) {
+        const auto& history = m_context.player(playerIndex).session.courtHistory;
+        const auto found = history.find(courtId);
+        appearancesOf.push_back(found == history.end() ? 0 : found->second);
+    }
+    std::array<std::int64_t, 4> appearances{};
+    for (std::size_t index = 0; index < m_candidates.size(); ++index) {
+        const auto& candidate = m_candidates[index];
+        for (std::size_t place = 0; place < candidate.size; ++place)
+            appearances[place] = appearancesOf[candidate.places[place]];
+        values[index] = courtVarietyValue(std::span(appearances.data(), candidate.size));
+    }
+    return values;
 }
 
 const std::string& CandidateSet::key(std::size_t index)

@@ -50,11 +50,21 @@ public:
     {
         return m_violations[index];
     }
+    // The candidate's violation codes, one bit per code.
+    [[nodiscard]] std::uint32_t violationCodes(std::size_t index) const { return m_codes[index]; }
 
     // The score of every component but court variety.
     const CandidateScore& baseScore(std::size_t index);
+    // Court variety of every candidate for one court (NaN where court variety is switched off
+    // is never produced: the rule's 100 is returned then).
+    std::vector<double> courtVarieties(std::string_view courtId) const;
     double courtVariety(std::size_t index, std::string_view courtId);
     const std::string& key(std::size_t index);
+    // Compares two candidates' keys by code units (negative when the first is smaller).
+    int compareKeys(std::size_t first, std::size_t second);
+    // True when the candidate keys of this set order like their packed ranks (see below).
+    [[nodiscard]] bool hasPackedKeys() const { return !m_packedKeys.empty(); }
+    [[nodiscard]] std::uint64_t packedKey(std::size_t index) const { return m_packedKeys[index]; }
 
     // The candidate as a view for the validator and scorer; `storage` must outlive the view.
     CandidateView view(std::size_t index, std::array<Place, 4>& storage) const;
@@ -65,6 +75,8 @@ public:
     MatchProposal proposal(std::size_t index, std::string_view courtId, PrioritySet relaxed);
 
 private:
+    void packKeys();
+
     const EngineContext& m_context;
     MatchFormat m_format;
     std::vector<std::size_t> m_pool;
@@ -72,9 +84,15 @@ private:
     std::vector<std::vector<Violation>> m_violations;
     // The priorities that must be relaxed for the candidate to be valid; ABSOLUTE never is.
     std::vector<PrioritySet> m_required;
+    std::vector<std::uint32_t> m_codes;
     std::vector<CandidateScore> m_baseScores;
     std::vector<bool> m_scored;
     std::vector<std::string> m_keys;
+    // When every pool id is printable ASCII of one length, a key's fields line up in every key,
+    // so keys order like the tuple of their players' ranks (sorted), then their team keys'
+    // ranks. The ranks are packed into one integer per candidate.
+    std::vector<std::uint64_t> m_packedKeys;
 };
+
 
 } // namespace qv::matching

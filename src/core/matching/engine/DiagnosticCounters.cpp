@@ -1,5 +1,7 @@
 #include "DiagnosticCounters.h"
 
+#include <algorithm>
+
 namespace qv::matching {
 
 void SearchCounters::startWith(const EngineOptions& options)
@@ -25,21 +27,32 @@ void SearchCounters::add(Counter counter, std::size_t value)
 
 void SearchCounters::mergeCodes(std::span<const Violation> violations)
 {
+    std::uint32_t codes = 0;
+    for (const auto& violation : violations)
+        codes |= 1u << static_cast<unsigned>(violation.code);
+    mergeCodes(codes);
+}
+
+void SearchCounters::mergeCodes(std::uint32_t codes)
+{
     if (!m_trace)
         return;
-    const std::size_t before = m_codeNames.size();
-    for (const auto& violation : violations)
-        m_codeNames.insert(enumName(violation.code));
-    if (m_codeNames.size() == before && m_trace->rejectionCodes)
+    codes |= m_codes;
+    if (codes == m_codes && m_trace->rejectionCodes)
         return;
-    // Code names are ASCII, so byte order is code-unit order.
-    std::vector<ViolationCode> codes;
-    for (const auto name : m_codeNames) {
-        if (codes.size() == kMaximumRejectionCodes)
-            break;
-        codes.push_back(*parseEnum<ViolationCode>(name));
+    m_codes = codes;
+    std::vector<ViolationCode> sorted;
+    for (std::size_t index = 0; index < EnumNames<ViolationCode>::values.size(); ++index) {
+        if ((codes & (1u << index)) != 0)
+            sorted.push_back(static_cast<ViolationCode>(index));
     }
-    m_trace->rejectionCodes = std::move(codes);
+    // Code names are ASCII, so byte order is code-unit order.
+    std::sort(sorted.begin(), sorted.end(), [](ViolationCode a, ViolationCode b) {
+        return enumName(a) < enumName(b);
+    });
+    if (sorted.size() > kMaximumRejectionCodes)
+        sorted.resize(kMaximumRejectionCodes);
+    m_trace->rejectionCodes = std::move(sorted);
 }
 
 void RoundCounters::start(const EngineOptions& options)
@@ -58,10 +71,11 @@ void RoundCounters::startPass()
     set(&DiagnosticSummary::passCount, ++m_passes);
 }
 
-void RoundCounters::rejected(std::span<const Violation> violations)
+void RoundCounters::validated(std::size_t accepted, std::size_t rejected, std::uint32_t rejectedCodes)
 {
-    add(&DiagnosticSummary::rejectedValidationCount, 1);
-    mergeCodes(violations);
+    add(&DiagnosticSummary::acceptedValidationCount, accepted);
+    add(&DiagnosticSummary::rejectedValidationCount, rejected);
+    mergeCodes(rejectedCodes);
 }
 
 } // namespace qv::matching

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <span>
 
 namespace qv::matching {
@@ -27,10 +26,12 @@ public:
     void add(Counter counter, std::size_t value);
     // Merges violation codes into rejectionCodes: distinct, sorted by name, at most 16.
     void mergeCodes(std::span<const Violation> violations);
+    void mergeCodes(std::uint32_t codes);
 
 protected:
     DiagnosticSummary* m_trace;
-    std::set<std::string_view> m_codeNames;
+    std::uint32_t m_codes = 0; // one bit per violation code seen
+
 };
 
 // The counters of a round search: passes and every validation's outcome.
@@ -41,8 +42,9 @@ public:
 
     void start(const EngineOptions& options);
     void startPass();
-    void accepted() { add(&DiagnosticSummary::acceptedValidationCount, 1); }
-    void rejected(std::span<const Violation> violations);
+    // The outcome of validating many candidates: how many were accepted and rejected, and
+    // the codes of the rejected ones (one bit per code).
+    void validated(std::size_t accepted, std::size_t rejected, std::uint32_t rejectedCodes);
 
 private:
     std::size_t m_passes = 0;

@@ -1,6 +1,7 @@
 #include "EngineContext.h"
 
 #include "foundation/Utf16Compare.h"
+#include "matching/engine/CandidateKey.h"
 #include "matching/engine/FairnessCalculator.h"
 
 #include <algorithm>
@@ -42,6 +43,22 @@ EngineContext::EngineContext(const EngineSnapshot& snapshot, double historyHalfL
         });
         m_keepTogether.erase(std::unique(m_keepTogether.begin(), m_keepTogether.end()),
                              m_keepTogether.end());
+    }
+
+    std::vector<std::string_view> ids;
+    for (const auto& player : players)
+        ids.emplace_back(player.id);
+    m_uniformIds = matching::uniformIds(ids);
+    if (m_uniformIds) {
+        std::vector<std::size_t> order(ids.size());
+        for (std::size_t index = 0; index < order.size(); ++index)
+            order[index] = index;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return ids[a] < ids[b];
+        });
+        m_idRanks.resize(ids.size());
+        for (std::size_t position = 0; position < order.size(); ++position)
+            m_idRanks[order[position]] = position;
     }
 
     const auto cells = players.size() * players.size();

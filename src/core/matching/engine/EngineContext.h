@@ -57,6 +57,11 @@ public:
 
     [[nodiscard]] double pairPenalty(PairKind kind, const Place& first, const Place& second) const;
 
+    // When every player id is uniform (see uniformIds), the players' ranks in code-unit order
+    // order the strings built from their ids too.
+    [[nodiscard]] bool uniformIds() const { return m_uniformIds; }
+    [[nodiscard]] std::size_t idRank(std::size_t index) const { return m_idRanks[index]; }
+
 private:
     const EngineSnapshot& m_snapshot;
     double m_halfLifeSeconds;
@@ -65,6 +70,8 @@ private:
     std::vector<double> m_utilities;
     std::vector<double> m_waited;
     std::vector<std::pair<std::string_view, std::string_view>> m_keepTogether;
+    bool m_uniformIds = false;
+    std::vector<std::size_t> m_idRanks;
     mutable std::vector<double> m_partnerPenalties;  // n × n, NaN until computed
     mutable std::vector<double> m_opponentPenalties; // n × n, NaN until computed
 };

@@ -1,6 +1,5 @@
 #include "NextMatchFinder.h"
 
-#include "foundation/Utf16Compare.h"
 #include "matching/engine/CandidateComparison.h"
 #include "matching/engine/CandidatePool.h"
 #include "matching/engine/CandidateSet.h"
@@ -88,8 +87,10 @@ MatchAnswer findNextMatch(const EngineSnapshot& snapshot,
     counters.set(&DiagnosticSummary::validCandidateCount, valid.size());
     counters.set(&DiagnosticSummary::rejectedValidationCount, rejected.size());
     counters.mergeCodes(rejected);
-    if (valid.empty())
-        return noMatch(failureReason(rejected), std::move(rejected));
+    if (valid.empty()) {
+        const auto reason = failureReason(rejected);
+        return noMatch(reason, std::move(rejected));
+    }
 
     // The best split of each group, then the best of those, is simply the best candidate.
     std::optional<std::size_t> best;
@@ -100,7 +101,7 @@ MatchAnswer findNextMatch(const EngineSnapshot& snapshot,
         const int byScore = best ? compareScores(score, bestScore) : 1;
         // Keys are only built when the scores tie; the smaller key wins.
         if (byScore > 0
-            || (byScore == 0 && compareUtf16(candidates.key(index), candidates.key(*best)) < 0)) {
+            || (byScore == 0 && candidates.compareKeys(index, *best) < 0)) {
             best = index;
             bestScore = score;
         }

@@ -3,6 +3,7 @@
 #include "foundation/Assert.h"
 #include "foundation/Utf16Compare.h"
 #include "matching/engine/CandidateComparison.h"
+#include "matching/engine/CandidateKey.h"
 
 #include <algorithm>
 #include <array>
@@ -50,7 +51,12 @@ public:
     Beam(std::span<const CourtCandidates> courts, CandidateSet& candidates)
         : m_courts(courts)
         , m_candidates(candidates)
-    {}
+    {
+        std::vector<std::string_view> ids;
+        for (const auto& court : courts)
+            ids.push_back(court.courtId);
+        m_packedRoundKeys = candidates.hasPackedKeys() && uniformIds(ids);
+    }
 
     BeamState extend(const BeamState& state, std::size_t court, std::size_t entryIndex) const
     {
@@ -59,9 +65,11 @@ public:
         const auto& fairness = entry.score.fairness;
         const double players = candidate.size;
 
-        BeamState next = state;
-        next.roundKey.reset();
+        BeamState next;
+        next.matches.reserve(state.matches.size() + 1);
+        next.matches = state.matches;
         next.matches.push_back({court, entryIndex});
+        next.used = state.used;
         next.used |= candidate.members;
         const double top = fairness.minimum + fairness.spread;
         if (state.matches.empty()) {
@@ -123,12 +131,34 @@ public:
             if (int c = compareHigherBetter(first.sums[index], second.sums[index]))
                 return c;
         }
-        return compareUtf16(roundKey(second), roundKey(first));
+        return compareRoundKeys(second, first);
     }
 
 private:
+    // Round keys of rounds with equally many matches. With uniform court ids and packed
+    // candidate keys, every piece of a round key has the same length and the pieces sort by
+    // court, so round keys order like their matches taken court by court.
+    int compareRoundKeys(const BeamState& first, const BeamState& second) const
+    {
+        if (!m_packedRoundKeys)
+            return compareUtf16(roundKey(first), roundKey(second));
+        for (std::size_t index = 0; index < first.matches.size(); ++index) {
+            const auto& a = first.matches[index];
+            const auto& b = second.matches[index];
+            if (a.court != b.court)
+                return a.court < b.court ? -1 : 1;
+            const auto keyA = m_candidates.packedKey(m_courts[a.court].entries[a.entry].candidate);
+            const auto keyB = m_candidates.packedKey(m_courts[b.court].entries[b.entry].candidate);
+            if (keyA != keyB)
+                return keyA < keyB ? -1 : 1;
+        }
+        return 0;
+    }
+
+
     std::span<const CourtCandidates> m_courts;
     CandidateSet& m_candidates;
+    bool m_packedRoundKeys = false;
 };
 
 } // namespace

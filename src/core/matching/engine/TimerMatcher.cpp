@@ -40,9 +40,7 @@ public:
         , m_courts(courts)
         , m_candidates(context, std::move(pool), context.event().format)
         , m_counters(counters)
-        , m_courtVariety(courts.size(),
-                         std::vector<double>(m_candidates.size(),
-                                             std::numeric_limits<double>::quiet_NaN()))
+        , m_courtVariety(courts.size())
     {}
 
     [[nodiscard]] std::size_t poolSize() const { return m_candidates.pool().size(); }
@@ -53,21 +51,14 @@ public:
         StageResult result;
         const auto passes = relaxationPasses(m_context.rules());
         const std::size_t compatible = compatibleCourtCount();
-        // No pass can place more matches than the pool holds groups, so a round of that size
-        // cannot be beaten by a later, more relaxed pass.
-        const std::size_t capacity = std::min(
-            compatible, poolSize() / groupSize(m_context.event().format));
 
         for (std::size_t pass = 0; pass < passes.size(); ++pass) {
             m_counters.startPass();
-            const bool lastPass = pass + 1 == passes.size();
             std::vector<CourtCandidates> lists(m_courts.size());
             for (std::size_t court = 0; court < m_courts.size(); ++court) {
                 lists[court].courtId = m_courts[court]->id;
-                if (isCompatible(*m_courts[court])) {
-                    lists[court].entries = courtList(
-                        court, passes[pass], lastPass ? &result.lastPassRejected : nullptr);
-                }
+                if (isCompatible(*m_courts[court]))
+                    lists[court].entries = courtList(court, passes[pass]);
             }
 
             const auto placed = searchRound(
@@ -81,11 +72,11 @@ public:
                         {courtId, m_candidates.proposal(entry.candidate, courtId, passes[pass])});
                 }
             }
-            if (!result.assignments.empty()
-                && (result.assignments.size() == compatible
-                    || result.assignments.size() == capacity))
+            if (result.assignments.size() == compatible)
                 break;
         }
+        if (result.assignments.empty())
+            result.lastPassRejected = rejectedViolations(passes.back());
         return result;
     }
 
@@ -101,56 +92,73 @@ private:
             m_courts.begin(), m_courts.end(), [this](const auto* c) { return isCompatible(*c); }));
     }
 
+    // A candidate's court variety for a court, worked out for all candidates at the court's
+    // first use and kept for later passes.
     double courtVariety(std::size_t court, std::size_t candidate)
     {
-        double& cell = m_courtVariety[court][candidate];
-        if (std::isnan(cell))
-            cell = m_candidates.courtVariety(candidate, m_courts[court]->id);
-        return cell;
+        auto& values = m_courtVariety[court];
+        if (values.empty())
+            values = m_candidates.courtVarieties(m_courts[court]->id);
+        return values[candidate];
+    }
+
+    // The violations of the candidates rejected on each compatible court, as the last pass
+    // collected them. Only a search that found nothing needs them, so they are gathered then.
+    [[nodiscard]] std::vector<Violation> rejectedViolations(PrioritySet relaxed) const
+    {
+        std::vector<Violation> rejected;
+        for (const auto* court : m_courts) {
+            if (!isCompatible(*court))
+                continue;
+            for (std::size_t index = 0; index < m_candidates.size(); ++index) {
+                if (m_candidates.validUnder(index, relaxed))
+                    continue;
+                auto judged = judgeViolations(m_candidates.violations(index), relaxed);
+                std::move(judged.violations.begin(),
+                          judged.violations.end(),
+                          std::back_inserter(rejected));
+            }
+        }
+        return rejected;
     }
 
     // The valid candidates for one court in one pass, the best split of each group, best first.
-    std::vector<CourtEntry> courtList(std::size_t court,
-                                      PrioritySet relaxed,
-                                      std::vector<Violation>* rejectedSink)
+    std::vector<CourtEntry> courtList(std::size_t court, PrioritySet relaxed)
     {
         std::vector<CourtEntry> kept;
         std::unordered_map<std::uint32_t, std::size_t> keptByGroup;
+        const std::size_t groups
+            = m_candidates.size() == 0 ? 0 : m_candidates.candidate(m_candidates.size() - 1).group + 1;
+        kept.reserve(groups);
+        keptByGroup.reserve(groups);
+        // Keys are only compared when the scores tie.
         const auto better = [this](const CourtEntry& a, const CourtEntry& b) {
-            return compareCandidates(a.score,
-                                     m_candidates.key(a.candidate),
-                                     b.score,
-                                     m_candidates.key(b.candidate))
-                   > 0;
-        };
-        const auto cheapBetter = [this, &better](const CourtEntry& a, const CourtEntry& b) {
-            // Keys are only built when the scores tie.
             const int byScore = compareScores(a.score, b.score);
-            return byScore != 0 ? byScore > 0 : better(a, b);
+            return byScore != 0 ? byScore > 0
+                                : m_candidates.compareKeys(a.candidate, b.candidate) < 0;
         };
 
+        std::size_t accepted = 0;
+        std::size_t rejected = 0;
+        std::uint32_t rejectedCodes = 0;
         for (std::size_t index = 0; index < m_candidates.size(); ++index) {
             if (!m_candidates.validUnder(index, relaxed)) {
-                m_counters.rejected(m_candidates.violations(index));
-                if (rejectedSink) {
-                    auto judged = judgeViolations(m_candidates.violations(index), relaxed);
-                    std::move(judged.violations.begin(),
-                              judged.violations.end(),
-                              std::back_inserter(*rejectedSink));
-                }
+                ++rejected;
+                rejectedCodes |= m_candidates.violationCodes(index);
                 continue;
             }
-            m_counters.accepted();
+            ++accepted;
             CourtEntry entry{static_cast<std::uint32_t>(index), m_candidates.baseScore(index)};
             entry.score.courtVariety = courtVariety(court, index);
             const auto group = m_candidates.candidate(index).group;
             const auto [slot, inserted] = keptByGroup.try_emplace(group, kept.size());
             if (inserted)
                 kept.push_back(entry);
-            else if (cheapBetter(entry, kept[slot->second]))
+            else if (better(entry, kept[slot->second]))
                 kept[slot->second] = entry;
         }
-        std::stable_sort(kept.begin(), kept.end(), cheapBetter);
+        m_counters.validated(accepted, rejected, rejectedCodes);
+        std::stable_sort(kept.begin(), kept.end(), better);
         return kept;
     }
 
@@ -225,9 +233,10 @@ RoundAnswer generateRoundPlan(const EngineSnapshot& snapshot,
         counters.add(&DiagnosticSummary::candidateCount, stage.candidateCount());
         auto result = stage.run();
         if (result.assignments.empty()) {
-            if (firstStage)
-                return noRound(failureReason(result.lastPassRejected),
-                               std::move(result.lastPassRejected));
+            if (firstStage) {
+                const auto reason = failureReason(result.lastPassRejected);
+                return noRound(reason, std::move(result.lastPassRejected));
+            }
             break;
         }
 
