@@ -4,10 +4,9 @@
 #include "matching/engine/CandidateKey.h"
 #include "matching/engine/MatchingEngine.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-
-#include <algorithm>
 #include <random>
 
 using namespace qv::matching;
@@ -30,9 +29,10 @@ void recordRound(EngineSnapshot& snapshot, const RoundPlan& plan)
             const auto place = std::find(match.players.begin(), match.players.end(), player.id);
             if (place == match.players.end())
                 continue;
-            const bool firstTeam = match.teams
-                                   && std::find(match.teams->team1.begin(), match.teams->team1.end(), player.id)
-                                          != match.teams->team1.end();
+            const bool firstTeam =
+                match.teams
+                && std::find(match.teams->team1.begin(), match.teams->team1.end(), player.id)
+                       != match.teams->team1.end();
             auto& session = player.session;
             ++session.gamesPlayed;
             session.playingSeconds += static_cast<double>(kRound) / 1000;
@@ -108,7 +108,8 @@ void generateRound(benchmark::State& state)
         auto answer = engine.generateRound(snapshot, &trace);
         benchmark::DoNotOptimize(answer);
     }
-    state.counters["matches"] = static_cast<double>(engine.generateRound(snapshot).plan.assignments.size());
+    state.counters["matches"] =
+        static_cast<double>(engine.generateRound(snapshot).plan.assignments.size());
     state.counters["passes"] = static_cast<double>(trace.passCount.value_or(0));
 }
 

@@ -76,8 +76,8 @@ private:
             const std::uint8_t high = lead == 0xED ? 0x9F : 0xBF;
             if (!continuation(at + 1, low, high) || !continuation(at + 2, 0x80, 0xBF))
                 return false;
-            codePoint = ((lead & 0x0Fu) << 12) | ((byteAt(at + 1) & 0x3Fu) << 6)
-                        | (byteAt(at + 2) & 0x3Fu);
+            codePoint =
+                ((lead & 0x0Fu) << 12) | ((byteAt(at + 1) & 0x3Fu) << 6) | (byteAt(at + 2) & 0x3Fu);
             length = 3;
             return true;
         }
@@ -104,7 +104,8 @@ private:
 
 int compareUtf16(std::string_view left, std::string_view right)
 {
-    const auto [leftAt, rightAt] = std::mismatch(left.begin(), left.end(), right.begin(), right.end());
+    const auto [leftAt, rightAt] =
+        std::mismatch(left.begin(), left.end(), right.begin(), right.end());
     const auto firstDifference = static_cast<std::size_t>(leftAt - left.begin());
     if (leftAt == left.end() && rightAt == right.end())
         return 0;

@@ -15,27 +15,50 @@ namespace qv::matching {
 // runtime fills them from its own records. Snapshot validation checks their coherence before
 // they are projected into the engine's snapshot.
 
-enum class EventStatus { DRAFT, RUNNING, FINISHED, CANCELLED };
-enum class GameStatus { CREATED, PLAYING, FINISHED, CANCELLED };
-enum class AttendanceStatus { AVAILABLE, PAUSED, LEFT };
-enum class AttendanceEntryType { CHECKED_IN, PAUSED, RESUMED, LEFT };
+enum class EventStatus
+{
+    DRAFT,
+    RUNNING,
+    FINISHED,
+    CANCELLED
+};
+enum class GameStatus
+{
+    CREATED,
+    PLAYING,
+    FINISHED,
+    CANCELLED
+};
+enum class AttendanceStatus
+{
+    AVAILABLE,
+    PAUSED,
+    LEFT
+};
+enum class AttendanceEntryType
+{
+    CHECKED_IN,
+    PAUSED,
+    RESUMED,
+    LEFT
+};
 
-template<>
+template <>
 struct EnumNames<EventStatus>
 {
     static constexpr auto values = enumNameArray("DRAFT", "RUNNING", "FINISHED", "CANCELLED");
 };
-template<>
+template <>
 struct EnumNames<GameStatus>
 {
     static constexpr auto values = enumNameArray("CREATED", "PLAYING", "FINISHED", "CANCELLED");
 };
-template<>
+template <>
 struct EnumNames<AttendanceStatus>
 {
     static constexpr auto values = enumNameArray("AVAILABLE", "PAUSED", "LEFT");
 };
-template<>
+template <>
 struct EnumNames<AttendanceEntryType>
 {
     static constexpr auto values = enumNameArray("CHECKED_IN", "PAUSED", "RESUMED", "LEFT");

@@ -24,7 +24,11 @@ MatchProposal adaptProposedGame(const std::string& courtId,
                                 const std::optional<ValidationPolicy>& policy);
 
 // Where a proposed game came from: only a game the engine generated is looked up again.
-enum class GameOrigin { MatchingEngine, Elsewhere };
+enum class GameOrigin
+{
+    MatchingEngine,
+    Elsewhere
+};
 
 // Score, reasons, violations and relaxed priorities of a proposed game, for the advice shown
 // to the operator.

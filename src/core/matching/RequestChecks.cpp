@@ -18,9 +18,10 @@ Result<void> requireRunning(const MatchingSnapshot& snapshot, const char* messag
 
 bool isEventCourt(const MatchingSnapshot& snapshot, std::string_view courtId)
 {
-    return std::any_of(snapshot.eventCourts.begin(), snapshot.eventCourts.end(), [&](const auto& ec) {
-        return ec.eventId == snapshot.event.id && ec.courtId == courtId;
-    });
+    return std::any_of(
+        snapshot.eventCourts.begin(), snapshot.eventCourts.end(), [&](const auto& ec) {
+            return ec.eventId == snapshot.event.id && ec.courtId == courtId;
+        });
 }
 
 bool selectionIsValid(const MatchingSnapshot& snapshot, const RoundSelection& selection)
@@ -83,10 +84,11 @@ Result<void> checkValidationRequest(const MatchingSnapshot& snapshot,
     if (policy) {
         const auto& priorities = policy->relaxedPriorities;
         for (std::size_t index = 0; index < priorities.size(); ++index) {
-            const bool repeated = std::find(priorities.begin() + static_cast<std::ptrdiff_t>(index) + 1,
-                                            priorities.end(),
-                                            priorities[index])
-                                  != priorities.end();
+            const bool repeated =
+                std::find(priorities.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                          priorities.end(),
+                          priorities[index])
+                != priorities.end();
             if (priorities[index] == RulePriority::ABSOLUTE || repeated)
                 return Error::of(ErrorCode::INVALID_VALIDATION_POLICY,
                                  "Validation policy contains a disallowed relaxation priority.");

@@ -16,7 +16,13 @@ Error invalid(const char* message)
 }
 
 // Which of the lifecycle instants a status demands.
-enum class LifecycleStage { NotStarted, Started, Finished, Cancelled };
+enum class LifecycleStage
+{
+    NotStarted,
+    Started,
+    Finished,
+    Cancelled
+};
 
 LifecycleStage stageOf(EventStatus status)
 {
@@ -190,7 +196,8 @@ private:
                                       && (last.type == AttendanceEntryType::CHECKED_IN
                                           || last.type == AttendanceEntryType::RESUMED);
                 if (!coherent)
-                    return invalid("Available attendance has an incoherent availability timestamp.");
+                    return invalid(
+                        "Available attendance has an incoherent availability timestamp.");
             } else {
                 const auto expected = record.status == AttendanceStatus::PAUSED
                                           ? AttendanceEntryType::PAUSED

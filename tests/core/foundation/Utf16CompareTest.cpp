@@ -43,8 +43,15 @@ TEST(Utf16Compare, orders_like_utf16_code_units)
 
 TEST(Utf16Compare, stays_a_total_order_over_invalid_bytes)
 {
-    std::vector<std::string> values = {
-        "\xC3", "\xC3\xA9", "\xFF", "a\x80", "a", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\xEE\x80\x80", ""};
+    std::vector<std::string> values = {"\xC3",
+                                       "\xC3\xA9",
+                                       "\xFF",
+                                       "a\x80",
+                                       "a",
+                                       "\xED\xA0\x80",
+                                       "\xF0\x9F\x98\x80",
+                                       "\xEE\x80\x80",
+                                       ""};
     std::sort(values.begin(), values.end(), Utf16Less{});
     for (std::size_t i = 0; i < values.size(); ++i) {
         for (std::size_t j = 0; j < values.size(); ++j) {

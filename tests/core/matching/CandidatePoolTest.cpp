@@ -1,8 +1,10 @@
-#include "NightBuilder.h"
 #include "matching/engine/CandidatePool.h"
 
-#include <fmt/format.h>
+#include "NightBuilder.h"
+
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 using namespace qv::matching;
 using namespace qv::matching::testing;
@@ -16,7 +18,10 @@ NightBuilder rankedNight(std::size_t count = 30)
     NightBuilder night;
     night.at(kEvening + 60 * kMinute);
     for (std::size_t rank = 1; rank <= count; ++rank)
-        night.player(fmt::format("r{:02}", rank), 5, Gender::UNSPECIFIED, kEvening + static_cast<Instant>(rank) * kMinute);
+        night.player(fmt::format("r{:02}", rank),
+                     5,
+                     Gender::UNSPECIFIED,
+                     kEvening + static_cast<Instant>(rank) * kMinute);
     return night;
 }
 
@@ -85,8 +90,9 @@ TEST(CandidatePool, ranks_by_debt_then_waiting_then_streak_then_id)
     night.find("busy").session.playingSeconds = 1800;
     night.find("a-streak").session.consecutiveGames = 1;
     // "owed" arrived 30 minutes ago and has not played while the others shared 30 minutes.
-    EXPECT_EQ(poolIds(night.build()),
-              (std::vector<std::string>{"owed", "b-rested", "c-rested", "late", "a-streak", "busy"}));
+    EXPECT_EQ(
+        poolIds(night.build()),
+        (std::vector<std::string>{"owed", "b-rested", "c-rested", "late", "a-streak", "busy"}));
 }
 
 TEST(CandidatePool, leaves_out_a_player_whose_partner_is_away)

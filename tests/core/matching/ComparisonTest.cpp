@@ -102,8 +102,7 @@ TEST(CandidateKey, joins_sorted_ids_with_nul_and_marks_teams)
     const Candidate doubles{MatchFormat::DOUBLES,
                             {"p04", "p01", "p03", "p02"},
                             CandidateTeams{{"p04", "p01"}, {"p03", "p02"}}};
-    EXPECT_EQ(candidateKey(doubles),
-              "DOUBLES\0p01\0p02\0p03\0p04\x02p01\0p04p02\0p03"s);
+    EXPECT_EQ(candidateKey(doubles), "DOUBLES\0p01\0p02\0p03\0p04\x02p01\0p04p02\0p03"s);
     const Candidate singles{MatchFormat::SINGLES, {"b", "a"}, std::nullopt};
     EXPECT_EQ(candidateKey(singles), "SINGLES\0a\0b"s);
     const std::vector<std::string_view> ids{"p3", "p1", "p2"};
@@ -127,7 +126,8 @@ TEST(TeamOptimizer, keeps_the_best_split_of_each_group_best_first)
     for (std::size_t i = 0; i < 3; ++i) {
         candidates.push_back({splits[i], i == 1 ? good : poor, {}, candidateKey(splits[i])});
     }
-    const Candidate other{MatchFormat::DOUBLES, {"a", "b", "c", "e"}, CandidateTeams{{"a", "b"}, {"c", "e"}}};
+    const Candidate other{
+        MatchFormat::DOUBLES, {"a", "b", "c", "e"}, CandidateTeams{{"a", "b"}, {"c", "e"}}};
     auto best = even();
     best.skill = 95;
     candidates.push_back({other, best, {}, candidateKey(other)});

@@ -1,5 +1,6 @@
-#include "NightBuilder.h"
 #include "matching/engine/ConstraintValidator.h"
+
+#include "NightBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ TEST(ConstraintValidator, unknown_player_skips_the_rules_that_need_known_players
 {
     NightBuilder night;
     night.players({1, 10, 10}).courts(1).keepTogether("p01", "p09");
-    const auto result
-        = validateCandidate(night.build(), doubles({"p01", "p02"}, {"p03", "ghost"}), "c1", kNone);
+    const auto result =
+        validateCandidate(night.build(), doubles({"p01", "p02"}, {"p03", "ghost"}), "c1", kNone);
     ASSERT_EQ(codes(result), std::vector{ViolationCode::UNKNOWN_PLAYER});
     EXPECT_EQ(result.violations[0].message, "Unknown player: ghost");
     EXPECT_EQ(result.violations[0].players, std::vector<std::string>{"ghost"});
@@ -70,8 +71,8 @@ TEST(ConstraintValidator, lists_absolute_violations_in_code_order)
     EXPECT_EQ(result.violations[3].message, "Court is not available: c1");
     EXPECT_TRUE(result.violations[3].players.empty());
 
-    const auto unknownCourt
-        = validateCandidate(night.build(), doubles({"p01", "p03"}, {"p04", "p05"}), "c9", kNone);
+    const auto unknownCourt =
+        validateCandidate(night.build(), doubles({"p01", "p03"}, {"p04", "p05"}), "c9", kNone);
     EXPECT_EQ(unknownCourt.violations.front().code, ViolationCode::UNKNOWN_PLAYER);
     EXPECT_EQ(codes(unknownCourt).back(), ViolationCode::UNKNOWN_COURT);
 }
@@ -91,11 +92,13 @@ TEST(ConstraintValidator, keeps_paired_players_together_and_on_one_team)
     EXPECT_FALSE(alone.violations[0].relaxed);
     EXPECT_FALSE(alone.valid);
 
-    const auto opposite = validateCandidate(build, doubles({"p01", "p02"}, {"p03", "p04"}), "c1", kNone);
+    const auto opposite =
+        validateCandidate(build, doubles({"p01", "p02"}, {"p03", "p04"}), "c1", kNone);
     ASSERT_EQ(codes(opposite), std::vector{ViolationCode::KEEP_TOGETHER});
     EXPECT_EQ(opposite.violations[0].message, "p01 and p03 must be on the same team");
 
-    EXPECT_TRUE(validateCandidate(build, doubles({"p03", "p01"}, {"p02", "p04"}), "c1", kNone).valid);
+    EXPECT_TRUE(
+        validateCandidate(build, doubles({"p03", "p01"}, {"p02", "p04"}), "c1", kNone).valid);
 
     NightBuilder singles(MatchFormat::SINGLES);
     singles.players(2).courts(1).keepTogether("p01", "p02");
@@ -130,8 +133,8 @@ TEST(ConstraintValidator, skill_limits_hold_at_their_bounds_and_relax_with_norma
         const auto strict = validateCandidate(build, candidate, std::nullopt, kNone);
         EXPECT_EQ(codes(strict), row.expected);
         EXPECT_EQ(strict.valid, row.expected.empty());
-        const auto relaxed
-            = validateCandidate(build, candidate, std::nullopt, std::vector{RulePriority::NORMAL});
+        const auto relaxed =
+            validateCandidate(build, candidate, std::nullopt, std::vector{RulePriority::NORMAL});
         EXPECT_TRUE(relaxed.valid);
         for (const auto& violation : relaxed.violations) {
             EXPECT_EQ(violation.priority, RulePriority::NORMAL);
@@ -141,7 +144,8 @@ TEST(ConstraintValidator, skill_limits_hold_at_their_bounds_and_relax_with_norma
 
     NightBuilder night;
     night.players({9, 4, 5, 5});
-    const auto spread = validateCandidate(night.build(), doubles({"p01", "p02"}, {"p03", "p04"}), {}, kNone);
+    const auto spread =
+        validateCandidate(night.build(), doubles({"p01", "p02"}, {"p03", "p04"}), {}, kNone);
     EXPECT_EQ(spread.violations[0].message, "Candidate skill spread exceeds 4");
     EXPECT_EQ(spread.violations[0].players, (std::vector<std::string>{"p01", "p02", "p03", "p04"}));
 }
@@ -155,8 +159,8 @@ TEST(ConstraintValidator, streak_limit_needs_high_relaxed)
     const auto build = night.build();
     const auto candidate = doubles({"p01", "p02"}, {"p03", "p04"});
 
-    const auto normal
-        = validateCandidate(build, candidate, std::nullopt, std::vector{RulePriority::NORMAL});
+    const auto normal =
+        validateCandidate(build, candidate, std::nullopt, std::vector{RulePriority::NORMAL});
     EXPECT_FALSE(normal.valid);
     ASSERT_EQ(codes(normal),
               (std::vector{ViolationCode::SKILL_SPREAD, ViolationCode::MAX_CONSECUTIVE_GAMES}));
@@ -167,13 +171,12 @@ TEST(ConstraintValidator, streak_limit_needs_high_relaxed)
     EXPECT_EQ(normal.relaxedPriorities, std::vector{RulePriority::NORMAL});
 
     // ABSOLUTE, repeats and order of the request do not matter.
-    const auto all = validateCandidate(build,
-                                       candidate,
-                                       std::nullopt,
-                                       std::vector{RulePriority::HIGH,
-                                                   RulePriority::ABSOLUTE,
-                                                   RulePriority::NORMAL,
-                                                   RulePriority::HIGH});
+    const auto all = validateCandidate(
+        build,
+        candidate,
+        std::nullopt,
+        std::vector{
+            RulePriority::HIGH, RulePriority::ABSOLUTE, RulePriority::NORMAL, RulePriority::HIGH});
     EXPECT_TRUE(all.valid);
     EXPECT_EQ(all.relaxedPriorities, (std::vector{RulePriority::NORMAL, RulePriority::HIGH}));
 }
@@ -186,10 +189,11 @@ TEST(ConstraintValidator, relationships_are_named_from_the_smaller_id_once)
                                        {"p06", RelationshipRequirement::REQUIRED, {}},
                                        {"p02", RelationshipRequirement::PREFERRED, {}}};
     night.find("p01").relationships = {{"p04", RelationshipRequirement::AVOID, {}}};
-    const auto result
-        = validateCandidate(night.build(), doubles({"p01", "p02"}, {"p03", "p04"}), {}, kNone);
-    ASSERT_EQ(codes(result),
-              (std::vector{ViolationCode::REQUIRED_RELATIONSHIP, ViolationCode::AVOID_RELATIONSHIP}));
+    const auto result =
+        validateCandidate(night.build(), doubles({"p01", "p02"}, {"p03", "p04"}), {}, kNone);
+    ASSERT_EQ(
+        codes(result),
+        (std::vector{ViolationCode::REQUIRED_RELATIONSHIP, ViolationCode::AVOID_RELATIONSHIP}));
     EXPECT_EQ(result.violations[0].message, "p04 requires p06 in the same match");
     EXPECT_EQ(result.violations[1].message, "p01 avoids p04 in the same match");
     EXPECT_EQ(result.violations[1].priority, RulePriority::HIGH);
@@ -211,11 +215,12 @@ TEST(ConstraintValidator, required_gender_ratio_allows_imperfect_mixes_by_distan
     // Three men and one woman are at distance 2 from two and two.
     EXPECT_TRUE(validateCandidate(build, doubles({"m1", "f1"}, {"m2", "m3"}), {}, kNone).valid);
     night.snapshot().event.rules.gender.allowImperfectRatio = false;
-    const auto strict
-        = validateCandidate(night.build(), doubles({"m1", "f1"}, {"m2", "m3"}), {}, kNone);
+    const auto strict =
+        validateCandidate(night.build(), doubles({"m1", "f1"}, {"m2", "m3"}), {}, kNone);
     ASSERT_EQ(codes(strict), std::vector{ViolationCode::GENDER_RATIO});
     EXPECT_EQ(strict.violations[0].message, "Candidate does not match an allowed gender ratio");
     // Other-or-unspecified counts on its own: distance 2 from one man, one woman ... allowed.
     night.snapshot().event.rules.gender.allowImperfectRatio = true;
-    EXPECT_TRUE(validateCandidate(night.build(), doubles({"m1", "f1"}, {"o1", "m2"}), {}, kNone).valid);
+    EXPECT_TRUE(
+        validateCandidate(night.build(), doubles({"m1", "f1"}, {"o1", "m2"}), {}, kNone).valid);
 }

@@ -34,7 +34,9 @@ TEST(NextMatch, explains_why_no_match_was_possible)
         NoResultReason reason;
     };
     const Row rows[] = {
-        {"court not in the night", [](auto& n) { n.players(4).courts(1); }, NoResultReason::COURT_NOT_FOUND},
+        {"court not in the night",
+         [](auto& n) { n.players(4).courts(1); },
+         NoResultReason::COURT_NOT_FOUND},
         {"court in play",
          [](auto& n) { n.players(4).court("c1").status = CourtStatus::PLAYING; },
          NoResultReason::COURT_UNAVAILABLE},
@@ -56,14 +58,17 @@ TEST(NextMatch, explains_why_no_match_was_possible)
          },
          NoResultReason::ALL_PLAYERS_UNAVAILABLE},
         {"three players for doubles",
-         [](auto& n) { n.players({1, 10, 5}).courts(1); },
+         [](auto& n) {
+             n.players({1, 10, 5}).courts(1);
+         },
          NoResultReason::INSUFFICIENT_PLAYERS},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         NightBuilder night(MatchFormat::DOUBLES, EventMode::GAME_BASED);
         row.setUp(night);
-        const auto answer = nextMatch(night, row.name == std::string("court not in the night") ? "c9" : "c1");
+        const auto answer =
+            nextMatch(night, row.name == std::string("court not in the night") ? "c9" : "c1");
         EXPECT_EQ(answer.type, MatchAnswerType::NO_MATCH);
         EXPECT_EQ(answer.reason, row.reason);
     }

@@ -2,9 +2,8 @@
 
 #include "matching/engine/CandidateKey.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <fmt/format.h>
 #include <stdexcept>
 
 namespace qv::matching::testing {

@@ -64,7 +64,9 @@ TEST(RoundSearch, explains_why_no_round_was_possible)
              n.find("p03").status = PlayerStatus::PLAYING;
          },
          NoResultReason::ALL_PLAYERS_UNAVAILABLE},
-        {"three players", [](auto& n) { n.players(3).courts(2); }, NoResultReason::INSUFFICIENT_PLAYERS},
+        {"three players",
+         [](auto& n) { n.players(3).courts(2); },
+         NoResultReason::INSUFFICIENT_PLAYERS},
         {"skill limits without relaxation",
          [](auto& n) {
              n.players({10, 1, 10, 1}).courts(2);

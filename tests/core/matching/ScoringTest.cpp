@@ -91,7 +91,8 @@ TEST(CandidateScorer, partner_repeats_weigh_by_age)
     NightBuilder night;
     night.players(6).courts(1).at(kEvening + 60 * kMinute);
     // p01 and p02 played together just now, against two others.
-    night.game("c1", {"p01", "p02"}, {"p05", "p06"}, kEvening + 60 * kMinute, kEvening + 60 * kMinute);
+    night.game(
+        "c1", {"p01", "p02"}, {"p05", "p06"}, kEvening + 60 * kMinute, kEvening + 60 * kMinute);
     auto scored = score(night);
     EXPECT_EQ(scored.score.partnerDiversity, 50);
     EXPECT_EQ(scored.score.opponentDiversity, 100);
@@ -100,7 +101,8 @@ TEST(CandidateScorer, partner_repeats_weigh_by_age)
 
     NightBuilder earlier;
     earlier.players(6).courts(1).at(kEvening + 60 * kMinute);
-    earlier.game("c1", {"p01", "p02"}, {"p03", "p04"}, kEvening + 30 * kMinute, kEvening + 45 * kMinute);
+    earlier.game(
+        "c1", {"p01", "p02"}, {"p03", "p04"}, kEvening + 30 * kMinute, kEvening + 45 * kMinute);
     scored = score(earlier);
     // Half a game for each of the two partner pairs, half a game for each of the four opponent
     // pairs, and half a game for the same group; the largest single penalty is a half.
@@ -113,9 +115,10 @@ TEST(CandidateScorer, partner_repeats_weigh_by_age)
     EXPECT_EQ(scored.score.opponentDiversity, 100 / (1 + 1.0));
 
     const auto withReasons = score(earlier);
-    const auto found = std::find_if(withReasons.reasons.begin(),
-                                    withReasons.reasons.end(),
-                                    [](const auto& r) { return r.category == ReasonCategory::PARTNER; });
+    const auto found =
+        std::find_if(withReasons.reasons.begin(), withReasons.reasons.end(), [](const auto& r) {
+            return r.category == ReasonCategory::PARTNER;
+        });
     ASSERT_NE(found, withReasons.reasons.end());
     EXPECT_EQ(found->message, "Candidate repeats partner history");
     EXPECT_EQ(found->value, 50);
@@ -145,8 +148,8 @@ TEST(CandidateScorer, waiting_streak_and_court_components_average_over_players)
     night.players(4).courts(1).at(kEvening + 20 * kMinute);
     night.find("p01").availableSince = kEvening + 20 * kMinute - 450'000; // 450 s: 50
     night.find("p02").availableSince = kEvening;                          // 20 min: 100
-    night.find("p03").availableSince.reset();                            // none: 0
-    night.find("p04").availableSince = kEvening + 30 * kMinute;          // future: 0
+    night.find("p03").availableSince.reset();                             // none: 0
+    night.find("p04").availableSince = kEvening + 30 * kMinute;           // future: 0
     for (const auto& [id, streak] : {std::pair{"p01", 0}, {"p02", 1}, {"p03", 2}, {"p04", 3}})
         night.find(id).session.consecutiveGames = streak;
     night.find("p01").session.courtHistory["c1"] = 2;
@@ -205,16 +208,23 @@ TEST(CandidateScorer, gender_scores_the_best_allowed_ratio)
         const char* message;
     };
     const Row rows[] = {
-        {doubles({"m1", "f1"}, {"m2", "f2"}), 100, "Candidate gender ratio matches an allowed ratio"},
-        {doubles({"m1", "f1"}, {"m2", "m3"}), 60, "Candidate gender ratio is an allowed imperfect ratio"},
-        {doubles({"m1", "m2"}, {"m3", "m4"}), 0, "Candidate gender ratio does not match an allowed ratio"},
+        {doubles({"m1", "f1"}, {"m2", "f2"}),
+         100,
+         "Candidate gender ratio matches an allowed ratio"},
+        {doubles({"m1", "f1"}, {"m2", "m3"}),
+         60,
+         "Candidate gender ratio is an allowed imperfect ratio"},
+        {doubles({"m1", "m2"}, {"m3", "m4"}),
+         0,
+         "Candidate gender ratio does not match an allowed ratio"},
     };
     for (const auto& row : rows) {
         const auto scored = score(night, row.candidate);
         EXPECT_EQ(scored.score.gender, row.value);
-        const auto reason = std::find_if(scored.reasons.begin(), scored.reasons.end(), [](const auto& r) {
-            return r.category == ReasonCategory::GENDER;
-        });
+        const auto reason =
+            std::find_if(scored.reasons.begin(), scored.reasons.end(), [](const auto& r) {
+                return r.category == ReasonCategory::GENDER;
+            });
         ASSERT_NE(reason, scored.reasons.end());
         EXPECT_EQ(reason->message, row.message);
     }

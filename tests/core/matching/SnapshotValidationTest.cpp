@@ -1,5 +1,6 @@
-#include "matching/RequestChecks.h"
 #include "matching/SnapshotValidation.h"
+
+#include "matching/RequestChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -76,10 +77,8 @@ TEST(SnapshotValidation, accepts_a_coherent_night)
 TEST(SnapshotValidation, reports_the_first_incoherence_with_its_message)
 {
     const Case cases[] = {
-        {"Snapshot now must be a non-negative integer timestamp.",
-         [](auto& s) { s.now = -1; }},
-        {"Event lifecycle timestamps are incoherent.",
-         [](auto& s) { s.event.finishedAt = kNow; }},
+        {"Snapshot now must be a non-negative integer timestamp.", [](auto& s) { s.now = -1; }},
+        {"Event lifecycle timestamps are incoherent.", [](auto& s) { s.event.finishedAt = kNow; }},
         {"Event lifecycle timestamps are incoherent.",
          [](auto& s) { s.event.startedAt = s.event.createdAt - 1; }},
         {"Event lifecycle timestamps are incoherent.",
@@ -91,9 +90,13 @@ TEST(SnapshotValidation, reports_the_first_incoherence_with_its_message)
          [](auto& s) { s.pairings[0].player2Id = "ghost"; }},
         {"Pairing player has no attendance.", [](auto& s) { s.pairings[0].player2Id = "p5"; }},
         {"Duplicate active pairing.",
-         [](auto& s) { s.pairings.push_back({"pair2", "night", "p2", "p1", kStart, {}}); }},
+         [](auto& s) {
+             s.pairings.push_back({"pair2", "night", "p2", "p1", kStart, {}});
+         }},
         {"A player cannot belong to more than one active pairing.",
-         [](auto& s) { s.pairings.push_back({"pair2", "night", "p3", "p2", kStart, {}}); }},
+         [](auto& s) {
+             s.pairings.push_back({"pair2", "night", "p3", "p2", kStart, {}});
+         }},
         {"EventCourt belongs to another event.", [](auto& s) { s.eventCourts[1].eventId = "x"; }},
         {"EventCourt references an unknown court.",
          [](auto& s) { s.eventCourts[1].courtId = "c9"; }},
@@ -197,8 +200,7 @@ TEST(RequestChecks, check_the_request_before_the_snapshot)
     notRunning(checkMatchRequest(finished, "c1"), "Match generation requires a running Event.");
     notRunning(checkValidationRequest(finished, std::nullopt),
                "Proposal validation requires a running Event.");
-    notRunning(checkExplanationRequest(finished),
-               "Proposal explanation requires a running Event.");
+    notRunning(checkExplanationRequest(finished), "Proposal explanation requires a running Event.");
 
     auto round = checkRoundRequest(gameNight, std::nullopt);
     ASSERT_FALSE(round.ok());

@@ -27,9 +27,8 @@ double clampScore(double value)
 
 bool containsId(std::span<const Place> places, std::string_view id)
 {
-    return std::any_of(places.begin(), places.end(), [id](const Place& place) {
-        return place.id == id;
-    });
+    return std::any_of(
+        places.begin(), places.end(), [id](const Place& place) { return place.id == id; });
 }
 
 struct OrientedPair
@@ -72,8 +71,10 @@ public:
     [[nodiscard]] int compare(const OrientedPair& a, const OrientedPair& b) const
     {
         if (ranked(a.first, a.second) && ranked(b.first, b.second)) {
-            const auto rankA = std::pair(m_context.idRank(*a.first.index), m_context.idRank(*a.second.index));
-            const auto rankB = std::pair(m_context.idRank(*b.first.index), m_context.idRank(*b.second.index));
+            const auto rankA =
+                std::pair(m_context.idRank(*a.first.index), m_context.idRank(*a.second.index));
+            const auto rankB =
+                std::pair(m_context.idRank(*b.first.index), m_context.idRank(*b.second.index));
             return rankA == rankB ? 0 : (rankA < rankB ? -1 : 1);
         }
         return compareUtf16(key(a), key(b));
@@ -85,10 +86,11 @@ public:
         std::sort(pairs.begin(), pairs.end(), [this](const auto& a, const auto& b) {
             return compare(a, b) < 0;
         });
-        pairs.erase(std::unique(pairs.begin(),
-                                pairs.end(),
-                                [this](const auto& a, const auto& b) { return compare(a, b) == 0; }),
-                    pairs.end());
+        pairs.erase(
+            std::unique(pairs.begin(),
+                        pairs.end(),
+                        [this](const auto& a, const auto& b) { return compare(a, b) == 0; }),
+            pairs.end());
     }
 
     std::vector<OrientedPair> partnerPairs(const CandidateView& candidate) const
@@ -205,7 +207,7 @@ private:
 
     // The mean of a per-player value over the known players, added in candidate order;
     // 100 when no player is known.
-    template<typename PerPlayer>
+    template <typename PerPlayer>
     double meanOverKnown(PerPlayer&& perPlayer) const
     {
         if (m_known.empty())
@@ -256,11 +258,12 @@ private:
                 if (std::isnan(weight))
                     weight = 0;
                 weight = std::clamp(weight, 0.0, 100.0);
-                const auto pair
-                    = order.orient(Place{player.id, index}, m_context.place(relationship.playerId));
-                const auto existing = std::find_if(preferred.begin(), preferred.end(), [&](const auto& p) {
-                    return order.compare(p.pair, pair) == 0;
-                });
+                const auto pair =
+                    order.orient(Place{player.id, index}, m_context.place(relationship.playerId));
+                const auto existing =
+                    std::find_if(preferred.begin(), preferred.end(), [&](const auto& p) {
+                        return order.compare(p.pair, pair) == 0;
+                    });
                 if (existing == preferred.end())
                     preferred.push_back({pair, weight});
                 else if (weight > existing->weight)
@@ -351,7 +354,8 @@ private:
         };
         const PairOrder order(m_context);
         const double partnerPenalty = sumPairs(PairKind::Partners, order.partnerPairs(m_candidate));
-        const double opponentPenalty = sumPairs(PairKind::Opponents, order.opponentPairs(m_candidate));
+        const double opponentPenalty =
+            sumPairs(PairKind::Opponents, order.opponentPairs(m_candidate));
 
         std::vector<std::string_view> ids;
         std::vector<const PlayerSession*> sessions;
@@ -427,17 +431,18 @@ private:
         for (const auto& ratio : rule.allowedRatios) {
             if (ratio.male + ratio.female + ratio.otherOrUnspecified != total)
                 continue;
-            const auto distance = std::llabs(ratio.male - counts.male)
-                                  + std::llabs(ratio.female - counts.female)
-                                  + std::llabs(ratio.otherOrUnspecified - counts.otherOrUnspecified);
+            const auto distance =
+                std::llabs(ratio.male - counts.male) + std::llabs(ratio.female - counts.female)
+                + std::llabs(ratio.otherOrUnspecified - counts.otherOrUnspecified);
             if (distance == 0)
                 best = std::max(best, 100.0);
             else if (distance == 2 && rule.allowImperfectRatio)
                 best = std::max(best, 60.0);
         }
-        const char* message = best == 100  ? "Candidate gender ratio matches an allowed ratio"
-                              : best == 60 ? "Candidate gender ratio is an allowed imperfect ratio"
-                                           : "Candidate gender ratio does not match an allowed ratio";
+        const char* message = best == 100 ? "Candidate gender ratio matches an allowed ratio"
+                              : best == 60
+                                  ? "Candidate gender ratio is an allowed imperfect ratio"
+                                  : "Candidate gender ratio does not match an allowed ratio";
         reason(ReasonCategory::GENDER, message, best, allIds());
         return best;
     }
@@ -461,10 +466,14 @@ private:
         const double value = meanOverKnown([this, limit](std::size_t index) {
             if (limit <= 0)
                 return 0.0;
-            const auto streak = static_cast<double>(m_context.player(index).session.consecutiveGames);
+            const auto streak =
+                static_cast<double>(m_context.player(index).session.consecutiveGames);
             return clampScore(100 * (1 - streak / static_cast<double>(limit)));
         });
-        reason(ReasonCategory::CONSECUTIVE_GAMES, "Candidate consecutive-game utility", value, allIds());
+        reason(ReasonCategory::CONSECUTIVE_GAMES,
+               "Candidate consecutive-game utility",
+               value,
+               allIds());
         return value;
     }
 
@@ -512,7 +521,8 @@ ScoredCandidate scoreCandidate(const EngineSnapshot& snapshot,
     const ResolvedCandidate resolved(context, candidate);
     ScoredCandidate scored{candidate, {}, {}, candidateKey(candidate)};
     scored.score = scoreWithoutCourt(context, resolved.view(), &scored.reasons);
-    scored.score.courtVariety = scoreCourtVariety(context, resolved.view(), courtId, &scored.reasons);
+    scored.score.courtVariety =
+        scoreCourtVariety(context, resolved.view(), courtId, &scored.reasons);
     return scored;
 }
 

@@ -1,10 +1,9 @@
 #include "CandidateSet.h"
 
+#include "foundation/Utf16Compare.h"
 #include "matching/engine/CandidateKey.h"
 #include "matching/engine/CandidateScorer.h"
 #include "matching/engine/ConstraintValidator.h"
-
-#include "foundation/Utf16Compare.h"
 
 #include <algorithm>
 
@@ -48,15 +47,16 @@ void CandidateSet::packKeys()
     std::vector<std::size_t> order(ids.size());
     for (std::size_t position = 0; position < order.size(); ++position)
         order[position] = position;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return ids[a] < ids[b];
-    });
+    std::sort(
+        order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
     std::vector<std::uint64_t> rank(ids.size());
     for (std::size_t position = 0; position < order.size(); ++position)
         rank[order[position]] = position;
 
     // Six bits per rank: the sorted players, then (doubles) the smaller team key and the larger.
-    const auto pack = [](std::uint64_t packed, std::uint64_t value) { return (packed << 6) | value; };
+    const auto pack = [](std::uint64_t packed, std::uint64_t value) {
+        return (packed << 6) | value;
+    };
     m_packedKeys.resize(m_candidates.size());
     for (std::size_t index = 0; index < m_candidates.size(); ++index) {
         const auto& candidate = m_candidates[index];
@@ -174,7 +174,8 @@ Candidate CandidateSet::toCandidate(std::size_t index) const
     return result;
 }
 
-MatchProposal CandidateSet::proposal(std::size_t index, std::string_view courtId, PrioritySet relaxed)
+MatchProposal
+CandidateSet::proposal(std::size_t index, std::string_view courtId, PrioritySet relaxed)
 {
     auto candidate = toCandidate(index);
     std::array<Place, 4> storage;
@@ -184,7 +185,8 @@ MatchProposal CandidateSet::proposal(std::size_t index, std::string_view courtId
     proposal.courtId = std::string(courtId);
     proposal.format = candidate.format;
     proposal.score = scoreWithoutCourt(m_context, resolved, &proposal.reasons);
-    proposal.score.courtVariety = scoreCourtVariety(m_context, resolved, courtId, &proposal.reasons);
+    proposal.score.courtVariety =
+        scoreCourtVariety(m_context, resolved, courtId, &proposal.reasons);
     auto validation = judgeViolations(findViolations(m_context, resolved, courtId), relaxed);
     proposal.violations = std::move(validation.violations);
     proposal.relaxedPriorities = std::move(validation.relaxedPriorities);

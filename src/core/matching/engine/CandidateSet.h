@@ -94,5 +94,4 @@ private:
     std::vector<std::uint64_t> m_packedKeys;
 };
 
-
 } // namespace qv::matching

@@ -23,9 +23,8 @@ std::vector<std::string> idsOf(std::span<const Place> places)
 
 bool containsId(std::span<const Place> places, std::string_view id)
 {
-    return std::any_of(places.begin(), places.end(), [id](const Place& place) {
-        return place.id == id;
-    });
+    return std::any_of(
+        places.begin(), places.end(), [id](const Place& place) { return place.id == id; });
 }
 
 std::vector<Place> distinctPlaces(std::span<const Place> places)
@@ -217,10 +216,9 @@ struct RuleChecker
             rule.allowedRatios.begin(), rule.allowedRatios.end(), [&](const GenderRatio& ratio) {
                 if (ratio.male + ratio.female + ratio.otherOrUnspecified != total)
                     return false;
-                const auto distance = std::llabs(ratio.male - counts.male)
-                                      + std::llabs(ratio.female - counts.female)
-                                      + std::llabs(ratio.otherOrUnspecified
-                                                   - counts.otherOrUnspecified);
+                const auto distance =
+                    std::llabs(ratio.male - counts.male) + std::llabs(ratio.female - counts.female)
+                    + std::llabs(ratio.otherOrUnspecified - counts.otherOrUnspecified);
                 return distance == 0 || (distance == 2 && rule.allowImperfectRatio);
             });
         if (!allowed) {
@@ -268,8 +266,8 @@ std::vector<Violation> findViolations(const EngineContext& context,
                     "Candidate contains duplicate players");
     }
 
-    const bool formatMatches = candidate.format == context.event().format
-                               && structureMatches(candidate, distinct.size());
+    const bool formatMatches =
+        candidate.format == context.event().format && structureMatches(candidate, distinct.size());
     bool courtFormatMatches = true;
     if (courtId) {
         const auto* court = context.findCourt(*courtId);
@@ -285,8 +283,8 @@ std::vector<Violation> findViolations(const EngineContext& context,
                             {},
                             "Court is not available: " + std::string(*courtId));
             }
-            courtFormatMatches = court->format == context.event().format
-                                 && court->format == candidate.format;
+            courtFormatMatches =
+                court->format == context.event().format && court->format == candidate.format;
         }
     }
     if (!formatMatches || !courtFormatMatches) {
@@ -331,8 +329,8 @@ ValidationResult judgeViolations(std::vector<Violation> violations, PrioritySet 
     ValidationResult result;
     result.valid = true;
     for (auto& violation : violations) {
-        violation.relaxed
-            = violation.priority != RulePriority::ABSOLUTE && relaxed.contains(violation.priority);
+        violation.relaxed =
+            violation.priority != RulePriority::ABSOLUTE && relaxed.contains(violation.priority);
         if (!violation.relaxed)
             result.valid = false;
     }

@@ -71,7 +71,9 @@ void RoundCounters::startPass()
     set(&DiagnosticSummary::passCount, ++m_passes);
 }
 
-void RoundCounters::validated(std::size_t accepted, std::size_t rejected, std::uint32_t rejectedCodes)
+void RoundCounters::validated(std::size_t accepted,
+                              std::size_t rejected,
+                              std::uint32_t rejectedCodes)
 {
     add(&DiagnosticSummary::acceptedValidationCount, accepted);
     add(&DiagnosticSummary::rejectedValidationCount, rejected);

@@ -31,7 +31,6 @@ public:
 protected:
     DiagnosticSummary* m_trace;
     std::uint32_t m_codes = 0; // one bit per violation code seen
-
 };
 
 // The counters of a round search: passes and every validation's outcome.

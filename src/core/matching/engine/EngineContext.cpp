@@ -20,8 +20,8 @@ EngineContext::EngineContext(const EngineSnapshot& snapshot, double historyHalfL
     for (std::size_t index = 0; index < players.size(); ++index) {
         m_playerIndex.try_emplace(players[index].id, index);
         const auto& since = players[index].availableSince;
-        m_waited.push_back(
-            since ? std::max(0.0, static_cast<double>(snapshot.now - *since) / 1000) : 0.0);
+        m_waited.push_back(since ? std::max(0.0, static_cast<double>(snapshot.now - *since) / 1000)
+                                 : 0.0);
     }
 
     m_debts = fairnessDebts(snapshot);

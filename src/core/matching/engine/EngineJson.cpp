@@ -3,7 +3,7 @@
 namespace qv::matching {
 namespace {
 
-template<typename E>
+template <typename E>
 Json names(const std::vector<E>& values)
 {
     Json array = Json::array();
@@ -12,7 +12,7 @@ Json names(const std::vector<E>& values)
     return array;
 }
 
-template<typename T>
+template <typename T>
 Json list(const std::vector<T>& values)
 {
     Json array = Json::array();
@@ -85,7 +85,8 @@ Json toJson(const RoundPlan& plan)
 {
     Json assignments = Json::array();
     for (const auto& assignment : plan.assignments)
-        assignments.push_back({{"courtId", assignment.courtId}, {"match", toJson(assignment.match)}});
+        assignments.push_back(
+            {{"courtId", assignment.courtId}, {"match", toJson(assignment.match)}});
     return {{"assignments", std::move(assignments)},
             {"unassignedCourtIds", plan.unassignedCourtIds},
             {"relaxedPriorities", names(plan.relaxedPriorities)}};

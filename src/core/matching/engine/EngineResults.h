@@ -81,7 +81,7 @@ struct ValidationResult
 {
     // True when every violation is relaxed (so also when there is none).
     bool valid = true;
-    std::vector<Violation> violations; // in violation-code order
+    std::vector<Violation> violations;           // in violation-code order
     std::vector<RulePriority> relaxedPriorities; // PREFERENCE, NORMAL, HIGH order
 
     friend bool operator==(const ValidationResult&, const ValidationResult&) = default;

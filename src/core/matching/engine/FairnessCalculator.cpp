@@ -32,9 +32,8 @@ double availableSeconds(const EnginePlayer& player, Instant now)
     events.reserve(player.availability.events.size());
     for (const auto& event : player.availability.events)
         events.push_back(&event);
-    std::stable_sort(events.begin(), events.end(), [](const auto* a, const auto* b) {
-        return a->at < b->at;
-    });
+    std::stable_sort(
+        events.begin(), events.end(), [](const auto* a, const auto* b) { return a->at < b->at; });
 
     double seconds = 0;
     std::optional<Instant> openedAt;
@@ -71,8 +70,8 @@ std::vector<double> fairnessDebts(const EngineSnapshot& snapshot)
     std::vector<double> debts;
     debts.reserve(players.size());
     for (std::size_t index = 0; index < players.size(); ++index) {
-        const double expected
-            = totalAvailable == 0 ? 0 : totalPlaying * available[index] / totalAvailable;
+        const double expected =
+            totalAvailable == 0 ? 0 : totalPlaying * available[index] / totalAvailable;
         debts.push_back(expected - players[index].session.playingSeconds);
     }
     return debts;

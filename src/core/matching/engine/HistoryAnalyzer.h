@@ -17,7 +17,11 @@ double historyWeight(Instant playedAt, Instant now, double halfLifeSeconds);
 // Sum of the weights of the distinct instants, added in ascending order.
 double weightedHistory(std::vector<Instant> playedAt, Instant now, double halfLifeSeconds);
 
-enum class PairKind { Partners, Opponents };
+enum class PairKind
+{
+    Partners,
+    Opponents
+};
 
 // The weighted games two players played together (as partners or as opponents), taken from
 // both players' tallies of each other. Either session may be missing (an unknown player).

@@ -12,8 +12,7 @@ namespace qv::matching {
 // The matching engine: a deterministic, stateless function of its snapshot. The same players,
 // courts, history, rules and instant always give the same answer; it reads no clock, draws no
 // random numbers, does no I/O and keeps nothing between calls. It is built once with its
-// options and may be used from any one thread at a time (it is immutable, so concurrent calls
-// are safe too).
+// options and never changes, so calls from several threads at once are safe.
 class MatchingEngine final
 {
 public:

@@ -8,8 +8,7 @@ MatchingRules balancedClubPlayRules()
     rules.fairness = {true, RulePriority::HIGH, 4};
     rules.skill = {true, RulePriority::NORMAL, 3, 4, 3};
     rules.gender = {true, RulePriority::NORMAL, 40, GenderMode::OPTIONAL, {}, true};
-    rules.relaxation = {
-        true, {RulePriority::PREFERENCE, RulePriority::NORMAL, RulePriority::HIGH}};
+    rules.relaxation = {true, {RulePriority::PREFERENCE, RulePriority::NORMAL, RulePriority::HIGH}};
     rules.partnerDiversity = {true, RulePriority::NORMAL, 70};
     rules.opponentDiversity = {true, RulePriority::NORMAL, 60};
     rules.groupDiversity = {true, RulePriority::NORMAL, 70};

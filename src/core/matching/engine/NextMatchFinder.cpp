@@ -33,13 +33,17 @@ MatchAnswer findNextMatch(const EngineSnapshot& snapshot,
     SearchCounters counters(trace);
     const auto format = snapshot.event.format;
     const auto& courts = snapshot.event.courts;
-    const auto isAvailable = [](const EngineCourt& c) { return c.status == CourtStatus::AVAILABLE; };
-    counters.set(&DiagnosticSummary::availableCourtCount,
-                 static_cast<std::size_t>(std::count_if(courts.begin(), courts.end(), isAvailable)));
-    counters.set(&DiagnosticSummary::compatibleCourtCount,
-                 static_cast<std::size_t>(std::count_if(courts.begin(), courts.end(), [&](const auto& c) {
-                     return isAvailable(c) && c.format == format;
-                 })));
+    const auto isAvailable = [](const EngineCourt& c) {
+        return c.status == CourtStatus::AVAILABLE;
+    };
+    counters.set(
+        &DiagnosticSummary::availableCourtCount,
+        static_cast<std::size_t>(std::count_if(courts.begin(), courts.end(), isAvailable)));
+    counters.set(
+        &DiagnosticSummary::compatibleCourtCount,
+        static_cast<std::size_t>(std::count_if(courts.begin(), courts.end(), [&](const auto& c) {
+            return isAvailable(c) && c.format == format;
+        })));
     counters.startWith(options);
 
     const EngineContext context(snapshot, options.historyHalfLifeSeconds);
@@ -100,8 +104,7 @@ MatchAnswer findNextMatch(const EngineSnapshot& snapshot,
         score.courtVariety = candidates.courtVariety(index, court->id);
         const int byScore = best ? compareScores(score, bestScore) : 1;
         // Keys are only built when the scores tie; the smaller key wins.
-        if (byScore > 0
-            || (byScore == 0 && candidates.compareKeys(index, *best) < 0)) {
+        if (byScore > 0 || (byScore == 0 && candidates.compareKeys(index, *best) < 0)) {
             best = index;
             bestScore = score;
         }

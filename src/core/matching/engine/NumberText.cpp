@@ -16,12 +16,10 @@ std::string formatNumber(double value)
         return "0";
     std::array<char, 64> buffer{};
     const bool whole = std::trunc(value) == value && std::fabs(value) < 1e21;
-    const auto result = whole ? std::to_chars(buffer.data(),
-                                               buffer.data() + buffer.size(),
-                                               value,
-                                               std::chars_format::fixed,
-                                               0)
-                              : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    const auto result =
+        whole ? std::to_chars(
+            buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 0)
+              : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return std::string(buffer.data(), result.ptr);
 }
 

@@ -17,7 +17,10 @@ public:
 
     static PrioritySet of(std::span<const RulePriority> priorities);
 
-    [[nodiscard]] bool contains(RulePriority priority) const { return (m_bits & bit(priority)) != 0; }
+    [[nodiscard]] bool contains(RulePriority priority) const
+    {
+        return (m_bits & bit(priority)) != 0;
+    }
     void insert(RulePriority priority) { m_bits |= bit(priority); }
     void insert(PrioritySet other) { m_bits |= other.m_bits; }
     [[nodiscard]] bool empty() const { return m_bits == 0; }

@@ -155,7 +155,6 @@ private:
         return 0;
     }
 
-
     std::span<const CourtCandidates> m_courts;
     CandidateSet& m_candidates;
     bool m_packedRoundKeys = false;

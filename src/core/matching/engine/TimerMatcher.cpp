@@ -61,8 +61,8 @@ public:
                     lists[court].entries = courtList(court, passes[pass]);
             }
 
-            const auto placed = searchRound(
-                lists, m_candidates, m_options.candidatesPerCourt, m_options.beamWidth);
+            const auto placed =
+                searchRound(lists, m_candidates, m_options.candidatesPerCourt, m_options.beamWidth);
             if (!placed.empty() && placed.size() > result.assignments.size()) {
                 result.assignments.clear();
                 for (const auto& match : placed) {
@@ -127,8 +127,9 @@ private:
     {
         std::vector<CourtEntry> kept;
         std::unordered_map<std::uint32_t, std::size_t> keptByGroup;
-        const std::size_t groups
-            = m_candidates.size() == 0 ? 0 : m_candidates.candidate(m_candidates.size() - 1).group + 1;
+        const std::size_t groups = m_candidates.size() == 0
+                                       ? 0
+                                       : m_candidates.candidate(m_candidates.size() - 1).group + 1;
         kept.reserve(groups);
         keptByGroup.reserve(groups);
         // Keys are only compared when the scores tie.
