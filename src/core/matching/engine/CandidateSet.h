@@ -55,8 +55,7 @@ public:
 
     // The score of every component but court variety.
     const CandidateScore& baseScore(std::size_t index);
-    // Court variety of every candidate for one court (NaN where court variety is switched off
-    // is never produced: the rule's 100 is returned then).
+    // Court variety of every candidate for one court (100 each while the rule is off).
     std::vector<double> courtVarieties(std::string_view courtId) const;
     double courtVariety(std::size_t index, std::string_view courtId);
     const std::string& key(std::size_t index);

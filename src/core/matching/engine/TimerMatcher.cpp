@@ -11,9 +11,8 @@
 #include "matching/engine/RoundOptimizer.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
-#include <map>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace qv::matching {
@@ -102,22 +101,19 @@ private:
         return values[candidate];
     }
 
-    // The violations of the candidates rejected on each compatible court, as the last pass
-    // collected them. Only a search that found nothing needs them, so they are gathered then.
+    // The violations of the candidates the pass rejected. Only a search that found nothing
+    // needs them, so they are gathered then. A candidate's violations are the same on every
+    // court the search fills, so they are listed once, not once per court: repeating them would
+    // add nothing but memory (hundreds of megabytes on a large night).
     [[nodiscard]] std::vector<Violation> rejectedViolations(PrioritySet relaxed) const
     {
         std::vector<Violation> rejected;
-        for (const auto* court : m_courts) {
-            if (!isCompatible(*court))
+        for (std::size_t index = 0; index < m_candidates.size(); ++index) {
+            if (m_candidates.validUnder(index, relaxed))
                 continue;
-            for (std::size_t index = 0; index < m_candidates.size(); ++index) {
-                if (m_candidates.validUnder(index, relaxed))
-                    continue;
-                auto judged = judgeViolations(m_candidates.violations(index), relaxed);
-                std::move(judged.violations.begin(),
-                          judged.violations.end(),
-                          std::back_inserter(rejected));
-            }
+            auto judged = judgeViolations(m_candidates.violations(index), relaxed);
+            std::move(
+                judged.violations.begin(), judged.violations.end(), std::back_inserter(rejected));
         }
         return rejected;
     }
