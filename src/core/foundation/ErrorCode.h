@@ -46,7 +46,15 @@ namespace qv {
     X(STORAGE_RESTART_REQUIRED,                                                                    \
       "SQLite worker must be restarted after database cleanup failed.")                            \
     X(STORAGE_CLOSE_TIMEOUT, "SQLite close timed out.")                                            \
-    X(MIGRATION_FAILED, "The database schema could not be migrated.")
+    X(MIGRATION_FAILED, "The database schema could not be migrated.")                           \
+    /* Matching */                                                                                 \
+    X(INVALID_SNAPSHOT, "The matching snapshot is invalid.")                                       \
+    X(EVENT_MODE_MISMATCH, "The Event mode does not allow this request.")                          \
+    X(COURT_NOT_ASSIGNED_TO_EVENT, "Requested Court is not assigned to this Event.")               \
+    X(INVALID_VALIDATION_POLICY, "Validation policy contains a disallowed relaxation priority.")  \
+    X(ENGINE_ADAPTATION_FAILED, "Board proposal could not be adapted.")                            \
+    X(INVALID_ENGINE_RESPONSE, "Engine response could not be mapped.")                             \
+    X(INVALID_ENGINE_OPTIONS, "The matching engine options are invalid.")
 
 enum class ErrorCode {
 #define QV_ERROR_CODE_ENUM(name, message) name,

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "matching/engine/CandidateScorer.h"
+#include "matching/engine/EngineResults.h"
+
+#include <cmath>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace qv::matching {
+
+// Candidates are ranked one component after the other, never by a weighted sum: giving owed
+// players a game always beats a better skill balance, which always beats fresher partners.
+// All comparisons return a positive number when the first argument is better, a negative one
+// when the second is, and 0 when they tie.
+
+// Higher is better. Doubles are compared exactly; a NaN (never produced from valid input)
+// ranks below every number so the order stays total.
+inline int compareHigherBetter(double first, double second)
+{
+    if (first > second)
+        return 1;
+    if (first < second)
+        return -1;
+    if (first == second)
+        return 0;
+    const bool firstNan = std::isnan(first);
+    return firstNan == std::isnan(second) ? 0 : (firstNan ? -1 : 1);
+}
+
+// Fairness (higher minimum, then higher average, then smaller spread), then relationships,
+// skill, partner, opponent, group, recent repeat, gender, waiting, consecutive games and court
+// variety, each higher is better.
+int compareScores(const CandidateScore& first, const CandidateScore& second);
+
+// The scores, then the candidate key (the smaller key wins). 0 only for the same key.
+int compareCandidates(const CandidateScore& firstScore,
+                      std::string_view firstKey,
+                      const CandidateScore& secondScore,
+                      std::string_view secondKey);
+int compareCandidates(const ScoredCandidate& first, const ScoredCandidate& second);
+
+// The three ways four players (in the order drawn) split into two teams: a+b against c+d,
+// a+c against b+d, a+d against b+c. Each split lists team 1's players, then team 2's.
+std::vector<Candidate> teamSplits(std::span<const std::string> group);
+
+// Keeps the best scored candidate of each group (same players), walking in the given order:
+// a later candidate of the group replaces the kept one only when it compares strictly better.
+// Returns the kept candidates, best first.
+std::vector<ScoredCandidate> bestSplitPerGroup(std::vector<ScoredCandidate> scored);
+
+} // namespace qv::matching

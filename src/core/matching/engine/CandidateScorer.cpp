@@ -1,0 +1,529 @@
+#include "CandidateScorer.h"
+
+#include "foundation/Utf16Compare.h"
+#include "matching/engine/CandidateKey.h"
+#include "matching/engine/ConstraintValidator.h"
+#include "matching/engine/HistoryAnalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace qv::matching {
+namespace {
+
+constexpr double kFullWaitSeconds = 900;
+constexpr std::int64_t kDefaultStreakLimit = 2;
+constexpr double kDefaultRelationshipWeight = 50;
+
+// Limits a component to 0..100; a value that is not finite counts as 0.
+double clampScore(double value)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    return std::clamp(value, 0.0, 100.0);
+}
+
+bool containsId(std::span<const Place> places, std::string_view id)
+{
+    return std::any_of(
+        places.begin(), places.end(), [id](const Place& place) { return place.id == id; });
+}
+
+struct OrientedPair
+{
+    Place first;
+    Place second;
+};
+
+// Orders pairs of players by their key (first id, ":", second id). Pairs of known players with
+// uniform ids order like their ranks, so the key strings are only built otherwise.
+class PairOrder
+{
+public:
+    explicit PairOrder(const EngineContext& context)
+        : m_context(context)
+    {}
+
+    [[nodiscard]] bool ranked(const Place& a, const Place& b) const
+    {
+        return m_context.uniformIds() && a.index && b.index;
+    }
+
+    OrientedPair orient(Place a, Place b) const
+    {
+        const bool swap = ranked(a, b) ? m_context.idRank(*b.index) < m_context.idRank(*a.index)
+                                       : compareUtf16(b.id, a.id) < 0;
+        if (swap)
+            std::swap(a, b);
+        return {a, b};
+    }
+
+    static std::string key(const OrientedPair& pair)
+    {
+        std::string key;
+        key.reserve(pair.first.id.size() + pair.second.id.size() + 1);
+        key.append(pair.first.id).append(":").append(pair.second.id);
+        return key;
+    }
+
+    [[nodiscard]] int compare(const OrientedPair& a, const OrientedPair& b) const
+    {
+        if (ranked(a.first, a.second) && ranked(b.first, b.second)) {
+            const auto rankA =
+                std::pair(m_context.idRank(*a.first.index), m_context.idRank(*a.second.index));
+            const auto rankB =
+                std::pair(m_context.idRank(*b.first.index), m_context.idRank(*b.second.index));
+            return rankA == rankB ? 0 : (rankA < rankB ? -1 : 1);
+        }
+        return compareUtf16(key(a), key(b));
+    }
+
+    // Sorted by key, duplicates removed.
+    void normalise(std::vector<OrientedPair>& pairs) const
+    {
+        std::sort(pairs.begin(), pairs.end(), [this](const auto& a, const auto& b) {
+            return compare(a, b) < 0;
+        });
+        pairs.erase(
+            std::unique(pairs.begin(),
+                        pairs.end(),
+                        [this](const auto& a, const auto& b) { return compare(a, b) == 0; }),
+            pairs.end());
+    }
+
+    std::vector<OrientedPair> partnerPairs(const CandidateView& candidate) const
+    {
+        std::vector<OrientedPair> pairs;
+        if (candidate.format != MatchFormat::DOUBLES || !candidate.hasTeams)
+            return pairs;
+        for (const auto team : {candidate.team1, candidate.team2}) {
+            for (std::size_t i = 0; i < team.size(); ++i) {
+                for (std::size_t j = i + 1; j < team.size(); ++j)
+                    pairs.push_back(orient(team[i], team[j]));
+            }
+        }
+        normalise(pairs);
+        return pairs;
+    }
+
+    std::vector<OrientedPair> opponentPairs(const CandidateView& candidate) const
+    {
+        std::vector<OrientedPair> pairs;
+        if (candidate.format == MatchFormat::SINGLES) {
+            for (std::size_t i = 0; i < candidate.players.size(); ++i) {
+                for (std::size_t j = i + 1; j < candidate.players.size(); ++j)
+                    pairs.push_back(orient(candidate.players[i], candidate.players[j]));
+            }
+        } else if (candidate.hasTeams) {
+            for (const auto& first : candidate.team1) {
+                for (const auto& second : candidate.team2)
+                    pairs.push_back(orient(first, second));
+            }
+        }
+        normalise(pairs);
+        return pairs;
+    }
+
+private:
+    const EngineContext& m_context;
+};
+
+class Scorer
+{
+public:
+    Scorer(const EngineContext& context,
+           const CandidateView& candidate,
+           std::vector<ScoreReason>* reasons)
+        : m_context(context)
+        , m_rules(context.rules())
+        , m_candidate(candidate)
+        , m_reasons(reasons)
+    {
+        for (const auto& place : candidate.players) {
+            if (place.index)
+                m_known.push_back(*place.index);
+        }
+    }
+
+    CandidateScore scoreAll()
+    {
+        CandidateScore score;
+        score.fairness = fairness();
+        score.relationships = relationships();
+        score.skill = skill();
+        diversity(score);
+        score.gender = gender();
+        score.waitingTime = waitingTime();
+        score.consecutiveGames = consecutiveGames();
+        return score;
+    }
+
+    double courtVariety(std::string_view courtId)
+    {
+        if (!m_rules.courtVariety.enabled)
+            return 100;
+        std::vector<std::int64_t> appearances;
+        appearances.reserve(m_known.size());
+        for (const auto index : m_known) {
+            const auto& history = m_context.player(index).session.courtHistory;
+            const auto found = history.find(courtId);
+            appearances.push_back(found == history.end() ? 0 : found->second);
+        }
+        const double value = courtVarietyValue(appearances);
+        reason(ReasonCategory::COURT_VARIETY, "Candidate court-variety utility", value, allIds());
+        return value;
+    }
+
+private:
+    [[nodiscard]] bool wantReasons() const { return m_reasons != nullptr; }
+
+    void reason(ReasonCategory category,
+                std::string message,
+                double value,
+                std::vector<std::string> players) const
+    {
+        if (m_reasons)
+            m_reasons->push_back({category, std::move(message), value, std::move(players)});
+    }
+
+    [[nodiscard]] std::vector<std::string> allIds() const
+    {
+        std::vector<std::string> ids;
+        if (!wantReasons())
+            return ids;
+        for (const auto& place : m_candidate.players)
+            ids.emplace_back(place.id);
+        return ids;
+    }
+
+    [[nodiscard]] std::vector<std::string> sortedIds() const
+    {
+        auto ids = allIds();
+        std::sort(ids.begin(), ids.end(), Utf16Less{});
+        return ids;
+    }
+
+    // The mean of a per-player value over the known players, added in candidate order;
+    // 100 when no player is known.
+    template <typename PerPlayer>
+    double meanOverKnown(PerPlayer&& perPlayer) const
+    {
+        if (m_known.empty())
+            return 100;
+        double total = 0;
+        for (const auto index : m_known)
+            total += perPlayer(index);
+        return total / static_cast<double>(m_known.size());
+    }
+
+    FairnessScore fairness() const
+    {
+        if (!m_rules.fairness.enabled || m_known.empty())
+            return {100, 100, 0};
+        double lowest = m_context.utility(m_known.front());
+        double highest = lowest;
+        double total = 0;
+        for (const auto index : m_known) {
+            const double utility = m_context.utility(index);
+            lowest = std::min(lowest, utility);
+            highest = std::max(highest, utility);
+            total += utility;
+            if (wantReasons()) {
+                const auto& id = m_context.player(index).id;
+                reason(ReasonCategory::FAIRNESS, "Fairness utility for " + id, utility, {id});
+            }
+        }
+        return {lowest, total / static_cast<double>(m_known.size()), highest - lowest};
+    }
+
+    double relationships() const
+    {
+        if (!m_rules.relationships.enabled)
+            return 100;
+        struct Preferred
+        {
+            OrientedPair pair;
+            double weight;
+        };
+        const PairOrder order(m_context);
+        std::vector<Preferred> preferred;
+        for (const auto index : m_known) {
+            const auto& player = m_context.player(index);
+            for (const auto& relationship : player.relationships) {
+                if (relationship.requirement != RelationshipRequirement::PREFERRED)
+                    continue;
+                double weight = relationship.weight.value_or(kDefaultRelationshipWeight);
+                if (std::isnan(weight))
+                    weight = 0;
+                weight = std::clamp(weight, 0.0, 100.0);
+                const auto pair =
+                    order.orient(Place{player.id, index}, m_context.place(relationship.playerId));
+                const auto existing =
+                    std::find_if(preferred.begin(), preferred.end(), [&](const auto& p) {
+                        return order.compare(p.pair, pair) == 0;
+                    });
+                if (existing == preferred.end())
+                    preferred.push_back({pair, weight});
+                else if (weight > existing->weight)
+                    existing->weight = weight;
+            }
+        }
+        if (preferred.empty())
+            return 100;
+        std::stable_sort(preferred.begin(), preferred.end(), [&](const auto& a, const auto& b) {
+            return order.compare(a.pair, b.pair) < 0;
+        });
+        double total = 0;
+        for (const auto& entry : preferred) {
+            const bool selected = containsId(m_candidate.players, entry.pair.first.id)
+                                  && containsId(m_candidate.players, entry.pair.second.id);
+            const double value = selected ? 100 : 100 - entry.weight;
+            total += value;
+            if (wantReasons()) {
+                reason(ReasonCategory::RELATIONSHIP,
+                       "Preferred relationship " + PairOrder::key(entry.pair)
+                           + (selected ? " is selected" : " is absent"),
+                       value,
+                       {std::string(entry.pair.first.id), std::string(entry.pair.second.id)});
+            }
+        }
+        return total / static_cast<double>(preferred.size());
+    }
+
+    [[nodiscard]] std::int64_t teamTotal(std::span<const Place> team) const
+    {
+        std::int64_t total = 0;
+        for (const auto& place : team) {
+            if (place.index)
+                total += m_context.player(*place.index).skillLevel;
+        }
+        return total;
+    }
+
+    double skill() const
+    {
+        if (!m_rules.skill.enabled)
+            return 100;
+        double value = 100;
+        if (!m_known.empty()) {
+            std::int64_t lowest = m_context.player(m_known.front()).skillLevel;
+            std::int64_t highest = lowest;
+            for (const auto index : m_known) {
+                lowest = std::min(lowest, m_context.player(index).skillLevel);
+                highest = std::max(highest, m_context.player(index).skillLevel);
+            }
+            const auto spread = static_cast<double>(highest - lowest);
+            const double individual = clampScore(100 * (1 - spread / 9));
+            if (m_candidate.format == MatchFormat::DOUBLES) {
+                const auto difference = static_cast<double>(
+                    std::llabs(teamTotal(m_candidate.team1) - teamTotal(m_candidate.team2)));
+                const double team = clampScore(100 * (1 - difference / 18));
+                value = 0.4 * individual + 0.6 * team;
+            } else {
+                value = individual;
+            }
+        }
+        reason(ReasonCategory::SKILL, "Candidate skill balance", value, allIds());
+        return value;
+    }
+
+    void diversity(CandidateScore& score) const
+    {
+        const bool partnerOn = m_rules.partnerDiversity.enabled;
+        const bool opponentOn = m_rules.opponentDiversity.enabled;
+        const bool groupOn = m_rules.groupDiversity.enabled;
+        const bool recentOn = m_rules.recentRepeat.enabled;
+        score.partnerDiversity = 100;
+        score.opponentDiversity = 100;
+        score.groupDiversity = 100;
+        score.recentRepeat = 100;
+        if (!partnerOn && !opponentOn && !groupOn && !recentOn)
+            return;
+
+        double largest = 0;
+        const auto sumPairs = [&](PairKind kind, const std::vector<OrientedPair>& pairs) {
+            double total = 0;
+            for (const auto& pair : pairs) {
+                const double penalty = m_context.pairPenalty(kind, pair.first, pair.second);
+                total += penalty;
+                largest = std::max(largest, penalty);
+            }
+            return total;
+        };
+        const PairOrder order(m_context);
+        const double partnerPenalty = sumPairs(PairKind::Partners, order.partnerPairs(m_candidate));
+        const double opponentPenalty =
+            sumPairs(PairKind::Opponents, order.opponentPairs(m_candidate));
+
+        std::vector<std::string_view> ids;
+        std::vector<const PlayerSession*> sessions;
+        for (const auto& place : m_candidate.players) {
+            ids.push_back(place.id);
+            if (place.index)
+                sessions.push_back(&m_context.player(*place.index).session);
+        }
+        const double group = groupPenalty(
+            groupKey(ids), sessions, m_context.now(), m_context.historyHalfLifeSeconds());
+        largest = std::max(largest, group);
+
+        if (partnerOn) {
+            score.partnerDiversity = 100 / (1 + partnerPenalty);
+            if (partnerPenalty != 0) {
+                reason(ReasonCategory::PARTNER,
+                       "Candidate repeats partner history",
+                       score.partnerDiversity,
+                       sortedIds());
+            }
+        }
+        if (opponentOn) {
+            score.opponentDiversity = 100 / (1 + opponentPenalty);
+            if (opponentPenalty != 0) {
+                reason(ReasonCategory::OPPONENT,
+                       "Candidate repeats opponent history",
+                       score.opponentDiversity,
+                       sortedIds());
+            }
+        }
+        if (groupOn) {
+            score.groupDiversity = 100 / (1 + group);
+            if (group != 0) {
+                reason(ReasonCategory::GROUP,
+                       "Candidate repeats group history",
+                       score.groupDiversity,
+                       sortedIds());
+            }
+        }
+        if (recentOn) {
+            score.recentRepeat = 100 / (1 + largest);
+            if (largest != 0) {
+                reason(ReasonCategory::RECENT_REPEAT,
+                       "Candidate repeats recent history",
+                       score.recentRepeat,
+                       sortedIds());
+            }
+        }
+    }
+
+    double gender() const
+    {
+        const auto& rule = m_rules.gender;
+        if (!rule.enabled || rule.mode != GenderMode::REQUIRED || rule.allowedRatios.empty())
+            return 100;
+        GenderRatio counts;
+        for (const auto index : m_known) {
+            switch (m_context.player(index).gender) {
+            case Gender::MALE:
+                ++counts.male;
+                break;
+            case Gender::FEMALE:
+                ++counts.female;
+                break;
+            case Gender::OTHER:
+            case Gender::UNSPECIFIED:
+                ++counts.otherOrUnspecified;
+                break;
+            }
+        }
+        const auto total = counts.male + counts.female + counts.otherOrUnspecified;
+        double best = 0;
+        for (const auto& ratio : rule.allowedRatios) {
+            if (ratio.male + ratio.female + ratio.otherOrUnspecified != total)
+                continue;
+            const auto distance =
+                std::llabs(ratio.male - counts.male) + std::llabs(ratio.female - counts.female)
+                + std::llabs(ratio.otherOrUnspecified - counts.otherOrUnspecified);
+            if (distance == 0)
+                best = std::max(best, 100.0);
+            else if (distance == 2 && rule.allowImperfectRatio)
+                best = std::max(best, 60.0);
+        }
+        const char* message = best == 100 ? "Candidate gender ratio matches an allowed ratio"
+                              : best == 60
+                                  ? "Candidate gender ratio is an allowed imperfect ratio"
+                                  : "Candidate gender ratio does not match an allowed ratio";
+        reason(ReasonCategory::GENDER, message, best, allIds());
+        return best;
+    }
+
+    double waitingTime() const
+    {
+        if (!m_rules.waitingTime.enabled)
+            return 100;
+        const double value = meanOverKnown([this](std::size_t index) {
+            return clampScore(100 * m_context.waitedSeconds(index) / kFullWaitSeconds);
+        });
+        reason(ReasonCategory::WAITING, "Candidate waiting-time priority", value, allIds());
+        return value;
+    }
+
+    double consecutiveGames() const
+    {
+        if (!m_rules.consecutiveGames.enabled)
+            return 100;
+        const auto limit = m_rules.maxConsecutiveGames.value_or(kDefaultStreakLimit);
+        const double value = meanOverKnown([this, limit](std::size_t index) {
+            if (limit <= 0)
+                return 0.0;
+            const auto streak =
+                static_cast<double>(m_context.player(index).session.consecutiveGames);
+            return clampScore(100 * (1 - streak / static_cast<double>(limit)));
+        });
+        reason(ReasonCategory::CONSECUTIVE_GAMES,
+               "Candidate consecutive-game utility",
+               value,
+               allIds());
+        return value;
+    }
+
+    const EngineContext& m_context;
+    const MatchingRules& m_rules;
+    const CandidateView& m_candidate;
+    std::vector<ScoreReason>* m_reasons;
+    std::vector<std::size_t> m_known;
+};
+
+} // namespace
+
+double courtVarietyValue(std::span<const std::int64_t> appearances)
+{
+    if (appearances.empty())
+        return 100;
+    double total = 0;
+    for (const auto count : appearances)
+        total += static_cast<double>(std::max<std::int64_t>(0, count));
+    const double mean = total / static_cast<double>(appearances.size());
+    return clampScore(100 / (1 + mean));
+}
+
+CandidateScore scoreWithoutCourt(const EngineContext& context,
+                                 const CandidateView& candidate,
+                                 std::vector<ScoreReason>* reasons)
+{
+    return Scorer(context, candidate, reasons).scoreAll();
+}
+
+double scoreCourtVariety(const EngineContext& context,
+                         const CandidateView& candidate,
+                         std::string_view courtId,
+                         std::vector<ScoreReason>* reasons)
+{
+    return Scorer(context, candidate, reasons).courtVariety(courtId);
+}
+
+ScoredCandidate scoreCandidate(const EngineSnapshot& snapshot,
+                               const Candidate& candidate,
+                               std::string_view courtId,
+                               const EngineOptions& options)
+{
+    const EngineContext context(snapshot, options.historyHalfLifeSeconds);
+    const ResolvedCandidate resolved(context, candidate);
+    ScoredCandidate scored{candidate, {}, {}, candidateKey(candidate)};
+    scored.score = scoreWithoutCourt(context, resolved.view(), &scored.reasons);
+    scored.score.courtVariety =
+        scoreCourtVariety(context, resolved.view(), courtId, &scored.reasons);
+    return scored;
+}
+
+} // namespace qv::matching
