@@ -23,15 +23,16 @@ ServiceLoop::~ServiceLoop()
     stop();
 }
 
-void ServiceLoop::post(std::function<void()> job)
+bool ServiceLoop::post(std::function<void()> job)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_stopping)
-            return;
+            return false;
         m_jobs.push_back(std::move(job));
     }
     m_wake.notify_one();
+    return true;
 }
 
 CancelHandle ServiceLoop::scheduleAt(std::int64_t instantMs, std::function<void()> action)

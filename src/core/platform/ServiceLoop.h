@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -30,18 +31,20 @@ public:
     ServiceLoop(const ServiceLoop&) = delete;
     ServiceLoop& operator=(const ServiceLoop&) = delete;
 
-    // Queues a job; jobs posted after stop() are dropped.
-    void post(std::function<void()> job);
+    // Queues a job; answers false (and drops the job) after stop().
+    bool post(std::function<void()> job);
     CancelHandle scheduleAt(std::int64_t instantMs, std::function<void()> action) override;
 
     // Runs a job on the loop and waits for its answer. Must not be called from the loop itself.
+    // Throws std::runtime_error when the loop has stopped (the job cannot run any more).
     template<typename F>
     auto invoke(F&& job) -> decltype(job())
     {
         using R = decltype(job());
         auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(job));
         auto answer = task->get_future();
-        post([task] { (*task)(); });
+        if (!post([task] { (*task)(); }))
+            throw std::runtime_error("The service loop has stopped.");
         return answer.get();
     }
 

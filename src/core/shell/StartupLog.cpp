@@ -10,6 +10,14 @@
 namespace qv::shell {
 namespace {
 
+// Whole numbers are written without a fraction, as the log's readers expect ("8", not "8.0").
+nlohmann::ordered_json number(double value)
+{
+    if (std::trunc(value) == value && std::fabs(value) < 9007199254740992.0)
+        return static_cast<std::int64_t>(value);
+    return value;
+}
+
 bool matchesNamePattern(const std::string& text)
 {
     static const std::regex pattern("^[a-zA-Z0-9_.:-]{1,80}$");
@@ -65,7 +73,7 @@ nlohmann::ordered_json StartupLog::buildRecord(const StartupStep& step) const
     record["stage"] = nameOrRedacted(step.stage);
     record["level"] = step.level == "ERROR" ? "ERROR" : "INFO";
     if (step.durationMs && std::isfinite(*step.durationMs))
-        record["durationMs"] = *step.durationMs < 0 ? 0.0 : *step.durationMs;
+        record["durationMs"] = number(*step.durationMs < 0 ? 0.0 : *step.durationMs);
     if (step.errorCode)
         record["errorCode"] = nameOrRedacted(*step.errorCode);
     if (step.errorName)
@@ -77,7 +85,7 @@ nlohmann::ordered_json StartupLog::buildRecord(const StartupStep& step) const
     if (step.vfs)
         record["vfs"] = nameOrRedacted(*step.vfs);
     if (step.poolCapacity && std::isfinite(*step.poolCapacity))
-        record["poolCapacity"] = *step.poolCapacity;
+        record["poolCapacity"] = number(*step.poolCapacity);
     if (step.origin)
         record["origin"] = originText(*step.origin);
     if (step.workerAvailable)

@@ -66,3 +66,12 @@ TEST(ServiceLoop, timed_jobs_follow_the_wall_clock_not_the_elapsed_time)
     ASSERT_EQ(answer.wait_for(3s), std::future_status::ready);
     EXPECT_EQ(answer.get(), 3'600'001);
 }
+
+TEST(ServiceLoop, a_stopped_loop_refuses_work_instead_of_hanging_the_caller)
+{
+    SystemClock clock;
+    ServiceLoop loop("quorvel-service", clock);
+    loop.stop();
+    EXPECT_FALSE(loop.post([] {}));
+    EXPECT_THROW(loop.invoke([] { return 1; }), std::runtime_error);
+}
