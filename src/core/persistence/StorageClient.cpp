@@ -108,7 +108,7 @@ Result<InitializeResult> StorageClient::initialize(const StorageOptions& options
         "sqlite.open_failed",
         Json{{"method", "INITIALIZE"}},
         operation,
-        [&] { return m_worker.initialize(options, operation).get(); },
+        [&] { return platform::awaitAnswer(m_worker.initialize(options, operation)); },
         [](const Result<InitializeResult>& opened) {
             return Json{{"storage", opened->storage}};
         });
@@ -145,7 +145,7 @@ Result<void> StorageClient::migrate(const diagnostics::OperationContext& operati
         "sqlite.migration_failed",
         Json{{"schemaVersion", schema::kCurrentSchemaVersion}},
         operation,
-        [&] { return m_worker.migrate(operation).get(); },
+        [&] { return platform::awaitAnswer(m_worker.migrate(operation)); },
         [](const Result<void>&) { return Json::object(); });
     if (!result && !m_workerFailed) {
         if (auto failure = parseStartupFailureEnvelope(result.error().message)) {
@@ -167,7 +167,7 @@ Result<void> StorageClient::execute(const std::string& script,
         "sqlite.rpc_failed",
         Json{{"method", "EXECUTE"}},
         operation,
-        [&] { return m_worker.execute(script).get(); },
+        [&] { return platform::awaitAnswer(m_worker.execute(script)); },
         [](const Result<void>&) { return Json::object(); });
 }
 
@@ -180,7 +180,7 @@ Result<void> StorageClient::exec(const std::string& script,
         "sqlite.rpc_failed",
         Json{{"method", "EXEC"}},
         operation,
-        [&] { return m_worker.execute(script).get(); },
+        [&] { return platform::awaitAnswer(m_worker.execute(script)); },
         [](const Result<void>&) { return Json::object(); });
 }
 
@@ -195,7 +195,7 @@ StorageClient::query(const std::string& sql,
         "sqlite.rpc_failed",
         Json{{"method", "QUERY"}},
         operation,
-        [&] { return m_worker.query(sql, parameters).get(); },
+        [&] { return platform::awaitAnswer(m_worker.query(sql, parameters)); },
         [](const Result<std::vector<sqlite::Row>>& rows) {
             return Json{{"rowCount", rows->size()}};
         });
@@ -211,7 +211,7 @@ Result<std::int64_t> StorageClient::run(const std::string& sql,
         "sqlite.rpc_failed",
         Json{{"method", "RUN"}},
         operation,
-        [&] { return m_worker.run(sql, parameters).get(); },
+        [&] { return platform::awaitAnswer(m_worker.run(sql, parameters)); },
         [](const Result<std::int64_t>& changes) {
             return Json{{"changeCount", *changes}};
         });

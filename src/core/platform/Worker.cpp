@@ -31,6 +31,7 @@ void Worker::enqueue(Task task)
         return;
     }
     m_state->queue.push_back(std::move(task));
+    m_state->queued.store(m_state->queue.size());
     lock.unlock();
     m_state->wake.notify_one();
 }
@@ -39,6 +40,11 @@ void Worker::loop(const std::shared_ptr<State>& state, const std::string& name)
 {
     setCurrentThreadName(name);
     for (;;) {
+        // Requests often come in quick succession (a transaction is several): poll briefly
+        // before sleeping, so the next one is picked up without a wake-up.
+        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        while (state->queued.load() == 0 && std::chrono::steady_clock::now() < spinUntil) {
+        }
         Task task;
         {
             std::unique_lock lock(state->mutex);
@@ -47,6 +53,7 @@ void Worker::loop(const std::shared_ptr<State>& state, const std::string& name)
                 break;
             task = std::move(state->queue.front());
             state->queue.pop_front();
+            state->queued.store(state->queue.size());
         }
         try {
             task.run();
@@ -57,6 +64,7 @@ void Worker::loop(const std::shared_ptr<State>& state, const std::string& name)
                 if (!state->failure)
                     state->failure = fatal.error();
                 rejected.swap(state->queue);
+                state->queued.store(0);
             }
             task.reject(fatal.error());
             for (auto& queued : rejected)
@@ -76,6 +84,7 @@ void Worker::fail(Error error)
         if (!m_state->failure)
             m_state->failure = std::move(error);
         rejected.swap(m_state->queue);
+        m_state->queued.store(0);
     }
     for (auto& task : rejected)
         task.reject(*failure());
@@ -98,6 +107,7 @@ bool Worker::terminate(std::chrono::milliseconds limit, const Error& reason)
         if (!m_state->failure)
             m_state->failure = reason;
         rejected.swap(m_state->queue);
+        m_state->queued.store(0);
     }
     m_state->wake.notify_all();
     for (auto& task : rejected)

@@ -4,6 +4,7 @@
 #include "foundation/Result.h"
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -99,6 +100,7 @@ private:
         std::mutex mutex;
         std::condition_variable wake;
         std::deque<Task> queue;
+        std::atomic<std::size_t> queued{0}; // mirrors queue.size() for the lock-free idle poll
         std::optional<Error> failure;
         bool stopping = false;
         bool finished = false;
@@ -112,6 +114,19 @@ private:
     std::shared_ptr<State> m_state;
     std::thread m_thread;
 };
+
+// Waits for a worker's answer. Answers to short requests usually arrive within microseconds,
+// so the caller first polls briefly before it sleeps; sleeping and waking again costs more than
+// most statements take.
+template<typename Future>
+auto awaitAnswer(Future&& answer)
+{
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready
+           && std::chrono::steady_clock::now() < spinUntil) {
+    }
+    return answer.get();
+}
 
 // Gives the calling thread a name the debugger and process tools show. Linux allows 15 bytes,
 // so longer names are cut there.
