@@ -59,6 +59,10 @@ TEST_F(RoundTrip, organisations_users_and_pins)
             [&](const Organisation& r) { return persistence.organisations.findById(r.id); });
     }
 
+    // The name is stored trimmed, not only returned so.
+    auto storedName = database.query("SELECT name FROM organisations WHERE id = 'org-2'");
+    EXPECT_EQ(firstColumn(*storedName), (std::vector<std::string>{"Hillside Club"}));
+
     User admin{"u-1",
                "org-1",
                " Ana ",
