@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,11 +39,37 @@ struct Nights
 class Club
 {
 public:
-    static Club& instance()
+    // The club, opened on first use; nullptr (with the reason in `failure`) when it could not
+    // be generated or opened.
+    static Club* instance(std::string& failure)
     {
-        static Club club;
-        return club;
+        static std::string reason;
+        static std::unique_ptr<Club> club = [] {
+            try {
+                return std::unique_ptr<Club>(new Club());
+            } catch (const std::exception& error) {
+                reason = error.what();
+                return std::unique_ptr<Club>();
+            }
+        }();
+        failure = reason;
+        return club.get();
     }
+
+    ~Club()
+    {
+        m_persistence.reset();
+        if (m_client)
+            (void)m_client->close();
+        m_client.reset();
+        m_worker.reset();
+        if (!m_scratch.empty()) {
+            std::error_code ignored;
+            fs::remove_all(m_scratch, ignored);
+        }
+    }
+    Club(const Club&) = delete;
+    Club& operator=(const Club&) = delete;
 
     PersistenceBundle& persistence() { return *m_persistence; }
     const Nights& nights() const { return m_nights; }
@@ -59,8 +87,11 @@ private:
                 fs::temp_directory_path() / ("quorvel-bench-club-" + std::to_string(::getpid()));
             profile = m_scratch;
             auto club = bench::generateClubDatabase(profile, bench::ClubShape{});
-            if (!club)
+            if (!club) {
+                std::error_code ignored;
+                fs::remove_all(m_scratch, ignored);
                 throw std::runtime_error(club.error().describe());
+            }
             m_nights = {club->runningNightId, club->typicalNightId};
         }
         m_worker = std::make_unique<StorageWorker>(
@@ -71,19 +102,6 @@ private:
             throw std::runtime_error("the club database did not open");
         m_persistence = std::make_unique<PersistenceBundle>(PersistenceServices{
             *m_client, diagnostics::NullLogger::instance(), m_clock, m_steady, &m_crypto});
-    }
-
-    ~Club()
-    {
-        m_persistence.reset();
-        if (m_client)
-            (void)m_client->close();
-        m_client.reset();
-        m_worker.reset();
-        if (!m_scratch.empty()) {
-            std::error_code ignored;
-            fs::remove_all(m_scratch, ignored);
-        }
     }
 
     // The newest night and one from the middle of a history written earlier.
@@ -161,11 +179,16 @@ double percentile95(const std::vector<double>& samples)
 
 void readNightBenchmark(benchmark::State& state, bool running)
 {
-    Club& club = Club::instance();
-    const std::string& eventId = running ? club.nights().running : club.nights().typical;
+    std::string failure;
+    Club* club = Club::instance(failure);
+    if (club == nullptr) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    const std::string& eventId = running ? club->nights().running : club->nights().typical;
     std::size_t records = 0;
     for (auto _ : state) {
-        auto read = readNight(club.persistence(), eventId);
+        auto read = readNight(club->persistence(), eventId);
         if (!read) {
             state.SkipWithError(read.error().describe().c_str());
             return;
