@@ -58,6 +58,9 @@ public:
 
     ~Club()
     {
+        m_bare.reset();
+        m_executor.reset();
+        m_connection.reset();
         m_persistence.reset();
         if (m_client)
             (void)m_client->close();
@@ -72,6 +75,8 @@ public:
     Club& operator=(const Club&) = delete;
 
     PersistenceBundle& persistence() { return *m_persistence; }
+    // The same repositories on a connection of this thread, without the worker in between.
+    PersistenceBundle& bare() { return *m_bare; }
     const Nights& nights() const { return m_nights; }
 
 private:
@@ -102,6 +107,13 @@ private:
             throw std::runtime_error("the club database did not open");
         m_persistence = std::make_unique<PersistenceBundle>(PersistenceServices{
             *m_client, diagnostics::NullLogger::instance(), m_clock, m_steady, &m_crypto});
+        auto connection = sqlite::Connection::open(bench::clubDatabaseFile(profile));
+        if (!connection)
+            throw std::runtime_error("the club database did not open a second time");
+        m_connection = std::make_unique<sqlite::Connection>(std::move(connection).value());
+        m_executor = std::make_unique<ConnectionExecutor>(*m_connection);
+        m_bare = std::make_unique<PersistenceBundle>(PersistenceServices{
+            *m_executor, diagnostics::NullLogger::instance(), m_clock, m_steady, &m_crypto});
     }
 
     // The newest night and one from the middle of a history written earlier.
@@ -128,6 +140,9 @@ private:
     std::unique_ptr<StorageWorker> m_worker;
     std::unique_ptr<StorageClient> m_client;
     std::unique_ptr<PersistenceBundle> m_persistence;
+    std::unique_ptr<sqlite::Connection> m_connection;
+    std::unique_ptr<ConnectionExecutor> m_executor;
+    std::unique_ptr<PersistenceBundle> m_bare;
 };
 
 // Everything the event reader gathers for one night, with the attendance history.
@@ -177,7 +192,7 @@ double percentile95(const std::vector<double>& samples)
     return sorted.at(std::max<std::size_t>(rank, 1) - 1);
 }
 
-void readNightBenchmark(benchmark::State& state, bool running)
+void readNightBenchmark(benchmark::State& state, bool running, bool bare = false)
 {
     std::string failure;
     Club* club = Club::instance(failure);
@@ -188,7 +203,7 @@ void readNightBenchmark(benchmark::State& state, bool running)
     const std::string& eventId = running ? club->nights().running : club->nights().typical;
     std::size_t records = 0;
     for (auto _ : state) {
-        auto read = readNight(club->persistence(), eventId);
+        auto read = readNight(bare ? club->bare() : club->persistence(), eventId);
         if (!read) {
             state.SkipWithError(read.error().describe().c_str());
             return;
@@ -206,6 +221,11 @@ void readFinishedNight(benchmark::State& state)
 {
     readNightBenchmark(state, false);
 }
+// What the worker, its queue and the client add: the same read on this thread's connection.
+void readFinishedNightOnBareConnection(benchmark::State& state)
+{
+    readNightBenchmark(state, false, true);
+}
 
 BENCHMARK(readRunningNight)
     ->Unit(benchmark::kMillisecond)
@@ -215,6 +235,14 @@ BENCHMARK(readRunningNight)
     ->ComputeStatistics("p95", percentile95)
     ->ReportAggregatesOnly(true);
 BENCHMARK(readFinishedNight)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(400)
+    ->ComputeStatistics("p95", percentile95)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(readFinishedNightOnBareConnection)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)
