@@ -6,9 +6,8 @@
 #include <set>
 
 namespace qv::domain {
-namespace {
 
-Result<void> checkTiming(const ClubEventTiming& timing)
+Result<void> validateClubEventTiming(const ClubEventTiming& timing)
 {
     if (timing.playingDurationSeconds <= 0 || !isSafeInteger(timing.playingDurationSeconds))
         return ruleError("playing duration must be a positive integer");
@@ -24,6 +23,8 @@ Result<void> checkTiming(const ClubEventTiming& timing)
         return ruleError("preparation lead must be less than playing duration");
     return success();
 }
+
+namespace {
 
 Result<void> checkCourts(const std::vector<std::string>& courtIds)
 {
@@ -60,7 +61,7 @@ Result<ClubEventProfile> validateClubEventProfile(ClubEventProfile profile)
         return name.error();
     if (profile.eventType != EventMode::TIMER_BASED)
         return ruleError("club event profile must be Timer-Based");
-    if (auto timing = checkTiming(profile.timing); !timing)
+    if (auto timing = validateClubEventTiming(profile.timing); !timing)
         return timing.error();
     if (auto courts = checkCourts(profile.defaultCourtIds); !courts)
         return courts.error();

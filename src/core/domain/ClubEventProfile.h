@@ -38,6 +38,10 @@ struct ClubEventTiming
     friend bool operator==(const ClubEventTiming&, const ClubEventTiming&) = default;
 };
 
+// Durations that are safe integers (playing time positive, the others at least 0) in the order
+// lock lead < preparation lead < playing duration.
+Result<void> validateClubEventTiming(const ClubEventTiming& timing);
+
 // An event template: the defaults a club night starts from.
 struct ClubEventProfile
 {

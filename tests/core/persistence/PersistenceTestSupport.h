@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Result.h"
+#include "persistence/ConnectionExecutor.h"
 #include "persistence/SqlExecutor.h"
 #include "persistence/schema/MigrationRunner.h"
 #include "persistence/sqlite/Connection.h"
@@ -50,32 +51,7 @@ INSERT INTO events (id, name, mode, format, status, configuration_json, created_
 )sql";
 
 // Runs statements straight on a connection, for code written against SqlExecutor.
-class ConnectionExecutor final : public SqlExecutor
-{
-public:
-    explicit ConnectionExecutor(sqlite::Connection& connection)
-        : m_connection(connection)
-    {}
-    Result<void> execute(const std::string& script, const diagnostics::OperationContext&) override
-    {
-        return m_connection.execute(script);
-    }
-    Result<std::vector<sqlite::Row>> query(const std::string& sql,
-                                           const sqlite::Parameters& parameters,
-                                           const diagnostics::OperationContext&) override
-    {
-        return m_connection.query(sql, parameters);
-    }
-    Result<std::int64_t> run(const std::string& sql,
-                             const sqlite::Parameters& parameters,
-                             const diagnostics::OperationContext&) override
-    {
-        return m_connection.run(sql, parameters);
-    }
-
-private:
-    sqlite::Connection& m_connection;
-};
+using ConnectionExecutor = persistence::ConnectionExecutor;
 
 // The first column of every row, as text ("null" for NULL).
 inline std::vector<std::string> firstColumn(const std::vector<sqlite::Row>& rows)
