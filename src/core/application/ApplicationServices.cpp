@@ -1,0 +1,78 @@
+#include "ApplicationServices.h"
+
+#include "foundation/Assert.h"
+
+namespace qv::application {
+
+ApplicationServices::ApplicationServices(Options options)
+    : m_options(std::move(options))
+{}
+
+ApplicationServices::~ApplicationServices()
+{
+    [[maybe_unused]] auto disposed = dispose();
+}
+
+Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options options)
+{
+    QV_ASSERT(options.preferences && options.sessionStore && options.clock && options.monotonic
+              && options.crypto && options.dispatcher);
+    if (!options.crypto->available() || !options.crypto->randomUuid())
+        return Error::of(ErrorCode::UNEXPECTED_FAILURE, "Web Crypto is unavailable.");
+
+    std::unique_ptr<ApplicationServices> services(new ApplicationServices(std::move(options)));
+    auto& o = services->m_options;
+
+    services->m_diagnostics = std::make_unique<diagnostics::Diagnostics>(
+        *o.clock, o.preferences, nullptr, o.consoleOutput ? o.consoleOutput : diagnostics::ConsoleSink::standardError());
+
+    LocalStorage::Options storage;
+    storage.profileDirectory = o.profileDirectory;
+    storage.logger = &services->m_diagnostics->logger();
+    storage.clock = o.clock;
+    storage.monotonic = o.monotonic;
+    if (o.startupLog) {
+        storage.startupEvents = [log = o.startupLog](const std::vector<persistence::StartupEvent>& events) {
+            Json list = Json::array();
+            for (const auto& event : events)
+                list.push_back(event.toJson());
+            log->recordEvents(list);
+        };
+    }
+    services->m_storage = std::make_unique<LocalStorage>(std::move(storage));
+
+    services->m_databaseReset = std::make_unique<persistence::DatabaseResetNotifier>(
+        platform::ChannelHub::instance().open(o.profileDirectory.string(),
+                                              std::string(persistence::kDatabaseResetChannel),
+                                              o.dispatcher));
+
+    services->m_persistence = std::make_unique<persistence::PersistenceBundle>(persistence::PersistenceServices{
+        services->m_storage->client(), services->m_diagnostics->logger(), *o.clock, *o.monotonic, o.crypto});
+    services->m_environment = std::make_unique<services::ServiceEnvironment>(services::ServiceEnvironment{
+        *services->m_persistence, *o.clock, *o.monotonic, *o.crypto, services->m_diagnostics->logger()});
+    return services;
+}
+
+Result<void> ApplicationServices::dispose()
+{
+    if (m_disposed)
+        return *m_disposed;
+    std::vector<Error> failures;
+    if (m_databaseReset)
+        m_databaseReset->close();
+    if (m_storage) {
+        if (auto closed = m_storage->close(m_options.resourceCloseTimeout); !closed)
+            failures.push_back(closed.error());
+    }
+    if (failures.empty()) {
+        m_disposed = success();
+    } else {
+        Json list = Json::array();
+        for (const auto& failure : failures)
+            list.push_back({{"code", failure.codeName()}, {"message", failure.message}});
+        m_disposed = Error::of(ErrorCode::UNEXPECTED_FAILURE, "Quorvel resource cleanup failed.", {{"failures", list}});
+    }
+    return *m_disposed;
+}
+
+} // namespace qv::application

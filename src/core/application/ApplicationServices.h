@@ -1,0 +1,84 @@
+#pragma once
+
+#include "application/LocalStorage.h"
+#include "diagnostics/Diagnostics.h"
+#include "foundation/Result.h"
+#include "persistence/DatabaseResetNotifier.h"
+#include "persistence/PersistenceBundle.h"
+#include "platform/Clock.h"
+#include "platform/Crypto.h"
+#include "platform/KeyValueStore.h"
+#include "platform/Scheduler.h"
+#include "services/ServiceEnvironment.h"
+#include "shell/StartupLog.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qv::application {
+
+// Everything one window's application runs on, created in a fixed order and released in a
+// fixed order. Lives on the window's service thread: created, used and disposed there.
+class ApplicationServices
+{
+public:
+    struct Options
+    {
+        std::filesystem::path profileDirectory;
+        // The lasting preferences store and this window's sign-in session store.
+        platform::KeyValueStore* preferences = nullptr;
+        platform::KeyValueStore* sessionStore = nullptr;
+        shell::StartupLog* startupLog = nullptr;
+        const platform::Clock* clock = nullptr;
+        const platform::MonotonicClock* monotonic = nullptr;
+        platform::Scheduler* scheduler = nullptr;
+        platform::Crypto* crypto = nullptr;
+        // Where broadcast channels are delivered (the service loop); channels are scoped to the
+        // profile directory.
+        platform::Dispatcher dispatcher;
+        std::chrono::milliseconds resourceCloseTimeout{5000};
+        // Where console log lines go (stderr when empty).
+        diagnostics::ConsoleSink::Output consoleOutput;
+    };
+
+    // Creates the members in order: diagnostics, storage, clock and scheduler, the
+    // database-reset notifier, the persistence layer, the session store, the application
+    // services. Fails with "Web Crypto is unavailable." when the cryptographic source lacks
+    // digests or random UUIDs; nothing is left open after a failure.
+    static Result<std::unique_ptr<ApplicationServices>> create(Options options);
+    ~ApplicationServices();
+    ApplicationServices(const ApplicationServices&) = delete;
+    ApplicationServices& operator=(const ApplicationServices&) = delete;
+
+    // Releases in order (each step attempted even when an earlier one failed): the database-
+    // reset notifier, the database (within the close limit), the storage worker. Several
+    // failures come back as one "Quorvel resource cleanup failed." error listing them.
+    // At most once; later calls answer the same outcome.
+    Result<void> dispose();
+
+    [[nodiscard]] diagnostics::Diagnostics& diagnostics() { return *m_diagnostics; }
+    [[nodiscard]] diagnostics::Logger& logger() { return m_diagnostics->logger(); }
+    [[nodiscard]] LocalStorage& storage() { return *m_storage; }
+    [[nodiscard]] persistence::PersistenceBundle& persistence() { return *m_persistence; }
+    [[nodiscard]] services::ServiceEnvironment& environment() { return *m_environment; }
+    [[nodiscard]] persistence::DatabaseResetNotifier& databaseReset() { return *m_databaseReset; }
+    [[nodiscard]] platform::KeyValueStore& sessionStore() { return *m_options.sessionStore; }
+    [[nodiscard]] platform::KeyValueStore& preferences() { return *m_options.preferences; }
+    [[nodiscard]] const Options& options() const { return m_options; }
+
+private:
+    explicit ApplicationServices(Options options);
+
+    Options m_options;
+    std::unique_ptr<diagnostics::Diagnostics> m_diagnostics;
+    std::unique_ptr<LocalStorage> m_storage;
+    std::unique_ptr<persistence::DatabaseResetNotifier> m_databaseReset;
+    std::unique_ptr<persistence::PersistenceBundle> m_persistence;
+    std::unique_ptr<services::ServiceEnvironment> m_environment;
+    std::optional<Result<void>> m_disposed;
+};
+
+} // namespace qv::application
