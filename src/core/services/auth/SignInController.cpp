@@ -9,7 +9,7 @@ namespace qv::services {
 SignInController::SignInController(const ServiceEnvironment& environment,
                                    Authentication& authentication,
                                    std::string ownerOrganisationId,
-                                   platform::KeyValueStore& sessionStore,
+                                   platform::InMemoryKeyValueStore& sessionStore,
                                    platform::KeyValueStore* preferences,
                                    SignInHooks hooks)
     : m_environment(environment)

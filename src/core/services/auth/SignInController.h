@@ -29,15 +29,17 @@ struct SignInHooks
 };
 
 // Sign-in for one owner organisation, built once the owner organisation is known. The sign-in
-// session record goes to the window's own in-memory store (never a lasting one); the last user
-// who signed in is remembered in the preferences store, whose failures are ignored.
+// session record goes to the window's own in-memory store, which the window owns and keeps
+// across restarts of its services; the type admits no lasting store, since a record that
+// outlived the window would sign its user in without a PIN. The last user who signed in is
+// remembered in the preferences store, whose failures are ignored.
 class SignInController
 {
 public:
     SignInController(const ServiceEnvironment& environment,
                      Authentication& authentication,
                      std::string ownerOrganisationId,
-                     platform::KeyValueStore& sessionStore,
+                     platform::InMemoryKeyValueStore& sessionStore,
                      platform::KeyValueStore* preferences,
                      SignInHooks hooks = {});
 
@@ -70,7 +72,7 @@ private:
     ServiceEnvironment m_environment;
     Authentication& m_authentication;
     std::string m_ownerOrganisationId;
-    platform::KeyValueStore& m_sessionStore;
+    platform::InMemoryKeyValueStore& m_sessionStore;
     platform::KeyValueStore* m_preferences;
     SignInHooks m_hooks;
     NameCollator m_collator;
