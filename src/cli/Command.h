@@ -31,9 +31,18 @@ public:
     [[nodiscard]] virtual std::string usage() const = 0;
     // Options the command accepts (without "--"); anything else is refused.
     [[nodiscard]] virtual std::vector<std::string> options() const { return {}; }
+    // Those of them that take a value, given as "--name=value" or "--name value".
+    [[nodiscard]] virtual std::vector<std::string> valueOptions() const { return {}; }
     // Exit status: 0 on success.
     virtual int run(const CommandLine& line, Console& console) = 0;
 };
+
+// Exit statuses shared by the commands (storage failures: kStorageUnavailableStatus).
+inline constexpr int kSuccessStatus = 0;
+// The command ran and was refused, or failed: "CODE: message" on standard error.
+inline constexpr int kCommandFailedStatus = 1;
+// The command line was wrong; nothing was opened.
+inline constexpr int kUsageStatus = 2;
 
 std::vector<std::unique_ptr<Command>> allCommands();
 

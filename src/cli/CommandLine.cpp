@@ -4,17 +4,25 @@
 
 namespace qv::cli {
 
-CommandLine CommandLine::parse(const std::vector<std::string>& arguments)
+CommandLine CommandLine::parse(const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& valueOptions)
 {
     CommandLine line;
     bool optionsEnded = false;
-    for (const auto& argument : arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && argument.starts_with("--") && argument.size() > 2) {
             const auto equals = argument.find('=');
-            if (equals == std::string::npos)
-                line.m_options[argument.substr(2)] = "";
+            const std::string name =
+                argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            const bool takesValue =
+                std::find(valueOptions.begin(), valueOptions.end(), name) != valueOptions.end();
+            if (equals == std::string::npos && takesValue && i + 1 < arguments.size())
+                line.m_options[name] = arguments[++i];
+            else if (equals == std::string::npos)
+                line.m_options[name] = "";
             else
                 line.m_options[argument.substr(2, equals - 2)] = argument.substr(equals + 1);
         } else if (!optionsEnded && argument == "-h") {

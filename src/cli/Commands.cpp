@@ -2,6 +2,8 @@
 
 #include "commands/CheckCommand.h"
 #include "commands/InfoCommand.h"
+#include "commands/SetupCommand.h"
+#include "commands/UsersCommand.h"
 
 #include <iomanip>
 #include <ostream>
@@ -13,6 +15,8 @@ std::vector<std::unique_ptr<Command>> allCommands()
     std::vector<std::unique_ptr<Command>> commands;
     commands.push_back(std::make_unique<InfoCommand>());
     commands.push_back(std::make_unique<CheckCommand>());
+    commands.push_back(std::make_unique<SetupCommand>());
+    commands.push_back(std::make_unique<UsersCommand>());
     return commands;
 }
 
@@ -40,14 +44,18 @@ int runCli(const std::vector<std::string>& arguments, Console& console)
     for (auto& command : allCommands()) {
         if (command->name() != arguments[0])
             continue;
-        const auto line = CommandLine::parse({arguments.begin() + 1, arguments.end()});
+        const auto valueOptions = command->valueOptions();
+        const auto line =
+            CommandLine::parse({arguments.begin() + 1, arguments.end()}, valueOptions);
         if (line.has("help")) {
             console.out << command->usage();
             return 0;
         }
-        if (auto unknown = line.unknownOptions(command->options()); !unknown.empty()) {
-            console.err << "quorvel-cli " << command->name() << ": unknown option " << unknown.front()
-                        << "\n";
+        auto allowed = command->options();
+        allowed.insert(allowed.end(), valueOptions.begin(), valueOptions.end());
+        if (auto unknown = line.unknownOptions(allowed); !unknown.empty()) {
+            console.err << "quorvel-cli " << command->name() << ": unknown option "
+                        << unknown.front() << "\n";
             return 2;
         }
         return command->run(line, console);

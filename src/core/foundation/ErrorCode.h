@@ -27,6 +27,12 @@ namespace qv {
     X(QUERY_FAILED, "The data could not be loaded.")                                               \
     X(UNEXPECTED_FAILURE, "An unexpected failure occurred.")                                       \
     X(INVALID_ARGUMENT, "The request is invalid.")                                                 \
+    /* Users, sign-in and first-run setup */                                                       \
+    X(INVALID_PIN, "The supplied PIN is invalid.")                                                 \
+    X(SETUP_REQUIRED, "An owner Organisation must be configured.")                                 \
+    X(SETUP_ALREADY_COMPLETED, "First-run setup has already been completed.")                      \
+    X(INVALID_ORGANISATION_NAME, "Organisation name must not be blank.")                           \
+    X(INVALID_EVENT_FEE, "The default Event fee must be a non-negative amount.")                   \
     /* Start-up failures of local storage */                                                       \
     X(OPFS_UNAVAILABLE, "Local storage is unavailable in this browser.")                          \
     X(STORAGE_ALREADY_IN_USE, "Local storage is already open in another application window.")     \
