@@ -6,10 +6,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
-namespace qv::platform {
-class ServiceLoop;
-}
 namespace qv::shell {
 class StartupLog;
 }
@@ -17,11 +15,11 @@ class StartupLog;
 namespace qv::app {
 
 class DesktopHost;
-class DesktopStartup;
 class MainWindow;
+class WindowController;
 
-// Owns the process-wide pieces of the desktop program: the start-up log, the main window and
-// its host, the window's service thread and its start-up.
+// Owns the process-wide pieces of the desktop program: the start-up log, the main window, its
+// host and its window controller.
 class QuorvelApplication final
 {
 public:
@@ -32,6 +30,11 @@ public:
 
     [[nodiscard]] MainWindow& window() { return *m_window; }
     [[nodiscard]] DesktopHost& host() { return *m_host; }
+    [[nodiscard]] WindowController& controller() { return *m_controller; }
+
+    // The start address from "--route=<path?query>": kept only when it begins with "/" but not
+    // "//"; otherwise "/".
+    static QString startAddress(const QStringList& arguments);
 
 private:
     platform::SystemClock m_clock;
@@ -39,8 +42,7 @@ private:
     std::unique_ptr<shell::StartupLog> m_startupLog;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<DesktopHost> m_host;
-    std::unique_ptr<platform::ServiceLoop> m_serviceLoop;
-    std::unique_ptr<DesktopStartup> m_startup;
+    std::unique_ptr<WindowController> m_controller;
 };
 
 } // namespace qv::app

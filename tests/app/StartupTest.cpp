@@ -1,9 +1,10 @@
 #include "host/DesktopHost.h"
 #include "host/MainWindow.h"
-#include "platform/ServiceLoop.h"
+#include "navigation/Navigator.h"
+#include "shell/ApplicationShell.h"
 #include "shell/StartupLog.h"
-#include "startup/DesktopStartup.h"
 #include "support/TempDirectory.h"
+#include "window/WindowController.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -16,27 +17,40 @@ using namespace qv::app;
 
 namespace {
 
-// One window of the program on a given data root: its own service thread and start-up.
+// One window of the program on a given data root.
 struct Window
 {
-    explicit Window(const std::filesystem::path& dataRoot, const std::filesystem::path& exports)
+    Window(const std::filesystem::path& dataRoot, const std::filesystem::path& exports)
         : host(window, exports, exports / "Downloads")
         , log({"report-1", "1.5.0+test", "desktop-sahpool"}, clock, [](const std::string&, bool) {})
-        , loop("quorvel-service", clock)
-        , startup(window, host, platform::resolveDataLocation({dataRoot.string(), std::nullopt, {}}), log, loop)
+        , controller(window, host, log, settings(dataRoot))
     {
         window.show();
     }
-    ~Window() { startup.shutdown(); loop.stop(); }
 
-    QString screenName() const { return window.screen() ? window.screen()->objectName() : QString(); }
+    static WindowController::Settings settings(const std::filesystem::path& dataRoot)
+    {
+        WindowController::Settings settings;
+        settings.location = platform::resolveDataLocation({dataRoot.string(), std::nullopt, {}});
+        settings.buildId = "1.5.0+test";
+        settings.appVersion = "1.5.0";
+        return settings;
+    }
+
+    // The routed screen inside the shell, or the window's own screen before the shell exists.
+    QString screenName() const
+    {
+        QWidget* screen = window.screen();
+        if (auto* shell = qobject_cast<ui::ApplicationShell*>(screen))
+            screen = shell->screen();
+        return screen ? screen->objectName() : QString();
+    }
 
     platform::SystemClock clock;
     MainWindow window;
     DesktopHost host;
     shell::StartupLog log;
-    platform::ServiceLoop loop;
-    DesktopStartup startup;
+    WindowController controller;
 };
 
 } // namespace
@@ -46,16 +60,17 @@ class StartupTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void opensTheDatabaseAndRefusesASecondWindowUntilTheFirstCloses()
+    void aFreshDataRootOpensOnSetupAndASecondWindowIsRefusedUntilTheFirstCloses()
     {
         test::TempDirectory directory;
         auto first = std::make_unique<Window>(directory / "data", directory / "exports");
-        first->startup.start();
-        QTRY_COMPARE(first->screenName(), QStringLiteral("storageOpenScreen"));
+        first->controller.start();
+        QTRY_COMPARE(first->screenName(), QStringLiteral("setupScreen"));
+        QCOMPARE(first->controller.navigator().currentAddress(), QStringLiteral("/setup"));
         QVERIFY(std::filesystem::exists(directory / "data" / "webview" / "quorvel-sahpool" / "quorvel.sqlite3"));
 
         Window second(directory / "data", directory / "exports");
-        second.startup.start();
+        second.controller.start();
         QTRY_COMPARE(second.screenName(), QStringLiteral("fatalErrorScreen"));
         auto* message = second.window.screen()->findChild<QLabel*>(QStringLiteral("fatalErrorMessage"));
         QCOMPARE(message->text(), QStringLiteral("Local storage is already open in another application window."));
@@ -68,7 +83,7 @@ private slots:
 
         first.reset();
         second.window.screen()->findChild<QAbstractButton*>(QStringLiteral("retryStartupButton"))->click();
-        QTRY_COMPARE(second.screenName(), QStringLiteral("storageOpenScreen"));
+        QTRY_COMPARE(second.screenName(), QStringLiteral("setupScreen"));
     }
 };
 

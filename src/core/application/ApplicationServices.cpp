@@ -50,6 +50,12 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
         services->m_storage->client(), services->m_diagnostics->logger(), *o.clock, *o.monotonic, o.crypto});
     services->m_environment = std::make_unique<services::ServiceEnvironment>(services::ServiceEnvironment{
         *services->m_persistence, *o.clock, *o.monotonic, *o.crypto, services->m_diagnostics->logger()});
+
+    auto& environment = *services->m_environment;
+    services->m_pinHasher = std::make_unique<services::PinHasher>(*o.crypto, o.pinIterations);
+    services->m_authentication = std::make_unique<services::Authentication>(environment, *services->m_pinHasher);
+    services->m_firstRunSetup = std::make_unique<services::FirstRunSetup>(environment, *services->m_pinHasher);
+    services->m_userManagement = std::make_unique<services::UserManagement>(environment, *services->m_pinHasher);
     return services;
 }
 

@@ -10,6 +10,10 @@
 #include "platform/KeyValueStore.h"
 #include "platform/Scheduler.h"
 #include "services/ServiceEnvironment.h"
+#include "services/auth/Authentication.h"
+#include "services/auth/FirstRunSetup.h"
+#include "services/auth/PinHasher.h"
+#include "services/auth/UserManagement.h"
 #include "shell/StartupLog.h"
 
 #include <chrono>
@@ -30,7 +34,7 @@ public:
         std::filesystem::path profileDirectory;
         // The lasting preferences store and this window's sign-in session store.
         platform::KeyValueStore* preferences = nullptr;
-        platform::KeyValueStore* sessionStore = nullptr;
+        platform::InMemoryKeyValueStore* sessionStore = nullptr;
         shell::StartupLog* startupLog = nullptr;
         const platform::Clock* clock = nullptr;
         const platform::MonotonicClock* monotonic = nullptr;
@@ -40,6 +44,8 @@ public:
         // profile directory.
         platform::Dispatcher dispatcher;
         std::chrono::milliseconds resourceCloseTimeout{5000};
+        // PBKDF2 iterations for new PIN verifiers; only tests use anything but the default.
+        std::uint32_t pinIterations = services::PinHasher::kDefaultIterations;
         // Where console log lines go (stderr when empty).
         diagnostics::ConsoleSink::Output consoleOutput;
     };
@@ -65,9 +71,13 @@ public:
     [[nodiscard]] persistence::PersistenceBundle& persistence() { return *m_persistence; }
     [[nodiscard]] services::ServiceEnvironment& environment() { return *m_environment; }
     [[nodiscard]] persistence::DatabaseResetNotifier& databaseReset() { return *m_databaseReset; }
-    [[nodiscard]] platform::KeyValueStore& sessionStore() { return *m_options.sessionStore; }
+    [[nodiscard]] platform::InMemoryKeyValueStore& sessionStore() { return *m_options.sessionStore; }
     [[nodiscard]] platform::KeyValueStore& preferences() { return *m_options.preferences; }
     [[nodiscard]] const Options& options() const { return m_options; }
+
+    [[nodiscard]] services::Authentication& authentication() { return *m_authentication; }
+    [[nodiscard]] services::FirstRunSetup& firstRunSetup() { return *m_firstRunSetup; }
+    [[nodiscard]] services::UserManagement& userManagement() { return *m_userManagement; }
 
 private:
     explicit ApplicationServices(Options options);
@@ -78,6 +88,10 @@ private:
     std::unique_ptr<persistence::DatabaseResetNotifier> m_databaseReset;
     std::unique_ptr<persistence::PersistenceBundle> m_persistence;
     std::unique_ptr<services::ServiceEnvironment> m_environment;
+    std::unique_ptr<services::PinHasher> m_pinHasher;
+    std::unique_ptr<services::Authentication> m_authentication;
+    std::unique_ptr<services::FirstRunSetup> m_firstRunSetup;
+    std::unique_ptr<services::UserManagement> m_userManagement;
     std::optional<Result<void>> m_disposed;
 };
 

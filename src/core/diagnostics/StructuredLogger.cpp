@@ -97,7 +97,7 @@ bool StructuredLogger::enabled(LogLevel level, std::string_view category) const 
     }
 }
 
-void StructuredLogger::emit(const LogRecord& record) noexcept
+void StructuredLogger::deliver(const LogRecord& record) noexcept
 {
     try {
         const auto config = snapshot();

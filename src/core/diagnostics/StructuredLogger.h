@@ -39,7 +39,7 @@ public:
     // level is not TRACE.
     [[nodiscard]] bool enabled(LogLevel level, std::string_view category) const noexcept override;
     // Routes a record that is already built.
-    void emit(const LogRecord& record) noexcept;
+    void deliver(const LogRecord& record) noexcept;
 
     void setConfig(const DiagnosticsConfig& config);
     [[nodiscard]] DiagnosticsConfig config() const;

@@ -239,12 +239,12 @@ TEST_F(StructuredLoggerTest, emit_routes_a_built_record)
     const auto record = LogRecord::build(
         "2024-01-01T00:00:00.000Z", LogLevel::DEBUG, "sqlite", "sqlite.rpc_started", {}, Json());
     ASSERT_TRUE(record);
-    logger.emit(*record);
+    logger.deliver(*record);
     EXPECT_TRUE(recording.records.empty());
 
     const auto retained = LogRecord::build(
         "2024-01-01T00:00:00.000Z", LogLevel::DEBUG, "round", "round.locked", {}, Json());
-    logger.emit(*retained);
+    logger.deliver(*retained);
     ASSERT_EQ(recording.records.size(), 1u);
     EXPECT_EQ(recording.records[0], *retained);
 }

@@ -1,0 +1,368 @@
+#include "window/WindowController.h"
+
+#include "app/FatalErrorScreen.h"
+#include "app/UnsupportedPlatformScreen.h"
+#include "application/StartupCoordinator.h"
+#include "auth/LoginScreen.h"
+#include "domain/EnumText.h"
+#include "home/HomeScreen.h"
+#include "host/DesktopHost.h"
+#include "host/MainWindow.h"
+#include "navigation/Navigator.h"
+#include "platform/GuiDispatcher.h"
+#include "platform/QtConversions.h"
+#include "setup/SetupScreen.h"
+#include "shell/ApplicationShell.h"
+#include "shell/CapabilityCheck.h"
+#include "widgets/Heading.h"
+#include "widgets/PlainLabel.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qv::app {
+namespace {
+
+QWidget* placeholderScreen(const QString& title, const QString& text)
+{
+    auto* screen = new QWidget;
+    screen->setObjectName(QStringLiteral("placeholderScreen"));
+    auto* layout = new QVBoxLayout(screen);
+    layout->addWidget(new ui::Heading(title, 1));
+    if (!text.isEmpty()) {
+        auto* body = new ui::PlainLabel(text);
+        body->setTextRole(ui::TextRole::Muted);
+        layout->addWidget(body);
+    }
+    layout->addStretch(1);
+    return screen;
+}
+
+QString roleName(domain::Role role)
+{
+    return toQString(domain::enumName(role));
+}
+
+} // namespace
+
+WindowController::WindowController(MainWindow& window,
+                                   DesktopHost& host,
+                                   shell::StartupLog& startupLog,
+                                   Settings settings)
+    : m_window(window)
+    , m_host(host)
+    , m_startupLog(startupLog)
+    , m_settings(std::move(settings))
+    , m_navigator(std::make_unique<Navigator>([this] { return guardContext(); }))
+{
+    connect(m_navigator.get(), &Navigator::routeChanged, this, &WindowController::showRoute);
+}
+
+WindowController::~WindowController()
+{
+    shutdown();
+}
+
+void WindowController::start()
+{
+    const auto capabilities = shell::checkCapabilities(shell::nativeCapabilityProbes(m_settings.location.profileDirectory));
+    auto checked = shell::StartupStep::of("capabilities.checked", "capabilities", capabilities.supported ? "INFO" : "ERROR");
+    checked.workerAvailable = capabilities.workerAvailable;
+    checked.opfsAvailable = capabilities.opfsAvailable;
+    checked.webLocksAvailable = capabilities.webLocksAvailable;
+    checked.sharedArrayBufferAvailable = capabilities.sharedArrayBufferAvailable;
+    m_startupLog.record(checked);
+    if (!capabilities.supported) {
+        auto failed = shell::StartupStep::of("startup.failed", "capabilities", "ERROR");
+        failed.errorCode = "BROWSER_CAPABILITY_MISSING";
+        m_startupLog.record(failed);
+        QStringList missing;
+        for (const auto& name : capabilities.missing)
+            missing << toQString(name);
+        m_window.setScreen(new ui::UnsupportedPlatformScreen(missing));
+        return;
+    }
+    launch();
+}
+
+void WindowController::launch()
+{
+    m_shutDown = false;
+    m_window.setScreen(ui::createLoadingScreen());
+    m_preferences = std::make_unique<platform::JsonFilePreferences>(m_settings.location.profileDirectory / "preferences.json");
+    m_serviceLoop = std::make_unique<platform::ServiceLoop>("quorvel-service", m_clock);
+
+    application::StartupCoordinator::Options options;
+    options.services.profileDirectory = m_settings.location.profileDirectory;
+    options.services.preferences = m_preferences.get();
+    options.services.sessionStore = &m_sessionStore;
+    options.services.startupLog = &m_startupLog;
+    options.services.clock = &m_clock;
+    options.services.monotonic = &m_monotonic;
+    options.services.scheduler = m_serviceLoop.get();
+    options.services.crypto = &m_crypto;
+    auto* loop = m_serviceLoop.get();
+    options.services.dispatcher = [loop](std::function<void()> job) { loop->post(std::move(job)); };
+    options.initialEventId = shell::initialEventIdFromPath(shell::Location::parse(toStdString(m_settings.startAddress)).path);
+    options.buildId = m_settings.buildId;
+    options.appVersion = m_settings.appVersion;
+
+    QPointer<WindowController> self(this);
+    m_serviceLoop->post([this, self, options = std::move(options)]() mutable {
+        m_stateStore = std::make_unique<application::AppStateStore>();
+        m_stateStore->subscribe([self](const application::AppState& state) {
+            postToGui([self, state] {
+                if (self)
+                    self->applyState(state);
+            });
+        });
+        m_coordinator = std::make_unique<application::StartupCoordinator>(std::move(options), *m_stateStore);
+        m_coordinator->start();
+    });
+}
+
+void WindowController::shutdown()
+{
+    if (m_shutDown || !m_serviceLoop)
+        return;
+    m_shutDown = true;
+    try {
+        m_serviceLoop->invoke([this] {
+            m_coordinator.reset(); // disposes: closes the database within its limit
+            m_stateStore.reset();
+            return 0;
+        });
+    } catch (const std::exception&) {
+        // The loop already stopped; its thread released what it held.
+    }
+    m_serviceLoop->stop();
+}
+
+void WindowController::reload()
+{
+    m_settings.startAddress = m_navigator->currentAddress().isEmpty() ? m_settings.startAddress
+                                                                       : m_navigator->currentAddress();
+    shutdown();
+    m_serviceLoop.reset();
+    m_state = {};
+    launch();
+}
+
+void WindowController::applyState(const application::AppState& state)
+{
+    m_state = state;
+    render();
+}
+
+void WindowController::render()
+{
+    using shell::BootstrapState;
+    switch (m_state.bootstrapState) {
+    case BootstrapState::INITIALIZING:
+        if (!m_window.screen() || m_window.screen()->objectName() != QStringLiteral("loadingScreen"))
+            m_window.setScreen(ui::createLoadingScreen());
+        return;
+    case BootstrapState::FATAL_ERROR: {
+        const auto& fatal = m_state.fatalError;
+        auto* screen = new ui::FatalErrorScreen(
+            toQString(fatal ? fatal->message : std::string()),
+            fatal && fatal->code ? std::optional<QString>(toQString(*fatal->code)) : std::nullopt);
+        connect(screen, &ui::FatalErrorScreen::retryRequested, this, [this, screen] {
+            if (m_retrying)
+                return; // one retry at a time
+            m_retrying = true;
+            screen->setRetrying(true);
+            withCoordinator<int>(
+                this, [](application::StartupCoordinator& coordinator) { coordinator.retry(); return 0; },
+                [this](int) { m_retrying = false; });
+        });
+        connect(screen, &ui::FatalErrorScreen::downloadReportRequested, this, [this] {
+            m_host.save(m_startupLog.reportFileName(), m_startupLog.reportText());
+        });
+        m_shell.clear();
+        m_window.setScreen(screen);
+        return;
+    }
+    case BootstrapState::SETUP_REQUIRED:
+    case BootstrapState::AUTHENTICATION_REQUIRED:
+    case BootstrapState::READY:
+    case BootstrapState::EVENT_RECOVERY_REQUIRED:
+        break;
+    }
+    const bool fresh = !m_shell;
+    if (fresh) {
+        QString caption = tr("Quorvel %1").arg(toQString(m_settings.appVersion));
+        if (m_settings.buildId != m_settings.appVersion)
+            caption += tr(" · build %1").arg(toQString(m_settings.buildId));
+        auto* shell = new ui::ApplicationShell(caption);
+        connect(shell, &ui::ApplicationShell::navigateRequested, m_navigator.get(), &Navigator::navigate);
+        connect(shell, &ui::ApplicationShell::logoutRequested, this, [this] {
+            withCoordinator<int>(
+                this, [](application::StartupCoordinator& coordinator) { coordinator.logout(); return 0; },
+                [this](int) { m_navigator->navigate(QStringLiteral("/login")); });
+        });
+        m_shell = shell;
+        m_window.setScreen(shell);
+    }
+    updateShellIdentity();
+    if (fresh)
+        m_navigator->replace(m_navigator->currentAddress().isEmpty() || m_navigator->current().location.path == "/"
+                                 ? m_settings.startAddress
+                                 : m_navigator->currentAddress());
+    else
+        m_navigator->scheduleReevaluation();
+}
+
+void WindowController::updateShellIdentity()
+{
+    if (!m_shell)
+        return;
+    ui::ApplicationShell::Identity identity;
+    if (m_state.ownerOrganisation)
+        identity.organisationName = toQString(m_state.ownerOrganisation->name);
+    if (m_state.currentUser) {
+        identity.userFirstName = toQString(m_state.currentUser->firstName);
+        identity.userFullName = toQString(m_state.currentUser->displayName());
+        identity.role = roleName(m_state.currentUser->role);
+        identity.signedIn = true;
+    }
+    if (m_state.controllerMode)
+        identity.controllerMode = m_state.controllerMode == application::ControllerMode::CONTROLLER
+                                      ? QStringLiteral("CONTROLLER")
+                                      : QStringLiteral("OBSERVER");
+    m_shell->setIdentity(identity);
+    ui::ApplicationShell::NavigationTargets targets;
+    targets.admin = m_state.currentUser && m_state.currentUser->role == domain::Role::ADMIN;
+    targets.currentPath = toQString(m_navigator->current().location.path);
+    if (m_state.activeEventId)
+        targets.currentEventPath = toQString(shell::eventPath(*m_state.activeEventId, "overview"));
+    m_shell->setNavigationTargets(targets);
+}
+
+shell::GuardContext WindowController::guardContext() const
+{
+    shell::GuardContext context;
+    context.state = m_state.bootstrapState;
+    if (m_state.bootstrapState == shell::BootstrapState::EVENT_RECOVERY_REQUIRED)
+        context.recoveryEventId = m_state.activeEventId;
+    if (m_state.currentUser)
+        context.currentUser = shell::GuardContext::User{m_state.currentUser->id,
+                                                        m_state.currentUser->role == domain::Role::ADMIN,
+                                                        m_state.currentUser->active};
+    return context;
+}
+
+void WindowController::showRoute(const shell::Navigation& navigation)
+{
+    if (!m_shell)
+        return;
+    m_shell->setClubBoardLayout(navigation.route.id == shell::RouteId::ClubBoard);
+    m_shell->setScreen(createScreen(navigation));
+    updateShellIdentity();
+}
+
+QWidget* WindowController::createScreen(const shell::Navigation& navigation)
+{
+    using shell::RouteId;
+    const RouteId id = navigation.route.id;
+    if (id == RouteId::Setup)
+        return createSetupScreen();
+    if (id == RouteId::Login)
+        return createLoginScreen();
+    if (id == RouteId::Home)
+        return createHomeScreen();
+    if (id == RouteId::Root)
+        return placeholderScreen(tr("Quorvel"), QString());
+    if (id == RouteId::NotFound)
+        return placeholderScreen(tr("Page not found"), QString());
+    return placeholderScreen(tr("Not available yet"), tr("This page is not part of this version of Quorvel."));
+}
+
+QWidget* WindowController::createSetupScreen()
+{
+    auto* screen = new ui::SetupScreen;
+    connect(screen, &ui::SetupScreen::setupRequested, this, [this, screen](const ui::SetupScreen::Submission& form) {
+        services::SetupInput input;
+        input.name = toStdString(form.organisationName);
+        input.sport = form.sport == QStringLiteral("TENNIS") ? domain::Sport::TENNIS : domain::Sport::BADMINTON;
+        input.defaultEventFeeMinor = form.defaultEventFeeMinor;
+        input.admin.firstName = toStdString(form.adminFirstName);
+        input.admin.lastName = toStdString(form.adminLastName);
+        if (form.adminEmail)
+            input.admin.email = toStdString(*form.adminEmail);
+        if (form.adminPhone)
+            input.admin.phone = toStdString(*form.adminPhone);
+        input.admin.gender = domain::enumFromName<domain::Gender>(toStdString(form.adminGender)).value_or(domain::Gender::UNSPECIFIED);
+        input.admin.pin = toStdString(form.pin);
+        screen->setBusy(true);
+        withCoordinator<Result<domain::Organisation>>(
+            screen,
+            [input](application::StartupCoordinator& coordinator) { return coordinator.setup(input); },
+            [this, screen](Result<domain::Organisation> result) {
+                screen->setBusy(false);
+                if (!result) {
+                    screen->showError(toQString(result.error().message));
+                    return;
+                }
+                screen->clear();
+                m_navigator->replace(toQString(shell::afterSetupPath(guardContext())));
+            });
+    });
+    return screen;
+}
+
+QWidget* WindowController::createLoginScreen()
+{
+    auto* screen = new ui::LoginScreen;
+    withCoordinator<Result<application::StartupCoordinator::SignInChoices>>(
+        screen,
+        [](application::StartupCoordinator& coordinator) { return coordinator.signInChoices(); },
+        [screen](Result<application::StartupCoordinator::SignInChoices> choices) {
+            if (!choices) {
+                screen->showError(toQString(choices.error().message));
+                return;
+            }
+            std::vector<ui::LoginScreen::UserChoice> users;
+            for (const auto& user : choices->users)
+                users.push_back({toQString(user.id), toQString(user.displayName())});
+            screen->setUsers(users, toQString(choices->preselectedUserId.value_or("")));
+        });
+    connect(screen, &ui::LoginScreen::loginRequested, this, [this, screen](const QString& userId, const QString& pin) {
+        screen->setBusy(true);
+        withCoordinator<Result<domain::User>>(
+            screen,
+            [userId = toStdString(userId), pin = toStdString(pin)](application::StartupCoordinator& coordinator) {
+                return coordinator.login(userId, pin);
+            },
+            [this, screen](Result<domain::User> user) {
+                screen->setBusy(false);
+                if (!user) {
+                    screen->showError(toQString(user.error().message));
+                    return;
+                }
+                screen->clear();
+                const auto redirect = m_navigator->current().location.parameter("redirect");
+                m_navigator->replace(toQString(shell::afterSignInPath(guardContext(), redirect)));
+            });
+    });
+    return screen;
+}
+
+QWidget* WindowController::createHomeScreen()
+{
+    auto* screen = new ui::HomeScreen;
+    if (m_state.ownerOrganisation)
+        screen->setOrganisation(toQString(m_state.ownerOrganisation->name),
+                                m_state.ownerOrganisation->sport == domain::Sport::TENNIS ? tr("Tennis") : tr("Badminton"));
+    if (m_state.currentUser)
+        screen->setSignedInUser(toQString(m_state.currentUser->displayName()),
+                                m_state.currentUser->role == domain::Role::ADMIN ? tr("Admin") : tr("Operator"));
+    connect(screen, &ui::HomeScreen::logoutRequested, this, [this] {
+        withCoordinator<int>(
+            this, [](application::StartupCoordinator& coordinator) { coordinator.logout(); return 0; },
+            [this](int) { m_navigator->navigate(QStringLiteral("/login")); });
+    });
+    return screen;
+}
+
+} // namespace qv::app

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "application/AppState.h"
+#include "platform/Clock.h"
+#include "platform/Crypto.h"
+#include "platform/DataLocation.h"
+#include "platform/KeyValueStore.h"
+#include "platform/ServiceLoop.h"
+#include "shell/Routes.h"
+#include "shell/StartupLog.h"
+#include "platform/ServiceCall.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace qv::application {
+class StartupCoordinator;
+}
+namespace qv::ui {
+class ApplicationShell;
+}
+
+namespace qv::app {
+
+class DesktopHost;
+class MainWindow;
+class Navigator;
+
+// One window of the program: its service thread, its sign-in session store, the start-up
+// coordinator running on that thread, and on the GUI thread the copy of the application state
+// that decides what the window shows (loading, fatal error, or the shell with the routed
+// screen). The GUI thread never waits on the service thread, except briefly at close.
+class WindowController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Settings
+    {
+        platform::DataLocation location;
+        QString startAddress = QStringLiteral("/");
+        std::string buildId;
+        std::string appVersion;
+    };
+
+    WindowController(MainWindow& window, DesktopHost& host, shell::StartupLog& startupLog, Settings settings);
+    ~WindowController() override;
+
+    // Checks the platform, then starts on the service thread.
+    void start();
+    // Runs the clean-up of a window close (bounded by the database close limit). Idempotent.
+    void shutdown();
+    // Closes everything and starts again on the current address, keeping the sign-in session.
+    void reload();
+
+    [[nodiscard]] const application::AppState& state() const { return m_state; }
+    [[nodiscard]] Navigator& navigator() { return *m_navigator; }
+    [[nodiscard]] platform::ServiceLoop& serviceLoop() { return *m_serviceLoop; }
+    // Runs work with the coordinator on the service thread; the answer comes back on the GUI
+    // thread, unless `context` was destroyed meanwhile.
+    template<typename R>
+    void withCoordinator(QObject* context,
+                         std::function<R(application::StartupCoordinator&)> work,
+                         std::function<void(R)> done);
+
+private:
+    void launch();
+    void applyState(const application::AppState& state);
+    void render();
+    void showRoute(const shell::Navigation& navigation);
+    QWidget* createScreen(const shell::Navigation& navigation);
+    QWidget* createLoginScreen();
+    QWidget* createSetupScreen();
+    QWidget* createHomeScreen();
+    shell::GuardContext guardContext() const;
+    void updateShellIdentity();
+
+    MainWindow& m_window;
+    DesktopHost& m_host;
+    shell::StartupLog& m_startupLog;
+    Settings m_settings;
+    platform::SystemClock m_clock;
+    platform::SteadyClock m_monotonic;
+    platform::OpenSslCrypto m_crypto;
+    std::unique_ptr<platform::JsonFilePreferences> m_preferences;
+    // Lives as long as the window: survives Reload, dies with the process.
+    platform::InMemoryKeyValueStore m_sessionStore;
+    std::unique_ptr<platform::ServiceLoop> m_serviceLoop;
+    // Owned by the service thread: created, used and disposed there.
+    std::unique_ptr<application::AppStateStore> m_stateStore;
+    std::unique_ptr<application::StartupCoordinator> m_coordinator;
+    application::AppState m_state;
+    std::unique_ptr<Navigator> m_navigator;
+    QPointer<ui::ApplicationShell> m_shell;
+    bool m_shutDown = false;
+    bool m_retrying = false;
+};
+
+template<typename R>
+void WindowController::withCoordinator(QObject* context,
+                                       std::function<R(application::StartupCoordinator&)> work,
+                                       std::function<void(R)> done)
+{
+    callService<R>(*m_serviceLoop, context, [this, work = std::move(work)]() -> R { return work(*m_coordinator); },
+                   std::move(done));
+}
+
+} // namespace qv::app

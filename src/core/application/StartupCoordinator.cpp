@@ -1,0 +1,263 @@
+#include "StartupCoordinator.h"
+
+#include "persistence/StartupFailure.h"
+#include "persistence/schema/Migrations.h"
+#include "runtime/EventReader.h"
+#include "services/auth/SignInSession.h"
+
+namespace qv::application {
+StartupCoordinator::StartupCoordinator(Options options, AppStateStore& state)
+    : m_options(std::move(options))
+    , m_state(state)
+{}
+
+StartupCoordinator::~StartupCoordinator()
+{
+    [[maybe_unused]] auto disposed = dispose();
+}
+
+void StartupCoordinator::start()
+{
+    if (m_disposed)
+        return;
+    m_state.resetForBootstrap();
+    if (bootstrap() == Outcome::SignedIn)
+        settleRunningEvent();
+}
+
+void StartupCoordinator::retry()
+{
+    if (m_disposed)
+        return;
+    [[maybe_unused]] auto ignored = tearDown();
+    start();
+}
+
+Result<void> StartupCoordinator::dispose()
+{
+    if (m_disposed)
+        return success();
+    m_disposed = true;
+    return tearDown();
+}
+
+StartupCoordinator::Outcome StartupCoordinator::bootstrap()
+{
+    auto created = ApplicationServices::create(m_options.services);
+    if (!created) {
+        fail(created.error());
+        return Outcome::Fatal;
+    }
+    m_services = std::move(*created);
+    auto& logger = m_services->logger();
+    logger.log({diagnostics::LogLevel::INFO, "build", "build.info", m_services->environment().newOperation(), [&] {
+                    return Json{{"appVersion", m_options.appVersion},
+                                {"environment", "production"},
+                                {"schemaVersion", persistence::schema::kCurrentSchemaVersion},
+                                {"buildId", m_options.buildId}};
+                }});
+    // Another window that restores a backup replaces the database under us: start again.
+    m_unsubscribeReset = m_services->databaseReset().subscribe(
+        [this](const persistence::DatabaseResetMessage&) { onDatabaseReplaced(); });
+
+    if (auto opened = m_services->storage().open(); !opened) {
+        fail(opened.error());
+        return Outcome::Fatal;
+    }
+    auto& persistence = m_services->persistence();
+    auto ownerId = persistence.organisations.getOwnerOrganisationId();
+    if (!ownerId) {
+        fail(ownerId.error());
+        return Outcome::Fatal;
+    }
+    if (!ownerId->has_value()) {
+        m_state.update([](AppState& state) { state.bootstrapState = shell::BootstrapState::SETUP_REQUIRED; });
+        recordReady();
+        return Outcome::SetupRequired;
+    }
+    auto owner = persistence.organisations.findById(**ownerId);
+    if (!owner) {
+        fail(owner.error());
+        return Outcome::Fatal;
+    }
+    if (!owner->has_value()) {
+        fail(Error::of(ErrorCode::UNEXPECTED_FAILURE, "Owner organisation reference is invalid"));
+        return Outcome::Fatal;
+    }
+    const domain::Organisation organisation = **owner;
+    m_state.update([&](AppState& state) { state.ownerOrganisation = organisation; });
+    buildSignInController(organisation);
+
+    auto user = m_signIn->restoreSession();
+    if (!user) {
+        fail(user.error());
+        return Outcome::Fatal;
+    }
+    recordReady();
+    if (!user->has_value()) {
+        m_state.update([](AppState& state) { state.bootstrapState = shell::BootstrapState::AUTHENTICATION_REQUIRED; });
+        return Outcome::AuthenticationRequired;
+    }
+    // READY waits until the running event is settled.
+    m_state.update([&](AppState& state) { state.currentUser = **user; });
+    return Outcome::SignedIn;
+}
+
+void StartupCoordinator::recordReady()
+{
+    if (auto* log = m_options.services.startupLog)
+        log->record(shell::StartupStep::of("startup.ready", "startup"));
+    m_services->logger().log({diagnostics::LogLevel::INFO, "app", "app.started", {}, {}});
+}
+
+void StartupCoordinator::fail(const Error& error)
+{
+    FatalError fatal;
+    auto* log = m_options.services.startupLog;
+    if (auto failure = persistence::startupFailureFromError(error)) {
+        if (log) {
+            auto step = shell::StartupStep::of("startup.failed", failure->stage, "ERROR");
+            step.errorCode = std::string(errorCodeName(failure->code));
+            step.errorName = failure->technicalCause;
+            log->record(step);
+        }
+        fatal = {failure->userMessage, std::string(errorCodeName(failure->code))};
+    } else {
+        if (log) {
+            auto step = shell::StartupStep::of("startup.failed", "startup", "ERROR");
+            step.errorCode = "STARTUP_FAILED";
+            log->record(step);
+        }
+        fatal = {"Application startup failed.", std::nullopt};
+    }
+    m_state.update([&](AppState& state) {
+        state.fatalError = fatal;
+        state.bootstrapState = shell::BootstrapState::FATAL_ERROR;
+    });
+}
+
+void StartupCoordinator::buildSignInController(const domain::Organisation& owner)
+{
+    services::SignInHooks hooks;
+    hooks.signedIn = [this](const domain::User& user) {
+        m_state.update([&](AppState& state) { state.currentUser = user; });
+    };
+    hooks.signedOut = [this] {
+        m_state.update([](AppState& state) {
+            state.currentUser.reset();
+            state.activeEventId.reset();
+            state.controllerMode.reset();
+            state.recoveryError.reset();
+        });
+    };
+    m_signIn = std::make_unique<services::SignInController>(m_services->environment(),
+                                                            m_services->authentication(),
+                                                            owner.id,
+                                                            m_services->sessionStore(),
+                                                            &m_services->preferences(),
+                                                            std::move(hooks));
+}
+
+void StartupCoordinator::settleRunningEvent()
+{
+    runtime::EventReader reader(m_services->environment());
+    std::optional<std::string> eventId = m_options.initialEventId;
+    if (!eventId) {
+        auto running = reader.findRunningEvent();
+        if (!running) {
+            const Error error = running.error();
+            m_state.update([&](AppState& state) {
+                state.recoveryError = error;
+                state.bootstrapState = shell::BootstrapState::EVENT_RECOVERY_REQUIRED;
+            });
+            return;
+        }
+        if (running->has_value())
+            eventId = (*running)->id;
+    }
+    m_state.update([&](AppState& state) {
+        state.activeEventId = eventId;
+        state.bootstrapState = shell::BootstrapState::READY;
+    });
+}
+
+Result<domain::Organisation> StartupCoordinator::setup(const services::SetupInput& input)
+{
+    if (!m_services)
+        return Error::of(ErrorCode::SETUP_REQUIRED, "First-run setup is unavailable.");
+    auto organisation = m_services->firstRunSetup().setup(input);
+    if (!organisation)
+        return organisation;
+    m_state.update([&](AppState& state) { state.ownerOrganisation = *organisation; });
+    buildSignInController(*organisation);
+    auto admin = m_signIn->firstActiveAdmin();
+    if (admin && admin->has_value() && m_signIn->login((*admin)->id, input.admin.pin)) {
+        settleRunningEvent();
+        return organisation;
+    }
+    m_state.update([](AppState& state) { state.bootstrapState = shell::BootstrapState::AUTHENTICATION_REQUIRED; });
+    return organisation;
+}
+
+Result<domain::User> StartupCoordinator::login(const std::string& userId, const std::string& pin)
+{
+    if (!m_signIn)
+        return Error::of(ErrorCode::AUTHENTICATION_REQUIRED, "Authentication services are unavailable.");
+    auto user = m_signIn->login(userId, pin);
+    if (user)
+        settleRunningEvent();
+    return user;
+}
+
+void StartupCoordinator::logout()
+{
+    if (m_signIn)
+        m_signIn->logout();
+    m_state.update([](AppState& state) {
+        state.currentUser.reset();
+        state.activeEventId.reset();
+        state.controllerMode.reset();
+        state.recoveryError.reset();
+        state.bootstrapState = shell::BootstrapState::AUTHENTICATION_REQUIRED;
+    });
+}
+
+Result<StartupCoordinator::SignInChoices> StartupCoordinator::signInChoices()
+{
+    if (!m_signIn)
+        return Error::of(ErrorCode::AUTHENTICATION_REQUIRED, "Authentication services are unavailable.");
+    auto users = m_signIn->listActiveUsers();
+    if (!users)
+        return users.error();
+    SignInChoices choices;
+    choices.preselectedUserId = m_signIn->preselectedUserId(*users);
+    choices.users = std::move(*users);
+    return choices;
+}
+
+Result<void> StartupCoordinator::tearDown()
+{
+    if (m_unsubscribeReset) {
+        m_unsubscribeReset();
+        m_unsubscribeReset = nullptr;
+    }
+    m_signIn.reset();
+    Result<void> outcome;
+    if (m_services) {
+        outcome = m_services->dispose();
+        m_services.reset();
+    }
+    return outcome;
+}
+
+void StartupCoordinator::onDatabaseReplaced()
+{
+    if (m_disposed || !m_services)
+        return;
+    // Everyone must sign in again on the replaced data.
+    services::clearSignInSession(m_services->sessionStore());
+    [[maybe_unused]] auto ignored = tearDown();
+    start();
+}
+
+} // namespace qv::application

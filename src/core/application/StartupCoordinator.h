@@ -1,0 +1,88 @@
+#pragma once
+
+#include "application/AppState.h"
+#include "application/ApplicationServices.h"
+#include "foundation/Result.h"
+#include "services/auth/FirstRunSetup.h"
+#include "services/auth/SignInController.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::application {
+
+// Brings a window from nothing to a working application, or to a clear, recoverable failure,
+// and keeps the application state the interface follows: loading, fatal error, first-run setup,
+// sign-in, ready, or event recovery. It creates the services, opens and migrates the database,
+// finds the owner organisation and the signed-in user, and settles the running event.
+//
+// Everything runs on the window's service thread, one call at a time, so a start, retry or
+// restart never overlaps another and needs no generation guards of its own.
+class StartupCoordinator
+{
+public:
+    struct Options
+    {
+        ApplicationServices::Options services;
+        // From the start address "/event/<id>/...": the event to open; kept for every restart.
+        std::optional<std::string> initialEventId;
+        std::string buildId;
+        std::string appVersion;
+    };
+
+    StartupCoordinator(Options options, AppStateStore& state);
+    ~StartupCoordinator();
+    StartupCoordinator(const StartupCoordinator&) = delete;
+    StartupCoordinator& operator=(const StartupCoordinator&) = delete;
+
+    // Starts (after dispose: does nothing).
+    void start();
+    // Tears everything down (errors ignored) and starts again from scratch.
+    void retry();
+    // Final shutdown; idempotent. Clean-up failures come back as one error.
+    Result<void> dispose();
+
+    // First-run setup; on success the new Admin is signed in with the PIN just chosen. When
+    // that sign-in fails the setup still succeeded and sign-in is required.
+    Result<domain::Organisation> setup(const services::SetupInput& input);
+    Result<domain::User> login(const std::string& userId, const std::string& pin);
+    void logout();
+    struct SignInChoices
+    {
+        std::vector<domain::User> users;
+        std::optional<std::string> preselectedUserId;
+    };
+    Result<SignInChoices> signInChoices();
+
+    [[nodiscard]] ApplicationServices* services() { return m_services.get(); }
+    [[nodiscard]] AppStateStore& stateStore() { return m_state; }
+
+private:
+    enum class Outcome
+    {
+        Fatal,
+        SetupRequired,
+        AuthenticationRequired,
+        SignedIn,
+    };
+
+    Outcome bootstrap();
+    void fail(const Error& error);
+    void recordReady();
+    void buildSignInController(const domain::Organisation& owner);
+    void settleRunningEvent();
+    Result<void> tearDown();
+    void onDatabaseReplaced();
+
+    Options m_options;
+    AppStateStore& m_state;
+    std::unique_ptr<ApplicationServices> m_services;
+    std::unique_ptr<services::SignInController> m_signIn;
+    std::function<void()> m_unsubscribeReset;
+    bool m_disposed = false;
+};
+
+} // namespace qv::application
