@@ -27,6 +27,9 @@ namespace qv {
     X(QUERY_FAILED, "The data could not be loaded.")                                               \
     X(UNEXPECTED_FAILURE, "An unexpected failure occurred.")                                       \
     X(INVALID_ARGUMENT, "The request is invalid.")                                                 \
+    /* Administration */                                                                           \
+    X(INVALID_ORGANISATION_NAME, "Organisation name is required.")                                 \
+    X(INVALID_EVENT_FEE, "The default Event fee must be a non-negative amount.")                  \
     /* Start-up failures of local storage */                                                       \
     X(OPFS_UNAVAILABLE, "Local storage is unavailable in this browser.")                          \
     X(STORAGE_ALREADY_IN_USE, "Local storage is already open in another application window.")     \
