@@ -1,7 +1,10 @@
 #include "Command.h"
 
 #include "commands/CheckCommand.h"
+#include "commands/CourtsCommand.h"
 #include "commands/InfoCommand.h"
+#include "commands/PlayersCommand.h"
+#include "commands/TemplatesCommand.h"
 
 #include <iomanip>
 #include <ostream>
@@ -13,6 +16,9 @@ std::vector<std::unique_ptr<Command>> allCommands()
     std::vector<std::unique_ptr<Command>> commands;
     commands.push_back(std::make_unique<InfoCommand>());
     commands.push_back(std::make_unique<CheckCommand>());
+    commands.push_back(std::make_unique<PlayersCommand>());
+    commands.push_back(std::make_unique<CourtsCommand>());
+    commands.push_back(std::make_unique<TemplatesCommand>());
     return commands;
 }
 

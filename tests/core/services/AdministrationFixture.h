@@ -16,15 +16,15 @@ namespace qv::test {
 
 // Passes when `result` failed with exactly this code and message.
 template <typename T>
-::testing::AssertionResult failsWith(const Result<T>& result, ErrorCode code, std::string_view message)
+::testing::AssertionResult
+failsWith(const Result<T>& result, ErrorCode code, std::string_view message)
 {
     if (result.ok())
-        return ::testing::AssertionFailure() << "succeeded, expected " << errorCodeName(code) << " \""
-                                             << message << "\"";
-    if (result.error().code != code || result.error().message != message)
         return ::testing::AssertionFailure()
-               << "failed with " << result.error() << ", expected " << errorCodeName(code) << ": "
-               << message;
+               << "succeeded, expected " << errorCodeName(code) << " \"" << message << "\"";
+    if (result.error().code != code || result.error().message != message)
+        return ::testing::AssertionFailure() << "failed with " << result.error() << ", expected "
+                                             << errorCodeName(code) << ": " << message;
     return ::testing::AssertionSuccess();
 }
 

@@ -35,28 +35,59 @@ TEST_F(AdministrationPermissions, every_command_checks_its_actor)
         bool operatorAllowed;
         Command run;
     } commands[] = {
-        {"updateOwnerName", false, [&](auto& a) { return errorOf(organisations.updateOwnerName(a, "Name")); }},
-        {"updateDefaultEventFee", false, [&](auto& a) { return errorOf(organisations.updateDefaultEventFee(a, 100)); }},
-        {"createPlayer", false,
-         [&](auto& a) { return errorOf(players.createPlayer(a, {"Ana", "Moana", 5, domain::Gender::FEMALE})); }},
-        {"updatePlayer", false,
-         [&](auto& a) { return errorOf(players.updatePlayer(a, "p", {"Ana", "Moana", 5, domain::Gender::FEMALE})); }},
-        {"setPlayerActive", false, [&](auto& a) { return errorOf(players.setPlayerActive(a, "p", false)); }},
-        {"createCourt", false, [&](auto& a) { return errorOf(courts.createCourt(a, {"Court 9"})); }},
-        {"updateCourtName", false, [&](auto& a) { return errorOf(courts.updateCourtName(a, court, "Court 9")); }},
-        {"setCourtActive", false, [&](auto& a) { return errorOf(courts.setCourtActive(a, court, false)); }},
-        {"assignCourtToEvent", true,
-         [&](auto& a) { return errorOf(courts.assignCourtToEvent({a, event.id, court, 99})); }},
-        {"setEventCourtEnabled", true,
-         [&](auto& a) { return errorOf(courts.setEventCourtEnabled({a, event.id, court, 99, false})); }},
+        {"updateOwnerName",
+         false,
+         [&](auto& a) { return errorOf(organisations.updateOwnerName(a, "Name")); }},
+        {"updateDefaultEventFee",
+         false,
+         [&](auto& a) { return errorOf(organisations.updateDefaultEventFee(a, 100)); }},
+        {"createPlayer",
+         false,
+         [&](auto& a) {
+             return errorOf(players.createPlayer(a, {"Ana", "Moana", 5, domain::Gender::FEMALE}));
+         }},
+        {"updatePlayer",
+         false,
+         [&](auto& a) {
+             return errorOf(
+                 players.updatePlayer(a, "p", {"Ana", "Moana", 5, domain::Gender::FEMALE}));
+         }},
+        {"setPlayerActive",
+         false,
+         [&](auto& a) { return errorOf(players.setPlayerActive(a, "p", false)); }},
+        {"createCourt",
+         false,
+         [&](auto& a) { return errorOf(courts.createCourt(a, {"Court 9"})); }},
+        {"updateCourtName",
+         false,
+         [&](auto& a) { return errorOf(courts.updateCourtName(a, court, "Court 9")); }},
+        {"setCourtActive",
+         false,
+         [&](auto& a) { return errorOf(courts.setCourtActive(a, court, false)); }},
+        {"assignCourtToEvent",
+         true,
+         [&](auto& a) {
+             return errorOf(courts.assignCourtToEvent({a, event.id, court, 99}));
+         }},
+        {"setEventCourtEnabled",
+         true,
+         [&](auto& a) {
+             return errorOf(courts.setEventCourtEnabled({a, event.id, court, 99, false}));
+         }},
         {"templates.create", false, [&](auto& a) { return errorOf(templates.create(a, profile)); }},
         {"templates.update", false, [&](auto& a) { return errorOf(templates.update(a, profile)); }},
         {"templates.list", true, [&](auto& a) { return errorOf(templates.list(a)); }},
-        {"templates.resolveDefault", true, [&](auto& a) { return errorOf(templates.resolveDefault(a)); }},
-        {"createEvent", false,
+        {"templates.resolveDefault",
+         true,
+         [&](auto& a) { return errorOf(templates.resolveDefault(a)); }},
+        {"createEvent",
+         false,
          [&](auto& a) { return errorOf(events.createEvent(a, services::newEventInputDraft())); }},
-        {"updateEvent", false,
-         [&](auto& a) { return errorOf(events.updateEvent({a, event.id, 99, services::newEventInputDraft()})); }},
+        {"updateEvent",
+         false,
+         [&](auto& a) {
+             return errorOf(events.updateEvent({a, event.id, 99, services::newEventInputDraft()}));
+         }},
     };
     for (const auto& command : commands) {
         SCOPED_TRACE(command.name);

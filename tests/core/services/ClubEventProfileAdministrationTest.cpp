@@ -1,5 +1,4 @@
 #include "AdministrationFixture.h"
-
 #include "diagnostics/LogLevel.h"
 #include "foundation/SafeInteger.h"
 
@@ -20,7 +19,8 @@ protected:
         court2 = addCourt("Court 2");
     }
 
-    domain::ClubEventProfile draft(const std::string& id, const std::string& name, bool isDefault = false)
+    domain::ClubEventProfile
+    draft(const std::string& id, const std::string& name, bool isDefault = false)
     {
         auto profile = services::newClubEventProfileDraft(id, "org-1", isDefault);
         profile.name = name;
@@ -96,69 +96,162 @@ TEST_F(ClubEventProfileAdministration, template_writes_are_refused_in_order)
         ErrorCode code;
         std::string message;
     } rows[] = {
-        {"unknown actor", "nobody", true, "tpl-2", none, ErrorCode::AUTHENTICATION_REQUIRED,
+        {"unknown actor",
+         "nobody",
+         true,
+         "tpl-2",
+         none,
+         ErrorCode::AUTHENTICATION_REQUIRED,
          "An authenticated User is required."},
-        {"operator", "operator", true, "tpl-2", none, ErrorCode::UNAUTHORIZED,
+        {"operator",
+         "operator",
+         true,
+         "tpl-2",
+         none,
+         ErrorCode::UNAUTHORIZED,
          "The User is not authorized to perform this operation."},
-        {"other organisation's actor", "outsider", true, "tpl-2", none, ErrorCode::UNAUTHORIZED,
+        {"other organisation's actor",
+         "outsider",
+         true,
+         "tpl-2",
+         none,
+         ErrorCode::UNAUTHORIZED,
          "The User cannot manage this Organisation's profiles."},
-        {"other organisation named", "admin", true, "tpl-2",
-         [](auto& p) { p.organisationId = "org-2"; }, ErrorCode::UNAUTHORIZED,
+        {"other organisation named",
+         "admin",
+         true,
+         "tpl-2",
+         [](auto& p) { p.organisationId = "org-2"; },
+         ErrorCode::UNAUTHORIZED,
          "The User cannot manage this Organisation's profiles."},
-        {"create twice", "admin", true, "tpl-1", [](auto& p) { p.name = ""; },
-         ErrorCode::INVALID_RUNTIME_STATE, "Club Event Profile already exists."},
-        {"update unknown", "admin", false, "tpl-2", [](auto& p) { p.name = ""; }, ErrorCode::NOT_FOUND,
+        {"create twice",
+         "admin",
+         true,
+         "tpl-1",
+         [](auto& p) { p.name = ""; },
+         ErrorCode::INVALID_RUNTIME_STATE,
+         "Club Event Profile already exists."},
+        {"update unknown",
+         "admin",
+         false,
+         "tpl-2",
+         [](auto& p) { p.name = ""; },
+         ErrorCode::NOT_FOUND,
          "Club Event Profile was not found."},
-        {"update another organisation's", "admin", false, "tpl-theirs", none, ErrorCode::NOT_FOUND,
+        {"update another organisation's",
+         "admin",
+         false,
+         "tpl-theirs",
+         none,
+         ErrorCode::NOT_FOUND,
          "Club Event Profile was not found."},
-        {"blank id", "admin", true, " ", none, ErrorCode::INVALID_RUNTIME_STATE,
+        {"blank id",
+         "admin",
+         true,
+         " ",
+         none,
+         ErrorCode::INVALID_RUNTIME_STATE,
          "club event profile id must not be blank"},
-        {"blank name", "admin", true, "tpl-2", [](auto& p) { p.name = " "; },
-         ErrorCode::INVALID_RUNTIME_STATE, "club event profile name must not be blank"},
-        {"lock lead equals preparation lead", "admin", true, "tpl-2",
+        {"blank name",
+         "admin",
+         true,
+         "tpl-2",
+         [](auto& p) { p.name = " "; },
+         ErrorCode::INVALID_RUNTIME_STATE,
+         "club event profile name must not be blank"},
+        {"lock lead equals preparation lead",
+         "admin",
+         true,
+         "tpl-2",
          [](auto& p) { p.timing.upcomingRoundLockLeadSeconds = 120; },
-         ErrorCode::INVALID_RUNTIME_STATE, "lock lead must be less than preparation lead"},
-        {"preparation lead equals playing time", "admin", true, "tpl-2",
+         ErrorCode::INVALID_RUNTIME_STATE,
+         "lock lead must be less than preparation lead"},
+        {"preparation lead equals playing time",
+         "admin",
+         true,
+         "tpl-2",
          [](auto& p) {
              p.timing.playingDurationSeconds = 720;
              p.timing.nextRoundPreparationLeadSeconds = 720;
          },
-         ErrorCode::INVALID_RUNTIME_STATE, "preparation lead must be less than playing duration"},
-        {"unsafe playing time", "admin", true, "tpl-2",
+         ErrorCode::INVALID_RUNTIME_STATE,
+         "preparation lead must be less than playing duration"},
+        {"unsafe playing time",
+         "admin",
+         true,
+         "tpl-2",
          [](auto& p) { p.timing.playingDurationSeconds = kMaxSafeInteger + 1; },
-         ErrorCode::INVALID_RUNTIME_STATE, "playing duration must be a positive integer"},
-        {"unsafe changeover", "admin", true, "tpl-2",
+         ErrorCode::INVALID_RUNTIME_STATE,
+         "playing duration must be a positive integer"},
+        {"unsafe changeover",
+         "admin",
+         true,
+         "tpl-2",
          [](auto& p) { p.timing.changeoverDurationSeconds = kMaxSafeInteger + 1; },
-         ErrorCode::INVALID_RUNTIME_STATE, "changeover duration must be a non-negative integer"},
-        {"no courts", "admin", true, "tpl-2", [](auto& p) { p.defaultCourtIds.clear(); },
-         ErrorCode::INVALID_RUNTIME_STATE, "club event profile requires at least one default Court"},
-        {"court twice", "admin", true, "tpl-2",
-         [&](auto& p) { p.defaultCourtIds = {court1, court1}; }, ErrorCode::INVALID_RUNTIME_STATE,
+         ErrorCode::INVALID_RUNTIME_STATE,
+         "changeover duration must be a non-negative integer"},
+        {"no courts",
+         "admin",
+         true,
+         "tpl-2",
+         [](auto& p) { p.defaultCourtIds.clear(); },
+         ErrorCode::INVALID_RUNTIME_STATE,
+         "club event profile requires at least one default Court"},
+        {"court twice",
+         "admin",
+         true,
+         "tpl-2",
+         [&](auto& p) {
+             p.defaultCourtIds = {court1, court1};
+         },
+         ErrorCode::INVALID_RUNTIME_STATE,
          "club event profile default Courts must be unique"},
-        {"unsafe fee", "admin", true, "tpl-2", [](auto& p) { p.defaultFeeMinor = kMaxSafeInteger + 1; },
+        {"unsafe fee",
+         "admin",
+         true,
+         "tpl-2",
+         [](auto& p) { p.defaultFeeMinor = kMaxSafeInteger + 1; },
          ErrorCode::INVALID_RUNTIME_STATE,
          "club event profile default fee must use non-negative integer minor units"},
-        {"negative fee", "admin", true, "tpl-2", [](auto& p) { p.defaultFeeMinor = -1; },
+        {"negative fee",
+         "admin",
+         true,
+         "tpl-2",
+         [](auto& p) { p.defaultFeeMinor = -1; },
          ErrorCode::INVALID_RUNTIME_STATE,
          "club event profile default fee must use non-negative integer minor units"},
-        {"inactive default", "admin", false, "tpl-1",
+        {"inactive default",
+         "admin",
+         false,
+         "tpl-1",
          [](auto& p) {
              p.active = false;
              p.isDefault = true;
          },
-         ErrorCode::INVALID_RUNTIME_STATE, "inactive club event profile cannot be the default"},
-        {"missing court", "admin", true, "tpl-2",
-         [](auto& p) { p.defaultCourtIds = {"court-gone"}; }, ErrorCode::INVALID_RUNTIME_STATE,
+         ErrorCode::INVALID_RUNTIME_STATE,
+         "inactive club event profile cannot be the default"},
+        {"missing court",
+         "admin",
+         true,
+         "tpl-2",
+         [](auto& p) { p.defaultCourtIds = {"court-gone"}; },
+         ErrorCode::INVALID_RUNTIME_STATE,
          "Default Court court-gone is missing or inactive."},
-        {"inactive court", "admin", true, "tpl-2", [&](auto& p) { p.defaultCourtIds.push_back(idle); },
-         ErrorCode::INVALID_RUNTIME_STATE, "Default Court " + idle + " is missing or inactive."},
+        {"inactive court",
+         "admin",
+         true,
+         "tpl-2",
+         [&](auto& p) { p.defaultCourtIds.push_back(idle); },
+         ErrorCode::INVALID_RUNTIME_STATE,
+         "Default Court " + idle + " is missing or inactive."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         auto profile = draft(row.id, "Template");
         row.edit(profile);
         env.logger.clear();
-        auto result = row.create ? templates.create(row.actor, profile) : templates.update(row.actor, profile);
+        auto result = row.create ? templates.create(row.actor, profile)
+                                 : templates.update(row.actor, profile);
         EXPECT_TRUE(failsWith(result, row.code, row.message));
         auto logged = env.logger.find("profile.write_failed");
         ASSERT_TRUE(logged && logged->record);
@@ -229,6 +322,28 @@ TEST_F(ClubEventProfileAdministration, resolves_the_default_template)
     ASSERT_TRUE(selected && selected->record);
     EXPECT_EQ(selected->level, diagnostics::LogLevel::INFO);
     EXPECT_EQ(test::keptContext(*selected)["profileId"], "tpl-a");
+}
+
+TEST_F(ClubEventProfileAdministration, storage_faults_are_logged_as_errors)
+{
+    env.sql("CREATE TRIGGER refuse_profiles BEFORE INSERT ON club_event_profiles "
+            "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    auto refused = templates.create("admin", draft("tpl-1", "Tuesday"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::PERSISTENCE_ERROR);
+    auto written = env.logger.find("profile.write_failed");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->level, diagnostics::LogLevel::ERROR);
+    EXPECT_EQ(test::keptContext(*written)["reasonCode"], "PERSISTENCE_ERROR");
+
+    env.sql("DROP TABLE club_event_profile_courts;");
+    auto unreadable = templates.resolveDefault("admin");
+    ASSERT_FALSE(unreadable);
+    EXPECT_EQ(unreadable.error().code, ErrorCode::PERSISTENCE_ERROR);
+    auto loaded = env.logger.find("profile.default_load_failed");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->level, diagnostics::LogLevel::ERROR);
+    EXPECT_EQ(test::keptContext(*loaded)["reasonCode"], "LOAD_FAILED");
 }
 
 TEST(DefaultProfileResolution, two_defaults_are_ambiguous)

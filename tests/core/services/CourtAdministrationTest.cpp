@@ -94,23 +94,42 @@ TEST_F(CourtAdministration, event_court_refusals_come_in_order_and_move_nothing)
         ErrorCode code;
         const char* message;
     } rows[] = {
-        {"retired actor", {"retired", "missing", "missing", 0, true}, true, ErrorCode::USER_INACTIVE,
+        {"retired actor",
+         {"retired", "missing", "missing", 0, true},
+         true,
+         ErrorCode::USER_INACTIVE,
          "Inactive Users cannot perform application operations."},
-        {"event before court", {"admin", "missing", "missing", 1, true}, true, ErrorCode::NOT_FOUND,
+        {"event before court",
+         {"admin", "missing", "missing", 1, true},
+         true,
+         ErrorCode::NOT_FOUND,
          "The Event was not found."},
-        {"unknown court", {"admin", event.id, "missing", 1, true}, true, ErrorCode::NOT_FOUND,
+        {"unknown court",
+         {"admin", event.id, "missing", 1, true},
+         true,
+         ErrorCode::NOT_FOUND,
          "The Court was not found."},
-        {"stale assign", {"admin", event.id, loose, 0, true}, true, ErrorCode::STALE_REVISION,
+        {"stale assign",
+         {"admin", event.id, loose, 0, true},
+         true,
+         ErrorCode::STALE_REVISION,
          "The Event revision has changed."},
-        {"stale before attachment", {"admin", event.id, loose, 0, false}, false,
-         ErrorCode::STALE_REVISION, "The Event revision has changed."},
-        {"never attached", {"admin", event.id, loose, 1, false}, false, ErrorCode::NOT_FOUND,
+        {"stale before attachment",
+         {"admin", event.id, loose, 0, false},
+         false,
+         ErrorCode::STALE_REVISION,
+         "The Event revision has changed."},
+        {"never attached",
+         {"admin", event.id, loose, 1, false},
+         false,
+         ErrorCode::NOT_FOUND,
          "The EventCourt assignment was not found."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         const auto& r = row.request;
-        auto result = row.assign ? courts.assignCourtToEvent({r.actorUserId, r.eventId, r.courtId, r.expectedRevision})
+        auto result = row.assign ? courts.assignCourtToEvent(
+                          {r.actorUserId, r.eventId, r.courtId, r.expectedRevision})
                                  : courts.setEventCourtEnabled(r);
         EXPECT_TRUE(failsWith(result, row.code, row.message));
         if (row.code == ErrorCode::STALE_REVISION) {

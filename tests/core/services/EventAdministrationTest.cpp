@@ -1,5 +1,4 @@
 #include "AdministrationFixture.h"
-
 #include "foundation/SafeInteger.h"
 
 #include <functional>
@@ -22,8 +21,10 @@ protected:
         if (moved && status == domain::EventStatus::CANCELLED)
             moved = domain::cancelEvent(*moved, now);
         EXPECT_TRUE(moved.ok()) << moved.error();
-        QV_EXPECT_OK(env.persistence.transactionManager.run(
-            [&](const persistence::Transaction& tx) { return env.persistence.events.save(*moved, tx); }));
+        QV_EXPECT_OK(
+            env.persistence.transactionManager.run([&](const persistence::Transaction& tx) {
+                return env.persistence.events.save(*moved, tx);
+            }));
         return *moved;
     }
 
@@ -51,8 +52,10 @@ TEST_F(EventAdministration, creates_draft_events_at_revision_zero)
 
     env.clock.advanceMs(1000);
     auto games = events.createEvent("admin",
-                                    {"Friday Games", domain::EventMode::GAME_BASED,
-                                     domain::EventFormat::SINGLES, domain::EventConfiguration::gameBased(),
+                                    {"Friday Games",
+                                     domain::EventMode::GAME_BASED,
+                                     domain::EventFormat::SINGLES,
+                                     domain::EventConfiguration::gameBased(),
                                      std::nullopt});
     QV_ASSERT_OK(games);
     EXPECT_EQ(games->configuration, domain::EventConfiguration::gameBased());
@@ -82,7 +85,8 @@ TEST_F(EventAdministration, refuses_inputs_that_break_the_event_rules)
         {"changeover duration must be a non-negative integer",
          [](auto& in) { in.configuration.timer->changeoverDurationSeconds = kMaxSafeInteger + 1; }},
         {"event fee must be a non-negative integer", [](auto& in) { in.feeMinor = -1; }},
-        {"event fee must be a non-negative integer", [](auto& in) { in.feeMinor = kMaxSafeInteger + 1; }},
+        {"event fee must be a non-negative integer",
+         [](auto& in) { in.feeMinor = kMaxSafeInteger + 1; }},
         {"event mode must match configuration mode",
          [](auto& in) { in.mode = domain::EventMode::GAME_BASED; }},
     };
@@ -91,7 +95,8 @@ TEST_F(EventAdministration, refuses_inputs_that_break_the_event_rules)
         auto input = services::newEventInputDraft();
         input.name = "Night";
         row.edit(input);
-        EXPECT_TRUE(failsWith(events.createEvent("admin", input), ErrorCode::INVALID_RUNTIME_STATE, row.message));
+        EXPECT_TRUE(failsWith(
+            events.createEvent("admin", input), ErrorCode::INVALID_RUNTIME_STATE, row.message));
     }
     EXPECT_TRUE(failsWith(events.createEvent("operator", services::newEventInputDraft()),
                           ErrorCode::UNAUTHORIZED,
@@ -102,8 +107,11 @@ TEST_F(EventAdministration, refuses_inputs_that_break_the_event_rules)
 TEST_F(EventAdministration, a_draft_takes_the_whole_input)
 {
     const auto draft = addEvent("Draft night");
-    services::EventInput input{" Games night ", domain::EventMode::GAME_BASED, domain::EventFormat::SINGLES,
-                               domain::EventConfiguration::gameBased(), 800};
+    services::EventInput input{" Games night ",
+                               domain::EventMode::GAME_BASED,
+                               domain::EventFormat::SINGLES,
+                               domain::EventConfiguration::gameBased(),
+                               800};
     auto updated = events.updateEvent({"admin", draft.id, 0, input});
     QV_ASSERT_OK(updated);
     EXPECT_EQ(updated->revision, 1);
@@ -159,16 +167,29 @@ TEST_F(EventAdministration, update_refusals_come_in_order)
         ErrorCode code;
         const char* message;
     } rows[] = {
-        {"operator", {"operator", "missing", 0, blank}, ErrorCode::UNAUTHORIZED,
+        {"operator",
+         {"operator", "missing", 0, blank},
+         ErrorCode::UNAUTHORIZED,
          "The User is not authorized to perform this operation."},
-        {"unknown event", {"admin", "missing", 5, blank}, ErrorCode::NOT_FOUND, "The Event was not found."},
-        {"stale before rules", {"admin", draft.id, 3, blank}, ErrorCode::STALE_REVISION,
+        {"unknown event",
+         {"admin", "missing", 5, blank},
+         ErrorCode::NOT_FOUND,
+         "The Event was not found."},
+        {"stale before rules",
+         {"admin", draft.id, 3, blank},
+         ErrorCode::STALE_REVISION,
          "The Event revision has changed."},
-        {"rules before status", {"admin", finished.id, 0, blank}, ErrorCode::INVALID_RUNTIME_STATE,
+        {"rules before status",
+         {"admin", finished.id, 0, blank},
+         ErrorCode::INVALID_RUNTIME_STATE,
          "event name must not be blank"},
-        {"finished", {"admin", finished.id, 0, inputFor(finished)}, ErrorCode::INVALID_RUNTIME_STATE,
+        {"finished",
+         {"admin", finished.id, 0, inputFor(finished)},
+         ErrorCode::INVALID_RUNTIME_STATE,
          "Finished or cancelled Events cannot be edited."},
-        {"cancelled", {"admin", cancelled.id, 0, inputFor(cancelled)}, ErrorCode::INVALID_RUNTIME_STATE,
+        {"cancelled",
+         {"admin", cancelled.id, 0, inputFor(cancelled)},
+         ErrorCode::INVALID_RUNTIME_STATE,
          "Finished or cancelled Events cannot be edited."},
     };
     for (const auto& row : rows) {

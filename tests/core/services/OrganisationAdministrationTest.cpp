@@ -1,5 +1,4 @@
 #include "AdministrationFixture.h"
-
 #include "foundation/SafeInteger.h"
 
 #include <limits>
@@ -37,15 +36,25 @@ TEST_F(OrganisationAdministration, refuses_renames_in_order_and_keeps_the_name)
     } rows[] = {
         // A blank name is refused before the actor is looked at.
         {"nobody", "   ", ErrorCode::INVALID_ORGANISATION_NAME, "Organisation name is required."},
-        {"admin", "\u00a0\t", ErrorCode::INVALID_ORGANISATION_NAME, "Organisation name is required."},
+        {"admin",
+         "\u00a0\t",
+         ErrorCode::INVALID_ORGANISATION_NAME,
+         "Organisation name is required."},
         {"nobody", "New", ErrorCode::AUTHENTICATION_REQUIRED, "An authenticated User is required."},
-        {"retired", "New", ErrorCode::USER_INACTIVE, "Inactive Users cannot perform application operations."},
-        {"operator", "New", ErrorCode::UNAUTHORIZED, "The User is not authorized to perform this operation."},
+        {"retired",
+         "New",
+         ErrorCode::USER_INACTIVE,
+         "Inactive Users cannot perform application operations."},
+        {"operator",
+         "New",
+         ErrorCode::UNAUTHORIZED,
+         "The User is not authorized to perform this operation."},
         {"outsider", "New", ErrorCode::UNAUTHORIZED, "The User cannot manage this Organisation."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.actor);
-        EXPECT_TRUE(failsWith(organisations.updateOwnerName(row.actor, row.name), row.code, row.message));
+        EXPECT_TRUE(
+            failsWith(organisations.updateOwnerName(row.actor, row.name), row.code, row.message));
     }
     auto owner = organisations.getOwnerOrganisation();
     QV_ASSERT_OK(owner);
@@ -61,7 +70,8 @@ TEST_F(OrganisationAdministration, default_fee_must_be_a_safe_non_negative_amoun
     QV_ASSERT_OK(organisations.updateDefaultEventFee("admin", kMaxSafeInteger));
     EXPECT_EQ(organisations.getOwnerOrganisation().value()->defaultEventFeeMinor, kMaxSafeInteger);
 
-    for (const std::int64_t amount : {std::int64_t{-1}, kMaxSafeInteger + 1, std::numeric_limits<std::int64_t>::min()}) {
+    for (const std::int64_t amount :
+         {std::int64_t{-1}, kMaxSafeInteger + 1, std::numeric_limits<std::int64_t>::min()}) {
         SCOPED_TRACE(amount);
         // Checked before the actor: an unknown actor still gets the fee's refusal.
         EXPECT_TRUE(failsWith(organisations.updateDefaultEventFee("nobody", amount),
@@ -81,8 +91,9 @@ TEST(OrganisationAdministrationWithoutOwner, reports_the_missing_owner)
     club.id = "org-1";
     club.name = "Unowned";
     club.createdAt = env.clock.nowMs();
-    QV_ASSERT_OK(env.persistence.transactionManager.run(
-        [&](const persistence::Transaction& tx) { return env.persistence.organisations.save(club, tx); }));
+    QV_ASSERT_OK(env.persistence.transactionManager.run([&](const persistence::Transaction& tx) {
+        return env.persistence.organisations.save(club, tx);
+    }));
     env.seedUser("admin", domain::Role::ADMIN);
     services::OrganisationAdministration organisations{env.environment};
 

@@ -1,5 +1,4 @@
 #include "AdministrationFixture.h"
-
 #include "diagnostics/LogLevel.h"
 
 #include <cstdint>
@@ -56,13 +55,17 @@ TEST_F(PlayerAdministration, refuses_players_that_break_the_rules_and_stores_not
         {"Ben", "Ng", 0, "player skill level must be an integer from 1 to 10"},
         {"Ben", "Ng", 11, "player skill level must be an integer from 1 to 10"},
         // Not narrowed to int on the way in: 2^32 + 5 is not 5.
-        {"Ben", "Ng", (std::int64_t{1} << 32) + 5, "player skill level must be an integer from 1 to 10"},
+        {"Ben",
+         "Ng",
+         (std::int64_t{1} << 32) + 5,
+         "player skill level must be an integer from 1 to 10"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.message);
-        EXPECT_TRUE(failsWith(players.createPlayer("admin", {row.first, row.last, row.skill, domain::Gender::MALE}),
-                              ErrorCode::INVALID_RUNTIME_STATE,
-                              row.message));
+        EXPECT_TRUE(failsWith(
+            players.createPlayer("admin", {row.first, row.last, row.skill, domain::Gender::MALE}),
+            ErrorCode::INVALID_RUNTIME_STATE,
+            row.message));
     }
     EXPECT_TRUE(players.listPlayers().value().empty());
 }
@@ -73,14 +76,16 @@ TEST_F(PlayerAdministration, update_replaces_details_keeps_active_and_logs_skill
     QV_ASSERT_OK(players.setPlayerActive("admin", player.id, false));
 
     env.logger.clear();
-    auto renamed = players.updatePlayer("admin", player.id, {"Anna", "Moana", 5, domain::Gender::OTHER});
+    auto renamed =
+        players.updatePlayer("admin", player.id, {"Anna", "Moana", 5, domain::Gender::OTHER});
     QV_ASSERT_OK(renamed);
     EXPECT_EQ(renamed->firstName, "Anna");
     EXPECT_EQ(renamed->gender, domain::Gender::OTHER);
     EXPECT_FALSE(renamed->active);
     EXPECT_FALSE(env.logger.find("player.skill_changed"));
 
-    auto stronger = players.updatePlayer("admin", player.id, {"Anna", "Moana", 7, domain::Gender::OTHER});
+    auto stronger =
+        players.updatePlayer("admin", player.id, {"Anna", "Moana", 7, domain::Gender::OTHER});
     QV_ASSERT_OK(stronger);
     auto logged = env.logger.find("player.skill_changed");
     ASSERT_TRUE(logged);
@@ -111,17 +116,27 @@ TEST_F(PlayerAdministration, failed_updates_change_nothing_and_are_logged)
         ErrorCode code;
         const char* message;
     } rows[] = {
-        {"operator", player.id, {"Ana", "Moana", 9, domain::Gender::MALE}, ErrorCode::UNAUTHORIZED,
+        {"operator",
+         player.id,
+         {"Ana", "Moana", 9, domain::Gender::MALE},
+         ErrorCode::UNAUTHORIZED,
          "The User is not authorized to perform this operation."},
-        {"admin", "missing", {"Ana", "Moana", 9, domain::Gender::MALE}, ErrorCode::NOT_FOUND,
+        {"admin",
+         "missing",
+         {"Ana", "Moana", 9, domain::Gender::MALE},
+         ErrorCode::NOT_FOUND,
          "The Player was not found."},
-        {"admin", player.id, {"Ana", "Moana", 12, domain::Gender::MALE}, ErrorCode::INVALID_RUNTIME_STATE,
+        {"admin",
+         player.id,
+         {"Ana", "Moana", 12, domain::Gender::MALE},
+         ErrorCode::INVALID_RUNTIME_STATE,
          "player skill level must be an integer from 1 to 10"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.message);
         env.logger.clear();
-        EXPECT_TRUE(failsWith(players.updatePlayer(row.actor, row.playerId, row.input), row.code, row.message));
+        EXPECT_TRUE(failsWith(
+            players.updatePlayer(row.actor, row.playerId, row.input), row.code, row.message));
         auto logged = env.logger.find("player.skill_change_failed");
         ASSERT_TRUE(logged);
         EXPECT_EQ(logged->level, diagnostics::LogLevel::WARN);
@@ -129,6 +144,22 @@ TEST_F(PlayerAdministration, failed_updates_change_nothing_and_are_logged)
         EXPECT_EQ(test::keptContext(*logged)["reasonCode"], errorCodeName(row.code));
     }
     EXPECT_EQ(players.listPlayers().value().front(), player);
+}
+
+TEST_F(PlayerAdministration, a_storage_fault_during_an_update_is_logged_as_an_error)
+{
+    auto player = addPlayer("Ana", "Moana", 5);
+    env.sql("CREATE TRIGGER refuse_players BEFORE UPDATE ON players "
+            "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    auto refused =
+        players.updatePlayer("admin", player.id, {"Ana", "Moana", 6, domain::Gender::FEMALE});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::PERSISTENCE_ERROR);
+    auto logged = env.logger.find("player.skill_change_failed");
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(logged->level, diagnostics::LogLevel::ERROR);
+    EXPECT_EQ(test::keptContext(*logged)["reasonCode"], "PERSISTENCE_ERROR");
+    EXPECT_EQ(env.persistence.players.findById(player.id).value()->skillLevel, 5);
 }
 
 TEST_F(PlayerAdministration, activation_needs_a_known_player)

@@ -1,4 +1,5 @@
 #include "services/administration/PlayerSearch.h"
+
 #include "services/text/TextFolding.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST(PlayerSearch, token_scores_follow_the_matching_rules)
         std::optional<double> score;
     } rows[] = {
         {u"jon", u"jon", 0.0},
-        {u"jon", u"jonathan", 1.0},             // at position 0
+        {u"jon", u"jonathan", 1.0},              // at position 0
         {u"than", u"jonathan", 1.0 + 4.0 / 8.0}, // at position 4 of 8
         {u"jno", u"jon", 11.0},                  // one swap of neighbours
         {u"jx", u"jon", std::nullopt},           // too short for typo matching
@@ -66,7 +67,7 @@ TEST(PlayerSearch, token_scores_follow_the_matching_rules)
         {u"jnhn", u"jonathan", std::nullopt},    // two edits needed, one allowed
         {u"mcdonlad", u"mcdonald", 11.0},        // 8 characters: two edits allowed
         {u"mcdnlad", u"mcdonald", 12.0},
-        {u"christofer", u"christopher", 12.0},   // 10 characters: three edits allowed
+        {u"christofer", u"christopher", 12.0}, // 10 characters: three edits allowed
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(services::toUtf8(row.query));
@@ -78,10 +79,13 @@ TEST(PlayerSearch, token_scores_follow_the_matching_rules)
 
 TEST(PlayerSearch, finds_names_whatever_the_case_and_accents)
 {
-    const std::vector<domain::Player> club{
-        player("José", "Ramírez"), player("Zoë", "Walsh"), player("Jonathan", "Lee"),
-        player("Jon", "Snow"), player("Ana", "Martin"), player("Ana", "Lopez"),
-        player("Mara", "Smith")};
+    const std::vector<domain::Player> club{player("José", "Ramírez"),
+                                           player("Zoë", "Walsh"),
+                                           player("Jonathan", "Lee"),
+                                           player("Jon", "Snow"),
+                                           player("Ana", "Martin"),
+                                           player("Ana", "Lopez"),
+                                           player("Mara", "Smith")};
     EXPECT_EQ(names(club, "jose"), (Names{"José Ramírez"}));
     EXPECT_EQ(names(club, "RAMIREZ"), (Names{"José Ramírez"}));
     EXPECT_EQ(names(club, "zoe"), (Names{"Zoë Walsh"}));
@@ -99,9 +103,10 @@ TEST(PlayerSearch, finds_names_whatever_the_case_and_accents)
 
 TEST(PlayerSearch, empty_queries_keep_everyone_in_the_chosen_order)
 {
-    const std::vector<domain::Player> club{
-        player("Zed", "Young", 3, false), player("Émile", "Brown", 9), player("ben", "Ng", 6),
-        player("Amy", "Brown", 9)};
+    const std::vector<domain::Player> club{player("Zed", "Young", 3, false),
+                                           player("Émile", "Brown", 9),
+                                           player("ben", "Ng", 6),
+                                           player("Amy", "Brown", 9)};
     EXPECT_EQ(names(club, "   "), (Names{"Zed Young", "Émile Brown", "ben Ng", "Amy Brown"}));
     // Punctuation alone gives no words: everyone matches.
     EXPECT_EQ(names(club, "-", PlayerSortKey::ADDED_DESC),
@@ -123,7 +128,8 @@ TEST(PlayerSearch, equal_names_keep_creation_order_and_positions)
 {
     const std::vector<domain::Player> club{
         player("Sam", "Lee"), player("Ann", "Kay"), player("Sam", "Lee"), player("Sam", "Leeds")};
-    const auto matches = services::searchPlayers(club, "sam lee", PlayerSortKey::NAME_DESC, "en-NZ");
+    const auto matches =
+        services::searchPlayers(club, "sam lee", PlayerSortKey::NAME_DESC, "en-NZ");
     ASSERT_EQ(matches.size(), 3U);
     // "lee" equals Lee (0) but only starts Leeds (1); the two equal players stay in order.
     EXPECT_EQ(matches[0].index, 0U);

@@ -54,7 +54,8 @@ Result<void> clearOtherDefaults(const ServiceEnvironment& environment,
 
 } // namespace
 
-DefaultProfileResolution resolveDefaultProfile(std::span<const domain::ClubEventProfile> activeProfiles)
+DefaultProfileResolution
+resolveDefaultProfile(std::span<const domain::ClubEventProfile> activeProfiles)
 {
     DefaultProfileResolution resolution;
     resolution.activeCount = activeProfiles.size();
@@ -76,9 +77,8 @@ DefaultProfileResolution resolveDefaultProfile(std::span<const domain::ClubEvent
     return resolution;
 }
 
-domain::ClubEventProfile newClubEventProfileDraft(std::string id,
-                                                  std::string organisationId,
-                                                  bool firstTemplate)
+domain::ClubEventProfile
+newClubEventProfileDraft(std::string id, std::string organisationId, bool firstTemplate)
 {
     domain::ClubEventProfile draft;
     draft.id = std::move(id);
@@ -103,10 +103,12 @@ auto ClubEventProfileAdministration::readAsActor(std::string_view actorUserId,
 {
     auto& store = m_environment.persistence;
     const std::string actorId(actorUserId);
-    using Answer = std::invoke_result_t<Read&, const domain::User&, const persistence::Transaction&>;
+    using Answer =
+        std::invoke_result_t<Read&, const domain::User&, const persistence::Transaction&>;
     return store.transactionManager.run(
         [&](const persistence::Transaction& tx) -> Answer {
-            auto actor = authorizeActor(m_environment, actorId, domain::Permission::OPERATE_EVENT, tx);
+            auto actor =
+                authorizeActor(m_environment, actorId, domain::Permission::OPERATE_EVENT, tx);
             if (!actor) {
                 if (actor.error().code == ErrorCode::PERSISTENCE_ERROR)
                     return actor.error();
@@ -120,9 +122,12 @@ auto ClubEventProfileAdministration::readAsActor(std::string_view actorUserId,
 Result<std::vector<domain::ClubEventProfile>>
 ClubEventProfileAdministration::list(std::string_view actorUserId) const
 {
-    return readAsActor(actorUserId, m_environment.newOperation(), [&](const domain::User& actor, const persistence::Transaction& tx) {
-        return m_environment.persistence.clubEventProfiles.listByOrganisation(actor.organisationId, tx);
-    });
+    return readAsActor(actorUserId,
+                       m_environment.newOperation(),
+                       [&](const domain::User& actor, const persistence::Transaction& tx) {
+                           return m_environment.persistence.clubEventProfiles.listByOrganisation(
+                               actor.organisationId, tx);
+                       });
 }
 
 Result<DefaultProfileResolution>
@@ -131,31 +136,33 @@ ClubEventProfileAdministration::resolveDefault(std::string_view actorUserId) con
     const std::int64_t startedAt = m_environment.monotonic.nowMs();
     const auto operation = m_environment.newOperation();
     bool loadFailed = false;
-    auto resolution = readAsActor(
-        actorUserId,
-        operation,
-        [&](const domain::User& actor,
-            const persistence::Transaction& tx) -> Result<DefaultProfileResolution> {
-            auto active = m_environment.persistence.clubEventProfiles.listActiveByOrganisation(
-                actor.organisationId, tx);
-            if (!active) {
-                loadFailed = true;
-                return active.error();
-            }
-            return resolveDefaultProfile(*active);
-        });
+    auto resolution =
+        readAsActor(actorUserId,
+                    operation,
+                    [&](const domain::User& actor,
+                        const persistence::Transaction& tx) -> Result<DefaultProfileResolution> {
+                        auto active =
+                            m_environment.persistence.clubEventProfiles.listActiveByOrganisation(
+                                actor.organisationId, tx);
+                        if (!active) {
+                            loadFailed = true;
+                            return active.error();
+                        }
+                        return resolveDefaultProfile(*active);
+                    });
 
     const std::int64_t durationMs = m_environment.elapsedSince(startedAt);
     const std::string actorId(actorUserId);
     if (!resolution) {
         if (loadFailed || resolution.error().code == ErrorCode::PERSISTENCE_ERROR) {
-            administration::logRecord(
-                m_environment,
-                diagnostics::LogLevel::ERROR,
-                "profile",
-                "profile.default_load_failed",
-                operation,
-                {{"actorUserId", actorId}, {"reasonCode", "LOAD_FAILED"}, {"durationMs", durationMs}});
+            administration::logRecord(m_environment,
+                                      diagnostics::LogLevel::ERROR,
+                                      "profile",
+                                      "profile.default_load_failed",
+                                      operation,
+                                      {{"actorUserId", actorId},
+                                       {"reasonCode", "LOAD_FAILED"},
+                                       {"durationMs", durationMs}});
         }
         return resolution;
     }
@@ -191,10 +198,8 @@ ClubEventProfileAdministration::update(std::string_view actorUserId,
     return write(WriteKind::Update, actorUserId, profile);
 }
 
-Result<domain::ClubEventProfile>
-ClubEventProfileAdministration::write(WriteKind kind,
-                                      std::string_view actorUserId,
-                                      const domain::ClubEventProfile& profile) const
+Result<domain::ClubEventProfile> ClubEventProfileAdministration::write(
+    WriteKind kind, std::string_view actorUserId, const domain::ClubEventProfile& profile) const
 {
     const std::int64_t startedAt = m_environment.monotonic.nowMs();
     const auto operation = m_environment.newOperation();
@@ -216,7 +221,8 @@ ClubEventProfileAdministration::write(WriteKind kind,
             if (!stored)
                 return stored.error();
             if (kind == WriteKind::Create && stored->has_value())
-                return Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Club Event Profile already exists.");
+                return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                                 "Club Event Profile already exists.");
             if (kind == WriteKind::Update
                 && (!stored->has_value() || (*stored)->organisationId != actor->organisationId))
                 return Error::of(ErrorCode::NOT_FOUND, "Club Event Profile was not found.");

@@ -95,12 +95,9 @@ Result<domain::Court> CourtAdministration::setCourtActive(std::string_view actor
 Result<EventCourtChange>
 CourtAdministration::assignCourtToEvent(const EventCourtAssignment& request) const
 {
-    return storeEventCourt({request.actorUserId,
-                            request.eventId,
-                            request.courtId,
-                            request.expectedRevision,
-                            true},
-                           false);
+    return storeEventCourt(
+        {request.actorUserId, request.eventId, request.courtId, request.expectedRevision, true},
+        false);
 }
 
 Result<EventCourtChange>
@@ -129,8 +126,8 @@ Result<EventCourtChange> CourtAdministration::storeEventCourt(const EventCourtEn
                 return court.error();
             if (!court->has_value())
                 return courtNotFound();
-            auto revision =
-                administration::requireRevision(m_environment, request.eventId, request.expectedRevision, tx);
+            auto revision = administration::requireRevision(
+                m_environment, request.eventId, request.expectedRevision, tx);
             if (!revision)
                 return revision.error();
             if (mustBeAttached) {
@@ -138,10 +135,11 @@ Result<EventCourtChange> CourtAdministration::storeEventCourt(const EventCourtEn
                 if (!attached)
                     return attached.error();
                 if (!attached->has_value())
-                    return Error::of(ErrorCode::NOT_FOUND, "The EventCourt assignment was not found.");
+                    return Error::of(ErrorCode::NOT_FOUND,
+                                     "The EventCourt assignment was not found.");
             }
-            auto eventCourt = domain::validateEventCourt(
-                {request.eventId, request.courtId, request.enabled});
+            auto eventCourt =
+                domain::validateEventCourt({request.eventId, request.courtId, request.enabled});
             if (!eventCourt)
                 return eventCourt.error();
             if (auto saved = store.eventCourts.save(*eventCourt, tx); !saved)

@@ -67,23 +67,23 @@ public:
     [[nodiscard]] Result<domain::Court> updateCourtName(std::string_view actorUserId,
                                                         std::string_view courtId,
                                                         std::string_view name) const;
-    [[nodiscard]] Result<domain::Court> setCourtActive(std::string_view actorUserId,
-                                                       std::string_view courtId,
-                                                       bool active) const;
+    [[nodiscard]] Result<domain::Court>
+    setCourtActive(std::string_view actorUserId, std::string_view courtId, bool active) const;
 
     // Refusals, in order: the actor's checks; NOT_FOUND "The Event was not found.", then "The
     // Court was not found."; STALE_REVISION with expectedRevision and actualRevision. The court
     // is stored enabled.
-    [[nodiscard]] Result<EventCourtChange> assignCourtToEvent(const EventCourtAssignment& request) const;
+    [[nodiscard]] Result<EventCourtChange>
+    assignCourtToEvent(const EventCourtAssignment& request) const;
     // As assignCourtToEvent, and after the revision check NOT_FOUND "The EventCourt assignment
     // was not found." for a court never attached to the event.
-    [[nodiscard]] Result<EventCourtChange> setEventCourtEnabled(const EventCourtEnabling& request) const;
+    [[nodiscard]] Result<EventCourtChange>
+    setEventCourtEnabled(const EventCourtEnabling& request) const;
 
 private:
     template <typename Change>
-    Result<domain::Court> changeCourt(std::string_view actorUserId,
-                                      std::string_view courtId,
-                                      Change&& change) const;
+    Result<domain::Court>
+    changeCourt(std::string_view actorUserId, std::string_view courtId, Change&& change) const;
     Result<EventCourtChange> storeEventCourt(const EventCourtEnabling& request,
                                              bool mustBeAttached) const;
 

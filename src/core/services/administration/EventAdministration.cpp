@@ -76,7 +76,8 @@ Result<domain::Event> EventAdministration::createEvent(std::string_view actorUse
             auto id = m_environment.newId();
             if (!id)
                 return id.error();
-            auto event = domain::createEvent(newEventFrom(*normal, std::move(id).value(), m_environment.now()));
+            auto event = domain::createEvent(
+                newEventFrom(*normal, std::move(id).value(), m_environment.now()));
             if (!event)
                 return event.error();
             if (auto saved = store.events.save(*event, tx); !saved)
@@ -111,7 +112,8 @@ Result<EventUpdateResult> EventAdministration::updateEvent(const EventUpdate& re
             domain::Event event = std::move(**stored);
             switch (event.status) {
             case domain::EventStatus::DRAFT: {
-                auto replaced = domain::createEvent(newEventFrom(*normal, event.id, event.createdAt));
+                auto replaced =
+                    domain::createEvent(newEventFrom(*normal, event.id, event.createdAt));
                 if (!replaced)
                     return replaced.error();
                 event = std::move(replaced).value();

@@ -53,7 +53,8 @@ Result<domain::Organisation> OrganisationAdministration::changeOwner(std::string
             if (!ownerId->has_value())
                 return ownerNotFound();
             if (actor->organisationId != **ownerId)
-                return Error::of(ErrorCode::UNAUTHORIZED, "The User cannot manage this Organisation.");
+                return Error::of(ErrorCode::UNAUTHORIZED,
+                                 "The User cannot manage this Organisation.");
             auto owner = store.organisations.findById(**ownerId, tx);
             if (!owner)
                 return owner.error();
@@ -71,8 +72,9 @@ Result<domain::Organisation> OrganisationAdministration::changeOwner(std::string
         m_environment.newOperation());
 }
 
-Result<domain::Organisation> OrganisationAdministration::updateOwnerName(std::string_view actorUserId,
-                                                                         std::string_view name) const
+Result<domain::Organisation>
+OrganisationAdministration::updateOwnerName(std::string_view actorUserId,
+                                            std::string_view name) const
 {
     std::string trimmed = domain::trim(name);
     if (trimmed.empty())

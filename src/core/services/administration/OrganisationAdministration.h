@@ -37,8 +37,8 @@ public:
     // Sets the default fee new events inherit. INVALID_EVENT_FEE "The default Event fee must be
     // a non-negative amount." first for an amount below 0 or beyond the safe integer range, then
     // the same checks as updateOwnerName.
-    [[nodiscard]] Result<domain::Organisation> updateDefaultEventFee(std::string_view actorUserId,
-                                                                     std::int64_t amountMinor) const;
+    [[nodiscard]] Result<domain::Organisation>
+    updateDefaultEventFee(std::string_view actorUserId, std::int64_t amountMinor) const;
 
 private:
     template <typename Change>

@@ -71,8 +71,8 @@ Result<domain::Player> PlayerAdministration::updatePlayer(std::string_view actor
     std::optional<int> oldSkillLevel;
 
     auto updated = [&]() -> Result<domain::Player> {
-        auto actor =
-            authorizeActor(m_environment, actorId, domain::Permission::MANAGE_ORGANISATION, operation);
+        auto actor = authorizeActor(
+            m_environment, actorId, domain::Permission::MANAGE_ORGANISATION, operation);
         if (!actor)
             return actor.error();
         auto& store = m_environment.persistence;

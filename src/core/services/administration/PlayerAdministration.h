@@ -46,9 +46,8 @@ public:
                                                       const PlayerInput& input) const;
 
     // Activates or deactivates a player; history that refers to the player is kept.
-    [[nodiscard]] Result<domain::Player> setPlayerActive(std::string_view actorUserId,
-                                                         std::string_view playerId,
-                                                         bool active) const;
+    [[nodiscard]] Result<domain::Player>
+    setPlayerActive(std::string_view actorUserId, std::string_view playerId, bool active) const;
 
 private:
     const ServiceEnvironment& m_environment;

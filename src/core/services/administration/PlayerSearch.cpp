@@ -2,14 +2,13 @@
 
 #include "services/text/TextFolding.h"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 namespace qv::services {
 namespace {
@@ -28,9 +27,8 @@ std::vector<std::u16string> nameTokens(const domain::Player& player)
 {
     auto tokens = searchTokens(player.firstName);
     auto last = searchTokens(player.lastName);
-    tokens.insert(tokens.end(),
-                  std::make_move_iterator(last.begin()),
-                  std::make_move_iterator(last.end()));
+    tokens.insert(
+        tokens.end(), std::make_move_iterator(last.begin()), std::make_move_iterator(last.end()));
     return tokens;
 }
 
@@ -62,12 +60,12 @@ std::vector<std::string> nameSortKeys(std::span<const domain::Player> players,
                                       std::string_view localeName)
 {
     UErrorCode localeStatus = U_ZERO_ERROR;
-    icu::Locale locale = localeName.empty()
-                                   ? icu::Locale::getDefault()
-                                   : icu::Locale::forLanguageTag(
-                                         icu::StringPiece(localeName.data(),
-                                                          static_cast<std::int32_t>(localeName.size())),
-                                         localeStatus);
+    icu::Locale locale =
+        localeName.empty()
+            ? icu::Locale::getDefault()
+            : icu::Locale::forLanguageTag(
+                icu::StringPiece(localeName.data(), static_cast<std::int32_t>(localeName.size())),
+                localeStatus);
     if (U_FAILURE(localeStatus))
         locale = icu::Locale::getDefault();
     UErrorCode status = U_ZERO_ERROR;
@@ -85,8 +83,9 @@ std::vector<std::string> nameSortKeys(std::span<const domain::Player> players,
         const auto text = icu::UnicodeString::fromUTF8(
             icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size())));
         std::string key(64, '\0');
-        auto length = collator->getSortKey(
-            text, reinterpret_cast<std::uint8_t*>(key.data()), static_cast<std::int32_t>(key.size()));
+        auto length = collator->getSortKey(text,
+                                           reinterpret_cast<std::uint8_t*>(key.data()),
+                                           static_cast<std::int32_t>(key.size()));
         if (length > static_cast<std::int32_t>(key.size())) {
             key.resize(static_cast<std::size_t>(length));
             length = collator->getSortKey(text,
@@ -163,8 +162,8 @@ std::size_t optimalStringAlignmentDistance(std::u16string_view a, std::u16string
     for (std::size_t i = 1; i < rows; ++i) {
         for (std::size_t j = 1; j < columns; ++j) {
             const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            std::size_t best = std::min({d[at(i - 1, j)] + 1, d[at(i, j - 1)] + 1,
-                                         d[at(i - 1, j - 1)] + cost});
+            std::size_t best =
+                std::min({d[at(i - 1, j)] + 1, d[at(i, j - 1)] + 1, d[at(i - 1, j - 1)] + cost});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
                 best = std::min(best, d[at(i - 2, j - 2)] + 1);
             d[at(i, j)] = best;
@@ -190,8 +189,8 @@ std::optional<double> tokenMatchScore(std::u16string_view queryToken, std::u16st
     std::size_t best = std::numeric_limits<std::size_t>::max();
     for (std::size_t window = shortest; window <= longest; ++window) {
         for (std::size_t start = 0; start + window <= nameToken.size(); ++start) {
-            best = std::min(best,
-                            optimalStringAlignmentDistance(queryToken, nameToken.substr(start, window)));
+            best = std::min(
+                best, optimalStringAlignmentDistance(queryToken, nameToken.substr(start, window)));
         }
     }
     if (best > allowance)
@@ -214,7 +213,8 @@ std::vector<PlayerMatch> searchPlayers(std::span<const domain::Player> players,
     }
 
     const bool byName = sortKey == PlayerSortKey::NAME_ASC || sortKey == PlayerSortKey::NAME_DESC;
-    const auto nameKeys = byName ? nameSortKeys(players, collationLocale) : std::vector<std::string>{};
+    const auto nameKeys =
+        byName ? nameSortKeys(players, collationLocale) : std::vector<std::string>{};
     const bool byRelevance = !folded.empty();
     std::sort(matches.begin(), matches.end(), [&](const PlayerMatch& a, const PlayerMatch& b) {
         if (byRelevance && a.relevance != b.relevance)

@@ -59,7 +59,8 @@ std::vector<domain::Player> searchPlayerList(std::span<const domain::Player> pla
 // neighbours) between the word and any part of the name word of a similar length, when that is
 // within the allowance (1 edit up to 4 characters, 2 up to 8, else 3). Nothing when no match.
 // Positions and lengths count UTF-16 code units.
-std::optional<double> tokenMatchScore(std::u16string_view queryToken, std::u16string_view nameToken);
+std::optional<double> tokenMatchScore(std::u16string_view queryToken,
+                                      std::u16string_view nameToken);
 
 // Edit distance with adjacent swaps (optimal string alignment), over UTF-16 code units.
 std::size_t optimalStringAlignmentDistance(std::u16string_view a, std::u16string_view b);

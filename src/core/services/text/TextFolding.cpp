@@ -1,12 +1,11 @@
 #include "TextFolding.h"
 
+#include <cstdint>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
-
-#include <cstdint>
 
 namespace qv::services {
 namespace {
