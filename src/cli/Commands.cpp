@@ -1,9 +1,12 @@
 #include "Command.h"
 
 #include "commands/CheckCommand.h"
+#include "commands/CourtsCommand.h"
 #include "commands/InfoCommand.h"
 #include "commands/SetupCommand.h"
 #include "commands/UsersCommand.h"
+#include "commands/PlayersCommand.h"
+#include "commands/TemplatesCommand.h"
 
 #include <iomanip>
 #include <ostream>
@@ -17,6 +20,9 @@ std::vector<std::unique_ptr<Command>> allCommands()
     commands.push_back(std::make_unique<CheckCommand>());
     commands.push_back(std::make_unique<SetupCommand>());
     commands.push_back(std::make_unique<UsersCommand>());
+    commands.push_back(std::make_unique<PlayersCommand>());
+    commands.push_back(std::make_unique<CourtsCommand>());
+    commands.push_back(std::make_unique<TemplatesCommand>());
     return commands;
 }
 

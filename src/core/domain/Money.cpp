@@ -96,6 +96,20 @@ std::optional<std::int64_t> parseMoneyInput(std::string_view text)
     return *total;
 }
 
+std::optional<std::int64_t> parseAdminMoneyInput(std::string_view text)
+{
+    const std::string_view trimmed = trimView(text);
+    const std::size_t point = trimmed.find('.');
+    const std::string_view whole = trimmed.substr(0, point);
+    if (whole.empty() || !allDigits(whole))
+        return std::nullopt;
+    // Leading zeros are allowed here; without them the amount must pass the board's rules.
+    const std::size_t firstSignificant = whole.find_first_not_of('0');
+    const std::string_view rest = trimmed.substr(
+        firstSignificant == std::string_view::npos ? whole.size() - 1 : firstSignificant);
+    return parseMoneyInput(rest);
+}
+
 std::optional<std::int64_t> sumMinorAmounts(std::span<const std::int64_t> amounts)
 {
     std::int64_t total = 0;

@@ -34,6 +34,11 @@ Result<std::string> formatMoneyInput(std::int64_t amountMinor);
 // safe range, is refused.
 std::optional<std::int64_t> parseMoneyInput(std::string_view text);
 
+// Reads an amount typed on the administration forms (organisation fee, template fee, event
+// fee override): after trimming, digits (leading zeros allowed, so "007.50" is 750), optionally
+// a point and one or two digits. Anything else, or an amount beyond the safe range, is refused.
+std::optional<std::int64_t> parseAdminMoneyInput(std::string_view text);
+
 // The total of valid amounts; nullopt when an amount is invalid or the total leaves the safe
 // range, so a report fails instead of showing a wrong sum.
 std::optional<std::int64_t> sumMinorAmounts(std::span<const std::int64_t> amounts);

@@ -93,6 +93,33 @@ TEST(Money, parses_typed_amounts_without_floating_point)
     }
 }
 
+TEST(Money, administration_amounts_allow_leading_zeros_but_stay_safe)
+{
+    struct Row
+    {
+        const char* text;
+        std::optional<std::int64_t> cents;
+    };
+    const Row rows[] = {
+        {"007.50", 750},
+        {"00", 0},
+        {"0.5", 50},
+        {" 12 ", 1200},
+        {"000090071992547409.91", kMaxSafeInteger},
+        {"90071992547409.92", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"12.345", std::nullopt},
+        {".50", std::nullopt},
+        {"12.", std::nullopt},
+        {"-1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(parseAdminMoneyInput(row.text), row.cents);
+    }
+}
+
 TEST(Money, sums_refuse_to_leave_the_safe_range)
 {
     const std::vector<std::int64_t> amounts{1000, 2500, 0};
