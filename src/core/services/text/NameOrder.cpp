@@ -1,49 +1,16 @@
 #include "services/text/NameOrder.h"
 
-#include "domain/Text.h"
+#include "services/text/TextFolding.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
-#include <unicode/normalizer2.h>
 #include <unicode/stringpiece.h>
 #include <unicode/unistr.h>
 
 namespace qv::services {
-namespace {
-
-constexpr UChar32 kFirstCombiningMark = 0x0300;
-constexpr UChar32 kLastCombiningMark = 0x036F;
-
-std::string toUtf8(const icu::UnicodeString& text)
-{
-    std::string utf8;
-    text.toUTF8String(utf8);
-    return utf8;
-}
-
-} // namespace
-
 std::string foldText(std::string_view text)
 {
-    const auto source = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
-    icu::UnicodeString decomposed = source;
-    if (U_SUCCESS(status) && nfkd) {
-        icu::UnicodeString normalised = nfkd->normalize(source, status);
-        if (U_SUCCESS(status))
-            decomposed = normalised;
-    }
-    icu::UnicodeString folded;
-    for (std::int32_t i = 0; i < decomposed.length();) {
-        const UChar32 c = decomposed.char32At(i);
-        if (c < kFirstCombiningMark || c > kLastCombiningMark)
-            folded.append(c);
-        i += U16_LENGTH(c);
-    }
-    folded.toLower();
-    return domain::trim(toUtf8(folded));
+    return toUtf8(foldForSearch(text));
 }
 
 struct NameCollator::Impl
