@@ -57,6 +57,12 @@ QuorvelApplication::QuorvelApplication(const QStringList& arguments)
     settings.startAddress = startAddress(arguments);
     settings.buildId = QUORVEL_BUILD_ID;
     settings.appVersion = QUORVEL_VERSION;
+    for (const auto& argument : arguments) {
+        if (argument.startsWith(QStringLiteral("--diagnostics-config=")))
+            settings.diagnosticsConfig = toStdString(argument.mid(QStringLiteral("--diagnostics-config=").size()));
+        else if (argument == QStringLiteral("--diagnostics-reset"))
+            settings.diagnosticsReset = true;
+    }
     m_controller = std::make_unique<WindowController>(*m_window, *m_host, *m_startupLog, std::move(settings));
 
     // Reload: everything is closed and started again on the current address; the sign-in

@@ -3,6 +3,7 @@
 #include "app/FatalErrorScreen.h"
 #include "app/UnsupportedPlatformScreen.h"
 #include "application/StartupCoordinator.h"
+#include "diagnostics/DiagnosticsConfig.h"
 #include "auth/LoginScreen.h"
 #include "domain/EnumText.h"
 #include "home/HomeScreen.h"
@@ -90,6 +91,7 @@ void WindowController::launch()
     m_shutDown = false;
     m_window.setScreen(ui::createLoadingScreen());
     m_preferences = std::make_unique<platform::JsonFilePreferences>(m_settings.location.profileDirectory / "preferences.json");
+    applyDiagnosticsOptions();
     m_serviceLoop = std::make_unique<platform::ServiceLoop>("quorvel-service", m_clock);
 
     application::StartupCoordinator::Options options;
@@ -119,6 +121,20 @@ void WindowController::launch()
         m_coordinator = std::make_unique<application::StartupCoordinator>(std::move(options), *m_stateStore);
         m_coordinator->start();
     });
+}
+
+void WindowController::applyDiagnosticsOptions()
+{
+    if (m_settings.diagnosticsReset)
+        diagnostics::removeDiagnosticsConfig(m_preferences.get());
+    if (!m_settings.diagnosticsConfig)
+        return;
+    const Json value = Json::parse(*m_settings.diagnosticsConfig, nullptr, false);
+    auto config = diagnostics::parseDiagnosticsConfig(value, diagnostics::loadDiagnosticsConfig(m_preferences.get()));
+    if (config)
+        diagnostics::storeDiagnosticsConfig(m_preferences.get(), *config);
+    else
+        qWarning("Quorvel: --diagnostics-config was refused: %s", config.error().message.c_str());
 }
 
 void WindowController::shutdown()

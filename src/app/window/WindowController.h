@@ -14,6 +14,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace qv::application {
 class StartupCoordinator;
@@ -43,6 +45,10 @@ public:
         QString startAddress = QStringLiteral("/");
         std::string buildId;
         std::string appVersion;
+        // The technician's logging switches from the command line: a configuration (JSON) to
+        // apply, or a reset to the defaults. Both are stored, so they last.
+        std::optional<std::string> diagnosticsConfig;
+        bool diagnosticsReset = false;
     };
 
     WindowController(MainWindow& window, DesktopHost& host, shell::StartupLog& startupLog, Settings settings);
@@ -67,6 +73,7 @@ public:
 
 private:
     void launch();
+    void applyDiagnosticsOptions();
     void applyState(const application::AppState& state);
     void render();
     void showRoute(const shell::Navigation& navigation);

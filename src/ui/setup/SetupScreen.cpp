@@ -99,23 +99,26 @@ SetupScreen::SetupScreen(QWidget* parent)
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(theme::kSpaceL);
     grid->setVerticalSpacing(theme::kSpaceM);
-    auto* organisationRow = new FormRow(tr("Organisation name"), m_organisationName);
-    grid->addWidget(organisationRow, 0, 0, 1, 2);
-    grid->addWidget(new FormRow(tr("Sport"), m_sport), 1, 0);
+    // Each row fills its cell from the top, so labels of neighbouring fields line up.
+    const auto place = [grid](QWidget* row, int line, int column, int span = 1) {
+        grid->addWidget(row, line, column, 1, span, Qt::AlignTop);
+    };
+    place(new FormRow(tr("Organisation name"), m_organisationName), 0, 0, 2);
+    place(new FormRow(tr("Sport"), m_sport), 1, 0);
     auto* feeRow = new FormRow(tr("Default Event fee"), m_fee);
     feeRow->setHint(tr("Amount charged at check-in; use 0.00 for a free Event."));
-    grid->addWidget(feeRow, 1, 1);
-    grid->addWidget(new FormRow(tr("Admin first name"), m_firstName), 2, 0);
-    grid->addWidget(new FormRow(tr("Admin last name"), m_lastName), 2, 1);
+    place(feeRow, 2, 0, 2);
+    place(new FormRow(tr("Admin first name"), m_firstName), 3, 0);
+    place(new FormRow(tr("Admin last name"), m_lastName), 3, 1);
     auto* emailRow = new FormRow(tr("Admin email"), m_email);
     emailRow->setHint(tr("Optional"));
-    grid->addWidget(emailRow, 3, 0);
+    place(emailRow, 4, 0);
     auto* phoneRow = new FormRow(tr("Admin phone"), m_phone);
     phoneRow->setHint(tr("Optional"));
-    grid->addWidget(phoneRow, 3, 1);
-    grid->addWidget(new FormRow(tr("Admin gender"), m_gender), 4, 0);
-    grid->addWidget(new FormRow(tr("4-digit PIN"), m_pin), 5, 0);
-    grid->addWidget(new FormRow(tr("Confirm PIN"), m_confirmPin), 5, 1);
+    place(phoneRow, 4, 1);
+    place(new FormRow(tr("Admin gender"), m_gender), 5, 0);
+    place(new FormRow(tr("4-digit PIN"), m_pin), 6, 0);
+    place(new FormRow(tr("Confirm PIN"), m_confirmPin), 6, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     content->addLayout(grid);

@@ -26,7 +26,7 @@ QString capitalised(const QString& word)
 QPushButton* navigationLink(const QString& label, QWidget* parent)
 {
     auto* button = new QPushButton(escapeMnemonic(label), parent);
-    button->setFlat(true);
+    button->setCheckable(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(label);
     theme::setStyleProperty(button, "navigationLink", true);
@@ -149,8 +149,9 @@ void ApplicationShell::rebuildLinks()
     }
     const auto addLink = [this](const QString& label, const QString& path) {
         auto* link = navigationLink(label, m_drawer);
-        link->setChecked(m_targets.currentPath == path);
-        connect(link, &QPushButton::clicked, this, [this, path] {
+        link->setChecked(m_targets.currentPath.startsWith(path));
+        connect(link, &QPushButton::clicked, this, [this, link, path] {
+            link->setChecked(m_targets.currentPath.startsWith(path));
             emit navigateRequested(path);
             if (theme::isNarrow(width()))
                 setDrawerOpen(false, false);
@@ -165,6 +166,7 @@ void ApplicationShell::rebuildLinks()
         m_links->addWidget(current);
         auto* hint = new PlainLabel(tr("Open or start an Event from Home"), m_drawer);
         hint->setTextRole(TextRole::Muted);
+        hint->setContentsMargins(theme::kSpaceM, 0, 0, 0);
         hint->setWordWrap(true);
         m_links->addWidget(hint);
     } else {

@@ -13,6 +13,8 @@ FormErrorArea::FormErrorArea(QWidget* parent)
     , m_icon(new PlainLabel(QStringLiteral("!"), this))
     , m_message(new PlainLabel(this))
 {
+    setObjectName(QStringLiteral("formErrorArea"));
+    m_message->setObjectName(QStringLiteral("formErrorMessage"));
     setProperty("formError", true);
     setA11yRole(this, A11yRole::Alert);
     m_icon->setAccessibleName(tr("Error"));

@@ -250,6 +250,33 @@ void addInputRules(RuleWriter& out, const ThemeColours& c)
              {"onSel", css(c.text)}});
 }
 
+// The application shell: header, navigation drawer and its links.
+void addShellRules(RuleWriter& out, const ThemeColours& c)
+{
+    out.add(QStringLiteral("QWidget[surface=\"header\"] { background-color: @surface;"
+                           " border-bottom: 1px solid @border; }"
+                           " QWidget[surface=\"drawer\"] { background-color: @surface;"
+                           " border-right: 1px solid @border; }"
+                           " QPushButton[navigationLink=\"true\"] { text-align: left; border: none;"
+                           " border-radius: @r; padding: 8px 12px; color: @text; background: transparent; }"
+                           " QPushButton[navigationLink=\"true\"]:hover { background-color: @alt; }"
+                           " QPushButton[navigationLink=\"true\"]:checked { background-color: @accentSoft;"
+                           " color: @accentText; font-weight: 600; }"
+                           " QPushButton[navigationLink=\"true\"]:disabled { color: @muted; }"
+                           " QPushButton[navigationLink=\"true\"]:focus { border: 2px solid @focus; padding: 6px 10px; }"
+                           " QLabel[avatar=\"true\"] { background-color: @accentSoft; color: @accentText;"
+                           " border-radius: 16px; font-weight: 600; }"),
+            {{"surface", css(c.surface)},
+             {"border", css(c.border)},
+             {"r", px(kRadius)},
+             {"text", css(c.text)},
+             {"alt", css(c.surfaceAlt)},
+             {"accentSoft", css(c.accent.background)},
+             {"accentText", css(c.accent.foreground)},
+             {"muted", css(c.disabledText)},
+             {"focus", css(c.focus)}});
+}
+
 void addToneRules(RuleWriter& out, const ThemeColours& c)
 {
     for (Tone t :
@@ -415,6 +442,7 @@ QString styleSheet(ThemeVariant variant)
     RuleWriter out;
     addButtonRules(out, c);
     addInputRules(out, c);
+    addShellRules(out, c);
     addToneRules(out, c);
     addFrameRules(out, c);
     return out.sheet();
