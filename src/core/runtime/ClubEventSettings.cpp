@@ -2,6 +2,7 @@
 
 #include "foundation/SafeInteger.h"
 #include "runtime/EventCommand.h"
+#include "runtime/TimerRuntime.h"
 
 #include <algorithm>
 #include <set>
@@ -118,6 +119,9 @@ Result<SettingsResult> ClubEventSettings::update(const UpdateSettingsRequest& re
                 return invalid(validConfiguration.error().message.empty()
                                    ? "Invalid live settings."
                                    : validConfiguration.error().message);
+            // Refused now rather than when the next round would start and could not.
+            if (auto schedule = roundSchedule(env.now(), *validConfiguration); !schedule)
+                return schedule.error();
             for (const std::string& courtId : settings.enabledCourtIds) {
                 auto court = store.courts.findById(courtId, tx);
                 if (!court)

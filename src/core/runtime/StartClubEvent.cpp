@@ -124,6 +124,9 @@ Result<StartedClubEvent> StartClubEvent::start(const StartClubEventRequest& requ
                 return courts.error();
 
             const domain::Instant now = env.now();
+            // A night whose rounds could never be scheduled is not started.
+            if (auto schedule = roundSchedule(now, configurationOf(merged->timing)); !schedule)
+                return schedule.error();
             auto eventId = env.newId();
             if (!eventId)
                 return eventId.error();
