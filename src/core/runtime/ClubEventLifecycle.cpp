@@ -4,15 +4,21 @@
 #include "runtime/TimerRuntime.h"
 
 namespace qv::runtime {
-namespace {
 
-const char* nameOf(int action)
+const char* ClubEventLifecycle::nameOf(Action action)
 {
-    static constexpr const char* names[] = {"PAUSE", "RESUME", "PAUSE_AUTO", "RESUME_AUTO"};
-    return names[action];
+    switch (action) {
+    case Action::PAUSE:
+        return "PAUSE";
+    case Action::RESUME:
+        return "RESUME";
+    case Action::PAUSE_AUTO:
+        return "PAUSE_AUTO";
+    case Action::RESUME_AUTO:
+        return "RESUME_AUTO";
+    }
+    return "PAUSE";
 }
-
-} // namespace
 
 Result<TimerCommandResult> ClubEventLifecycle::pauseEvent(const EventRequest& request) const
 {
@@ -35,7 +41,7 @@ Result<TimerCommandResult> ClubEventLifecycle::change(const EventRequest& reques
 {
     const auto& env = m_environment;
     auto& store = env.persistence;
-    const std::string actionName = nameOf(static_cast<int>(action));
+    const std::string actionName = nameOf(action);
     CommandLog log(env, "club-event");
 
     auto done = store.transactionManager.run(

@@ -40,6 +40,7 @@ private:
         PAUSE_AUTO,
         RESUME_AUTO
     };
+    static const char* nameOf(Action action);
     Result<TimerCommandResult> change(const EventRequest& request, Action action) const;
 
     const services::ServiceEnvironment& m_environment;
