@@ -60,7 +60,11 @@ namespace qv {
     X(INVALID_VALIDATION_POLICY, "Validation policy contains a disallowed relaxation priority.")  \
     X(ENGINE_ADAPTATION_FAILED, "Board proposal could not be adapted.")                            \
     X(INVALID_ENGINE_RESPONSE, "Engine response could not be mapped.")                             \
-    X(INVALID_ENGINE_OPTIONS, "The matching engine options are invalid.")
+    X(INVALID_ENGINE_OPTIONS, "The matching engine options are invalid.")                        \
+    /* Runtime: faults inside a night's command; the whole command is rolled back */               \
+    X(PAYMENT_AMOUNT_NOT_CONFIGURED, "Expected payment amount is not configured.")                 \
+    X(REPRESENTATION_UNAVAILABLE, "represented Organisation must exist and be active")             \
+    X(INVALID_PAYMENT_AMOUNT, "Payment amount must use non-negative integer minor units.")
 
 enum class ErrorCode {
 #define QV_ERROR_CODE_ENUM(name, message) name,

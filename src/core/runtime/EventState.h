@@ -47,6 +47,8 @@ struct EventState
     [[nodiscard]] const domain::Player* findPlayer(std::string_view playerId) const;
     [[nodiscard]] const domain::Court* findCourt(std::string_view courtId) const;
     [[nodiscard]] const domain::Attendance* findAttendance(std::string_view playerId) const;
+
+    friend bool operator==(const EventState&, const EventState&) = default;
 };
 
 } // namespace qv::runtime
