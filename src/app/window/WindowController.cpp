@@ -57,6 +57,7 @@ WindowController::WindowController(MainWindow& window,
     , m_navigator(std::make_unique<Navigator>([this] { return guardContext(); }))
 {
     connect(m_navigator.get(), &Navigator::routeChanged, this, &WindowController::showRoute);
+    registerAllScreens(m_screens);
 }
 
 WindowController::~WindowController()
@@ -291,6 +292,9 @@ QWidget* WindowController::createScreen(const shell::Navigation& navigation)
         return placeholderScreen(tr("Quorvel"), QString());
     if (id == RouteId::NotFound)
         return placeholderScreen(tr("Page not found"), QString());
+    const ScreenContext context{*this, *m_navigator, m_host, navigation, m_state};
+    if (QWidget* screen = m_screens.create(context))
+        return screen;
     return placeholderScreen(tr("Not available yet"), tr("This page is not part of this version of Quorvel."));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/AppState.h"
+#include "application/StartupCoordinator.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
 #include "platform/DataLocation.h"
@@ -9,6 +10,8 @@
 #include "shell/Routes.h"
 #include "shell/StartupLog.h"
 #include "platform/ServiceCall.h"
+#include "window/ScreenRegistry.h"
+#include "window/ServiceSession.h"
 
 #include <QObject>
 #include <QPointer>
@@ -70,6 +73,16 @@ public:
     void withCoordinator(QObject* context,
                          std::function<R(application::StartupCoordinator&)> work,
                          std::function<void(R)> done);
+    // Runs a screen's call on the service thread with the signed-in user as actor. When the
+    // services are not running or nobody is signed in, `done` gets AUTHENTICATION_REQUIRED with
+    // `unavailable` (for example "User administration is unavailable.") and `work` never runs.
+    template<typename R>
+    void withSession(QObject* context,
+                     const QString& unavailable,
+                     std::function<Result<R>(ServiceSession&)> work,
+                     std::function<void(Result<R>)> done);
+
+    [[nodiscard]] DesktopHost& host() { return m_host; }
 
 private:
     void launch();
@@ -78,6 +91,7 @@ private:
     void render();
     void showRoute(const shell::Navigation& navigation);
     QWidget* createScreen(const shell::Navigation& navigation);
+    ScreenRegistry m_screens;
     QWidget* createLoginScreen();
     QWidget* createSetupScreen();
     QWidget* createHomeScreen();
@@ -112,6 +126,27 @@ void WindowController::withCoordinator(QObject* context,
 {
     callService<R>(*m_serviceLoop, context, [this, work = std::move(work)]() -> R { return work(*m_coordinator); },
                    std::move(done));
+}
+
+template<typename R>
+void WindowController::withSession(QObject* context,
+                                   const QString& unavailable,
+                                   std::function<Result<R>(ServiceSession&)> work,
+                                   std::function<void(Result<R>)> done)
+{
+    callService<Result<R>>(
+        *m_serviceLoop,
+        context,
+        [this, unavailable = unavailable.toStdString(), work = std::move(work)]() -> Result<R> {
+            auto* services = m_coordinator ? m_coordinator->services() : nullptr;
+            const auto state = m_stateStore ? m_stateStore->state() : application::AppState{};
+            if (!services || !state.currentUser)
+                return Error::of(ErrorCode::AUTHENTICATION_REQUIRED, unavailable);
+            ServiceSession session{*services, state, state.currentUser->id,
+                                   state.ownerOrganisation ? state.ownerOrganisation->id : std::string()};
+            return work(session);
+        },
+        std::move(done));
 }
 
 } // namespace qv::app

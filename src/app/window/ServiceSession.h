@@ -1,0 +1,21 @@
+#pragma once
+
+#include "application/AppState.h"
+#include "application/ApplicationServices.h"
+
+#include <string>
+
+namespace qv::app {
+
+// What a screen's call gets on the service thread: the window's services and who is acting.
+// Facades build the service objects they need from `services.environment()` and pass
+// `actorUserId` as the actor of every command.
+struct ServiceSession
+{
+    application::ApplicationServices& services;
+    application::AppState state;
+    std::string actorUserId;
+    std::string ownerOrganisationId;
+};
+
+} // namespace qv::app
