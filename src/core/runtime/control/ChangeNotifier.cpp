@@ -3,7 +3,6 @@
 #include "domain/Text.h"
 #include "foundation/SafeInteger.h"
 
-#include <vector>
 
 namespace qv::runtime {
 
@@ -30,72 +29,6 @@ std::optional<ChangeMessage> ChangeMessage::fromJson(const Json& value)
     if (!number || !isSafeNonNegative(*number))
         return std::nullopt;
     return ChangeMessage{eventId.get<std::string>(), *number};
-}
-
-ChangeNotifier::ChangeNotifier(std::shared_ptr<platform::ChannelEndpoint> endpoint)
-    : m_endpoint(std::move(endpoint))
-    , m_listeners(std::make_shared<Listeners>())
-{
-    std::weak_ptr<Listeners> weak = m_listeners;
-    m_endpoint->setListener([weak](const Json& value) {
-        auto listeners = weak.lock();
-        if (!listeners)
-            return;
-        const auto message = ChangeMessage::fromJson(value);
-        if (!message)
-            return;
-        std::vector<Listener> current;
-        {
-            std::lock_guard lock(listeners->mutex);
-            if (listeners->closed)
-                return;
-            for (const auto& [id, listener] : listeners->byId)
-                current.push_back(listener);
-        }
-        for (const auto& listener : current)
-            listener(*message);
-    });
-}
-
-ChangeNotifier::~ChangeNotifier()
-{
-    close();
-}
-
-void ChangeNotifier::publish(const ChangeMessage& message)
-{
-    {
-        std::lock_guard lock(m_listeners->mutex);
-        if (m_listeners->closed)
-            return;
-    }
-    m_endpoint->post(message.toJson());
-}
-
-std::function<void()> ChangeNotifier::subscribe(Listener listener)
-{
-    std::lock_guard lock(m_listeners->mutex);
-    const auto id = m_listeners->nextId++;
-    m_listeners->byId.emplace(id, std::move(listener));
-    std::weak_ptr<Listeners> weak = m_listeners;
-    return [weak, id] {
-        if (auto listeners = weak.lock()) {
-            std::lock_guard unsubscribeLock(listeners->mutex);
-            listeners->byId.erase(id);
-        }
-    };
-}
-
-void ChangeNotifier::close()
-{
-    {
-        std::lock_guard lock(m_listeners->mutex);
-        if (m_listeners->closed)
-            return;
-        m_listeners->closed = true;
-        m_listeners->byId.clear();
-    }
-    m_endpoint->close();
 }
 
 } // namespace qv::runtime

@@ -1,13 +1,9 @@
 #pragma once
 
 #include "foundation/Json.h"
-#include "platform/Channel.h"
+#include "platform/MessageChannel.h"
 
 #include <cstdint>
-#include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,36 +27,7 @@ struct ChangeMessage
     friend bool operator==(const ChangeMessage&, const ChangeMessage&) = default;
 };
 
-// Announces event changes to every other open window and hears theirs. Listeners run on the
-// dispatcher the channel endpoint was opened with (the service loop); malformed messages are
-// dropped silently.
-class ChangeNotifier
-{
-public:
-    using Listener = std::function<void(const ChangeMessage&)>;
-
-    explicit ChangeNotifier(std::shared_ptr<platform::ChannelEndpoint> endpoint);
-    ~ChangeNotifier();
-    ChangeNotifier(const ChangeNotifier&) = delete;
-    ChangeNotifier& operator=(const ChangeNotifier&) = delete;
-
-    void publish(const ChangeMessage& message);
-    // Answers the function that removes exactly this listener.
-    std::function<void()> subscribe(Listener listener);
-    // Removes every listener and leaves the channel. Idempotent.
-    void close();
-
-private:
-    struct Listeners
-    {
-        std::mutex mutex;
-        std::map<std::uint64_t, Listener> byId;
-        std::uint64_t nextId = 1;
-        bool closed = false;
-    };
-
-    std::shared_ptr<platform::ChannelEndpoint> m_endpoint;
-    std::shared_ptr<Listeners> m_listeners;
-};
+// Announces event changes to every other open window and hears theirs.
+using ChangeNotifier = platform::MessageChannel<ChangeMessage>;
 
 } // namespace qv::runtime
