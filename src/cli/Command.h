@@ -31,6 +31,8 @@ public:
     [[nodiscard]] virtual std::string usage() const = 0;
     // Options the command accepts (without "--"); anything else is refused.
     [[nodiscard]] virtual std::vector<std::string> options() const { return {}; }
+    // Of those, the ones that take a value, given as "--name=value" or "--name value".
+    [[nodiscard]] virtual std::vector<std::string> valueOptions() const { return {}; }
     // Exit status: 0 on success.
     virtual int run(const CommandLine& line, Console& console) = 0;
 };

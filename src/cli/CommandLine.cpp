@@ -4,19 +4,27 @@
 
 namespace qv::cli {
 
-CommandLine CommandLine::parse(const std::vector<std::string>& arguments)
+CommandLine CommandLine::parse(const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& valueOptions)
 {
     CommandLine line;
     bool optionsEnded = false;
-    for (const auto& argument : arguments) {
+    const auto takesValue = [&](const std::string& name) {
+        return std::find(valueOptions.begin(), valueOptions.end(), name) != valueOptions.end();
+    };
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const auto& argument = arguments[index];
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && argument.starts_with("--") && argument.size() > 2) {
             const auto equals = argument.find('=');
-            if (equals == std::string::npos)
-                line.m_options[argument.substr(2)] = "";
+            const auto name = argument.substr(2, equals == std::string::npos ? equals : equals - 2);
+            if (equals != std::string::npos)
+                line.m_options[name] = argument.substr(equals + 1);
+            else if (takesValue(name) && index + 1 < arguments.size())
+                line.m_options[name] = arguments[++index];
             else
-                line.m_options[argument.substr(2, equals - 2)] = argument.substr(equals + 1);
+                line.m_options[name] = "";
         } else if (!optionsEnded && argument == "-h") {
             line.m_options["help"] = "";
         } else {

@@ -8,11 +8,13 @@
 namespace qv::cli {
 
 // Arguments after the command name, split into options ("--name=value", "--flag") and
-// positional words. "--" ends option parsing.
+// positional words. "--" ends option parsing. An option named in `valueOptions` may also take
+// its value from the next argument ("--players 16").
 class CommandLine
 {
 public:
-    static CommandLine parse(const std::vector<std::string>& arguments);
+    static CommandLine parse(const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& valueOptions = {});
 
     [[nodiscard]] bool has(const std::string& option) const { return m_options.contains(option); }
     [[nodiscard]] std::optional<std::string> value(const std::string& option) const;

@@ -2,6 +2,8 @@
 
 #include "commands/CheckCommand.h"
 #include "commands/InfoCommand.h"
+#include "commands/MatchCommand.h"
+#include "commands/SimulateMatchingCommand.h"
 
 #include <iomanip>
 #include <ostream>
@@ -13,6 +15,8 @@ std::vector<std::unique_ptr<Command>> allCommands()
     std::vector<std::unique_ptr<Command>> commands;
     commands.push_back(std::make_unique<InfoCommand>());
     commands.push_back(std::make_unique<CheckCommand>());
+    commands.push_back(std::make_unique<MatchCommand>());
+    commands.push_back(std::make_unique<SimulateMatchingCommand>());
     return commands;
 }
 
@@ -25,7 +29,7 @@ void printOverview(std::ostream& out)
            "does (QUORVEL_DATA_ROOT, portable mode, or the per-user location) and refuses to run\n"
            "while the program has it open.\n\nCommands:\n";
     for (const auto& command : allCommands())
-        out << "  " << std::left << std::setw(12) << command->name() << command->summary() << "\n";
+        out << "  " << std::left << std::setw(20) << command->name() << command->summary() << "\n";
     out << "\nRun \"quorvel-cli <command> --help\" for a command's options.\n";
 }
 
@@ -40,7 +44,8 @@ int runCli(const std::vector<std::string>& arguments, Console& console)
     for (auto& command : allCommands()) {
         if (command->name() != arguments[0])
             continue;
-        const auto line = CommandLine::parse({arguments.begin() + 1, arguments.end()});
+        const auto line =
+            CommandLine::parse({arguments.begin() + 1, arguments.end()}, command->valueOptions());
         if (line.has("help")) {
             console.out << command->usage();
             return 0;

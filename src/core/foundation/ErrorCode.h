@@ -54,7 +54,8 @@ namespace qv {
     X(INVALID_VALIDATION_POLICY, "Validation policy contains a disallowed relaxation priority.")  \
     X(ENGINE_ADAPTATION_FAILED, "Board proposal could not be adapted.")                            \
     X(INVALID_ENGINE_RESPONSE, "Engine response could not be mapped.")                             \
-    X(INVALID_ENGINE_OPTIONS, "The matching engine options are invalid.")
+    X(INVALID_ENGINE_OPTIONS, "The matching engine options are invalid.")                         \
+    X(MATCHING_REQUEST_FAILED, "The matching request failed.")
 
 enum class ErrorCode {
 #define QV_ERROR_CODE_ENUM(name, message) name,
