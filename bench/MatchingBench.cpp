@@ -1,135 +1,202 @@
-// Times whole-round generation on realistic club nights: a mix of skill levels and genders, a
-// keep-together pair, and three rounds already played so that fairness, streaks and partner
-// histories all take part.
-#include "matching/engine/CandidateKey.h"
+// Times matching as the club night asks it, through the adapter: projecting the stored night,
+// the search and mapping the answer. Nights are generated and played round by round through
+// matching (quorvel-cli simulate-matching plays the same nights), with no history or with 40
+// rounds already played, in doubles at 16/4, 40/8, 80/12 and 120/20 players/courts and in
+// singles at 24/12 and 120/20. Three requests per night:
+//   round       a whole round for every court of a timed night (the next one, while the present
+//               round plays);
+//   court       the next game for one court of a game-by-game night;
+//   validation  one proposed game checked against the night.
+// Besides the mean time, each reports the median and 95th percentile of its iterations and the
+// most heap memory one request held at once (peak_MB, counted by the allocator below).
 #include "matching/engine/MatchingEngine.h"
+#include "runtime/matching/MatchingAdapter.h"
+#include "runtime/projection/SnapshotBuilder.h"
+#include "simulation/NightSimulation.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
-#include <random>
-
-using namespace qv::matching;
+#include <chrono>
+#include <cstdlib>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <new>
+#include <tuple>
 
 namespace {
 
-constexpr Instant kStart = 1'700'000'000'000;
-constexpr Instant kRound = 15 * 60'000;
+// Heap bytes in use and the most in use since the last reset; the benchmark is single-threaded.
+std::size_t g_liveBytes = 0;
+std::size_t g_peakBytes = 0;
 
-void recordRound(EngineSnapshot& snapshot, const RoundPlan& plan)
+void* allocate(std::size_t size)
 {
-    const Instant start = snapshot.now;
-    const Instant end = start + kRound;
-    std::vector<std::string> onCourt;
-    for (const auto& assignment : plan.assignments) {
-        const auto& match = assignment.match;
-        std::vector<std::string_view> ids(match.players.begin(), match.players.end());
-        const auto group = groupKey(ids);
-        for (auto& player : snapshot.event.players) {
-            const auto place = std::find(match.players.begin(), match.players.end(), player.id);
-            if (place == match.players.end())
-                continue;
-            const bool firstTeam =
-                match.teams
-                && std::find(match.teams->team1.begin(), match.teams->team1.end(), player.id)
-                       != match.teams->team1.end();
-            auto& session = player.session;
-            ++session.gamesPlayed;
-            session.playingSeconds += static_cast<double>(kRound) / 1000;
-            ++session.courtHistory[assignment.courtId];
-            auto& groupTally = session.groups[group];
-            ++groupTally.games;
-            groupTally.playedAt.push_back(start);
-            if (match.teams) {
-                const auto& mine = firstTeam ? match.teams->team1 : match.teams->team2;
-                const auto& theirs = firstTeam ? match.teams->team2 : match.teams->team1;
-                for (const auto& mate : mine) {
-                    if (mate != player.id) {
-                        ++session.partners[mate].games;
-                        session.partners[mate].playedAt.push_back(start);
-                    }
-                }
-                for (const auto& opponent : theirs) {
-                    ++session.opponents[opponent].games;
-                    session.opponents[opponent].playedAt.push_back(start);
-                }
-            }
-            onCourt.push_back(player.id);
-        }
-    }
-    for (auto& player : snapshot.event.players) {
-        const bool played = std::find(onCourt.begin(), onCourt.end(), player.id) != onCourt.end();
-        player.session.consecutiveGames = played ? player.session.consecutiveGames + 1 : 0;
-        if (played)
-            player.availableSince = end;
-    }
-    snapshot.now = end;
+    void* pointer = std::malloc(size == 0 ? 1 : size);
+    if (pointer == nullptr)
+        throw std::bad_alloc();
+    g_liveBytes += malloc_usable_size(pointer);
+    g_peakBytes = std::max(g_peakBytes, g_liveBytes);
+    return pointer;
 }
 
-EngineSnapshot clubNight(std::size_t playerCount, std::size_t courtCount)
+void release(void* pointer) noexcept
 {
-    EngineSnapshot snapshot;
-    snapshot.event.id = "night";
-    snapshot.event.mode = EventMode::TIMER_BASED;
-    snapshot.event.format = MatchFormat::DOUBLES;
-    snapshot.event.startedAt = kStart;
-    snapshot.now = kStart;
-    std::mt19937 random(2024);
-    for (std::size_t number = 1; number <= playerCount; ++number) {
-        EnginePlayer player;
-        player.id = fmt::format("player-{:03}", number);
-        player.skillLevel = static_cast<std::int64_t>(1 + random() % 10);
-        player.gender = random() % 2 == 0 ? Gender::FEMALE : Gender::MALE;
-        player.availableSince = kStart;
-        player.availability.events.push_back({player.id, AvailabilityEventType::ARRIVED, kStart});
-        snapshot.event.players.push_back(std::move(player));
-    }
-    for (std::size_t number = 1; number <= courtCount; ++number) {
-        EngineCourt court;
-        court.id = fmt::format("court-{}", number);
-        court.format = MatchFormat::DOUBLES;
-        snapshot.event.courts.push_back(std::move(court));
-    }
-    snapshot.event.constraints = EngineConstraints{{{"player-003", "player-011"}}};
-
-    const auto engine = MatchingEngine::create().value();
-    for (int round = 0; round < 3; ++round)
-        recordRound(snapshot, engine.generateRound(snapshot).plan);
-    return snapshot;
-}
-
-void generateRound(benchmark::State& state)
-{
-    const auto snapshot = clubNight(static_cast<std::size_t>(state.range(0)),
-                                    static_cast<std::size_t>(state.range(1)));
-    const auto engine = MatchingEngine::create().value();
-    DiagnosticSummary trace;
-    for (auto _ : state) {
-        auto answer = engine.generateRound(snapshot, &trace);
-        benchmark::DoNotOptimize(answer);
-    }
-    state.counters["matches"] =
-        static_cast<double>(engine.generateRound(snapshot).plan.assignments.size());
-    state.counters["passes"] = static_cast<double>(trace.passCount.value_or(0));
-}
-
-void getNextMatch(benchmark::State& state)
-{
-    auto snapshot = clubNight(static_cast<std::size_t>(state.range(0)), 1);
-    snapshot.event.mode = EventMode::GAME_BASED;
-    const auto engine = MatchingEngine::create().value();
-    for (auto _ : state) {
-        auto answer = engine.getNextMatch(snapshot, "court-1");
-        benchmark::DoNotOptimize(answer);
-    }
+    if (pointer == nullptr)
+        return;
+    g_liveBytes -= malloc_usable_size(pointer);
+    std::free(pointer);
 }
 
 } // namespace
 
-BENCHMARK(generateRound)
-    ->ArgNames({"players", "courts"})
-    ->ArgsProduct({{16, 24, 40}, {4, 6, 8}})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(getNextMatch)->ArgNames({"players"})->Arg(24)->Arg(40)->Unit(benchmark::kMillisecond);
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+void operator delete(void* pointer) noexcept
+{
+    release(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    release(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    release(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept
+{
+    release(pointer);
+}
+
+using namespace qv;
+using matching::MatchFormat;
+
+namespace {
+
+const runtime::MatchingAdapter& adapter()
+{
+    static const runtime::MatchingAdapter instance;
+    return instance;
+}
+
+// One generated night at the moment its next round is asked for.
+struct Night
+{
+    matching::MatchingSnapshot timed;     // the present round still on court
+    matching::MatchingSnapshot gameBased; // the same records, every court free, game by game
+    matching::RoundSelection selection;
+    domain::ProposedGame game; // the first game matching proposes for the next round
+};
+
+const Night& night(int players, int courts, bool singles, int history)
+{
+    static std::map<std::tuple<int, int, bool, int>, std::unique_ptr<Night>> nights;
+    auto& slot = nights[{players, courts, singles, history}];
+    if (slot)
+        return *slot;
+    simulation::SimulationOptions options;
+    options.players = players;
+    options.courts = courts;
+    options.rounds = std::max(history, 1);
+    options.format = singles ? MatchFormat::SINGLES : MatchFormat::DOUBLES;
+    simulation::SimulatedNight simulated(options);
+    for (int round = 0; round < history; ++round)
+        (void)simulated.playWithMatching(adapter());
+
+    auto prepared = std::make_unique<Night>();
+    prepared->timed = simulated.snapshot();
+    prepared->selection = simulated.nextSelection();
+    prepared->gameBased = prepared->timed;
+    prepared->gameBased.event.mode = matching::EventMode::GAME_BASED;
+    runtime::presentPlayingGamesAsFinished(prepared->gameBased);
+    const auto decision = adapter().generateRound(prepared->timed, prepared->selection);
+    if (decision && decision->round && !decision->round->assignments.empty())
+        prepared->game = decision->round->assignments.front();
+    slot = std::move(prepared);
+    return *slot;
+}
+
+// Runs `request` once per iteration and reports the spread of its times and its peak memory.
+template <typename Request>
+void measure(benchmark::State& state, Request&& request)
+{
+    std::vector<double> milliseconds;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        const std::size_t before = g_liveBytes;
+        g_peakBytes = before;
+        const auto start = std::chrono::steady_clock::now();
+        auto answer = request();
+        const auto stop = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(answer);
+        peak = std::max(peak, g_peakBytes - before);
+        milliseconds.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    const auto at = [&](double share) {
+        const auto index = static_cast<std::size_t>(share * static_cast<double>(milliseconds.size() - 1));
+        return milliseconds[index];
+    };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+}
+
+const Night& nightOf(const benchmark::State& state)
+{
+    return night(static_cast<int>(state.range(0)),
+                 static_cast<int>(state.range(1)),
+                 state.range(2) != 0,
+                 static_cast<int>(state.range(3)));
+}
+
+void round(benchmark::State& state)
+{
+    const auto& prepared = nightOf(state);
+    const auto first = adapter().generateRound(prepared.timed, prepared.selection);
+    if (!first || !first->round) {
+        state.SkipWithError("no round");
+        return;
+    }
+    state.counters["matches"] = static_cast<double>(first->round->assignments.size());
+    measure(state, [&] { return adapter().generateRound(prepared.timed, prepared.selection); });
+}
+
+void court(benchmark::State& state)
+{
+    const auto& prepared = nightOf(state);
+    measure(state, [&] { return adapter().getNextMatch(prepared.gameBased, "court-01"); });
+}
+
+void validation(benchmark::State& state)
+{
+    const auto& prepared = nightOf(state);
+    measure(state, [&] { return adapter().validateProposedGame(prepared.timed, prepared.game); });
+}
+
+void nights(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({"players", "courts", "singles", "history"});
+    for (const int history : {0, 40}) {
+        for (const auto& [players, courts] : {std::pair{16, 4}, {40, 8}, {80, 12}, {120, 20}})
+            benchmark->Args({players, courts, 0, history});
+        for (const auto& [players, courts] : {std::pair{24, 12}, {120, 20}})
+            benchmark->Args({players, courts, 1, history});
+    }
+    benchmark->Unit(benchmark::kMillisecond)->MinTime(1.0);
+}
+
+} // namespace
+
+BENCHMARK(round)->Apply(nights);
+BENCHMARK(court)->Apply(nights);
+BENCHMARK(validation)->Apply(nights);
 
 BENCHMARK_MAIN();

@@ -166,12 +166,15 @@ std::vector<std::size_t> selectPool(const EngineContext& context,
     return pool;
 }
 
-std::vector<PoolCandidate> buildCandidates(std::size_t poolSize, MatchFormat format)
+SearchVector<PoolCandidate> buildCandidates(std::size_t poolSize, MatchFormat format)
 {
     const std::size_t size = groupSize(format);
     QV_ASSERT_MSG(size > 0, "size must be a positive integer");
     QV_ASSERT(poolSize <= 64);
-    std::vector<PoolCandidate> candidates;
+    auto candidates = searchVector<PoolCandidate>();
+    const std::size_t n = poolSize;
+    candidates.reserve(size == 2 ? n * (n - std::min<std::size_t>(n, 1)) / 2
+                                 : (n < 4 ? 0 : 3 * (n * (n - 1) * (n - 2) * (n - 3) / 24)));
     std::uint32_t group = 0;
     const auto bit = [](std::size_t position) { return std::uint64_t{1} << position; };
     const auto place = [](std::size_t position) { return static_cast<std::uint8_t>(position); };

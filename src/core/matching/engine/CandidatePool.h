@@ -1,6 +1,7 @@
 #pragma once
 
 #include "matching/engine/EngineContext.h"
+#include "matching/engine/SearchMemory.h"
 
 #include <array>
 #include <cstddef>
@@ -36,6 +37,6 @@ struct PoolCandidate
 
 // Every pair (singles) or every four players with their three team splits (doubles), in
 // lexicographic order of their pool positions.
-std::vector<PoolCandidate> buildCandidates(std::size_t poolSize, MatchFormat format);
+SearchVector<PoolCandidate> buildCandidates(std::size_t poolSize, MatchFormat format);
 
 } // namespace qv::matching

@@ -4,6 +4,7 @@
 #include "matching/engine/CandidateKey.h"
 #include "matching/engine/ConstraintValidator.h"
 #include "matching/engine/HistoryAnalyzer.h"
+#include "matching/engine/InlineVector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,9 @@ struct OrientedPair
     Place first;
     Place second;
 };
+
+// Two teams of two have two partner pairs and four opponent pairs.
+using PairList = InlineVector<OrientedPair, 6>;
 
 // Orders pairs of players by their key (first id, ":", second id). Pairs of known players with
 // uniform ids order like their ranks, so the key strings are only built otherwise.
@@ -81,21 +85,20 @@ public:
     }
 
     // Sorted by key, duplicates removed.
-    void normalise(std::vector<OrientedPair>& pairs) const
+    void normalise(PairList& pairs) const
     {
         std::sort(pairs.begin(), pairs.end(), [this](const auto& a, const auto& b) {
             return compare(a, b) < 0;
         });
-        pairs.erase(
-            std::unique(pairs.begin(),
-                        pairs.end(),
-                        [this](const auto& a, const auto& b) { return compare(a, b) == 0; }),
-            pairs.end());
+        pairs.truncate(
+            std::unique(pairs.begin(), pairs.end(), [this](const auto& a, const auto& b) {
+                return compare(a, b) == 0;
+            }));
     }
 
-    std::vector<OrientedPair> partnerPairs(const CandidateView& candidate) const
+    PairList partnerPairs(const CandidateView& candidate) const
     {
-        std::vector<OrientedPair> pairs;
+        PairList pairs;
         if (candidate.format != MatchFormat::DOUBLES || !candidate.hasTeams)
             return pairs;
         for (const auto team : {candidate.team1, candidate.team2}) {
@@ -108,9 +111,9 @@ public:
         return pairs;
     }
 
-    std::vector<OrientedPair> opponentPairs(const CandidateView& candidate) const
+    PairList opponentPairs(const CandidateView& candidate) const
     {
-        std::vector<OrientedPair> pairs;
+        PairList pairs;
         if (candidate.format == MatchFormat::SINGLES) {
             for (std::size_t i = 0; i < candidate.players.size(); ++i) {
                 for (std::size_t j = i + 1; j < candidate.players.size(); ++j)
@@ -135,11 +138,13 @@ class Scorer
 public:
     Scorer(const EngineContext& context,
            const CandidateView& candidate,
-           std::vector<ScoreReason>* reasons)
+           std::vector<ScoreReason>* reasons,
+           std::optional<double> knownGroupPenalty = std::nullopt)
         : m_context(context)
         , m_rules(context.rules())
         , m_candidate(candidate)
         , m_reasons(reasons)
+        , m_knownGroupPenalty(knownGroupPenalty)
     {
         for (const auto& place : candidate.players) {
             if (place.index)
@@ -164,14 +169,13 @@ public:
     {
         if (!m_rules.courtVariety.enabled)
             return 100;
-        std::vector<std::int64_t> appearances;
-        appearances.reserve(m_known.size());
+        InlineVector<std::int64_t, 4> appearances;
         for (const auto index : m_known) {
             const auto& history = m_context.player(index).session.courtHistory;
             const auto found = history.find(courtId);
             appearances.push_back(found == history.end() ? 0 : found->second);
         }
-        const double value = courtVarietyValue(appearances);
+        const double value = courtVarietyValue(std::span(appearances.data(), appearances.size()));
         reason(ReasonCategory::COURT_VARIETY, "Candidate court-variety utility", value, allIds());
         return value;
     }
@@ -179,13 +183,14 @@ public:
 private:
     [[nodiscard]] bool wantReasons() const { return m_reasons != nullptr; }
 
+    // The message is only turned into text when reasons are asked for.
     void reason(ReasonCategory category,
-                std::string message,
+                std::string_view message,
                 double value,
                 std::vector<std::string> players) const
     {
         if (m_reasons)
-            m_reasons->push_back({category, std::move(message), value, std::move(players)});
+            m_reasons->push_back({category, std::string(message), value, std::move(players)});
     }
 
     [[nodiscard]] std::vector<std::string> allIds() const
@@ -343,7 +348,7 @@ private:
             return;
 
         double largest = 0;
-        const auto sumPairs = [&](PairKind kind, const std::vector<OrientedPair>& pairs) {
+        const auto sumPairs = [&](PairKind kind, const PairList& pairs) {
             double total = 0;
             for (const auto& pair : pairs) {
                 const double penalty = m_context.pairPenalty(kind, pair.first, pair.second);
@@ -357,15 +362,8 @@ private:
         const double opponentPenalty =
             sumPairs(PairKind::Opponents, order.opponentPairs(m_candidate));
 
-        std::vector<std::string_view> ids;
-        std::vector<const PlayerSession*> sessions;
-        for (const auto& place : m_candidate.players) {
-            ids.push_back(place.id);
-            if (place.index)
-                sessions.push_back(&m_context.player(*place.index).session);
-        }
-        const double group = groupPenalty(
-            groupKey(ids), sessions, m_context.now(), m_context.historyHalfLifeSeconds());
+        const double group =
+            m_knownGroupPenalty ? *m_knownGroupPenalty : candidateGroupPenalty(m_context, m_candidate);
         largest = std::max(largest, group);
 
         if (partnerOn) {
@@ -481,7 +479,8 @@ private:
     const MatchingRules& m_rules;
     const CandidateView& m_candidate;
     std::vector<ScoreReason>* m_reasons;
-    std::vector<std::size_t> m_known;
+    std::optional<double> m_knownGroupPenalty;
+    InlineVector<std::size_t, 4> m_known;
 };
 
 } // namespace
@@ -497,11 +496,27 @@ double courtVarietyValue(std::span<const std::int64_t> appearances)
     return clampScore(100 / (1 + mean));
 }
 
+double candidateGroupPenalty(const EngineContext& context, const CandidateView& candidate)
+{
+    InlineVector<std::string_view, 4> ids;
+    InlineVector<const PlayerSession*, 4> sessions;
+    for (const auto& place : candidate.players) {
+        ids.push_back(place.id);
+        if (place.index)
+            sessions.push_back(&context.player(*place.index).session);
+    }
+    return groupPenalty(groupKey(std::span(ids.data(), ids.size())),
+                        std::span(sessions.data(), sessions.size()),
+                        context.now(),
+                        context.historyHalfLifeSeconds());
+}
+
 CandidateScore scoreWithoutCourt(const EngineContext& context,
                                  const CandidateView& candidate,
-                                 std::vector<ScoreReason>* reasons)
+                                 std::vector<ScoreReason>* reasons,
+                                 std::optional<double> groupPenalty)
 {
-    return Scorer(context, candidate, reasons).scoreAll();
+    return Scorer(context, candidate, reasons, groupPenalty).scoreAll();
 }
 
 double scoreCourtVariety(const EngineContext& context,

@@ -6,6 +6,7 @@
 #include "matching/engine/EngineResults.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,9 +22,15 @@ namespace qv::matching {
 // that part once and adds court variety per court. Reasons are only built when asked for, and
 // come in the fixed order fairness, relationships, skill, partner, opponent, group, recent
 // repeat, gender, waiting, consecutive games (and court variety last).
+// `groupPenalty`, when given, is the candidate's group penalty as candidateGroupPenalty gives
+// it: the same for every split of the same players, so the search works it out once per group.
 CandidateScore scoreWithoutCourt(const EngineContext& context,
                                  const CandidateView& candidate,
-                                 std::vector<ScoreReason>* reasons = nullptr);
+                                 std::vector<ScoreReason>* reasons = nullptr,
+                                 std::optional<double> groupPenalty = std::nullopt);
+
+// The weighted games the candidate's exact group of players has played together.
+double candidateGroupPenalty(const EngineContext& context, const CandidateView& candidate);
 
 double scoreCourtVariety(const EngineContext& context,
                          const CandidateView& candidate,

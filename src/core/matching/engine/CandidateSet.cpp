@@ -6,6 +6,9 @@
 #include "matching/engine/ConstraintValidator.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
 
 namespace qv::matching {
 
@@ -16,25 +19,66 @@ CandidateSet::CandidateSet(const EngineContext& context,
     , m_format(format)
     , m_pool(std::move(pool))
     , m_candidates(buildCandidates(m_pool.size(), format))
+    , m_required(searchMemory())
+    , m_codes(searchMemory())
+    , m_baseScores(searchMemory())
+    , m_groupPenalties(searchMemory())
+    , m_groupByRank(searchMemory())
+    , m_scored(searchMemory())
+    , m_packedKeys(searchMemory())
 {
     const std::size_t count = m_candidates.size();
-    m_violations.resize(count);
     m_required.resize(count);
     m_codes.resize(count);
     m_baseScores.resize(count);
     m_scored.assign(count, false);
-    m_keys.resize(count);
+    m_groupPenalties.assign(count == 0 ? 0 : m_candidates.back().group + 1,
+                            std::numeric_limits<double>::quiet_NaN());
+    m_groupByRank.resize(m_groupPenalties.size());
+    for (const auto& candidate : m_candidates)
+        m_groupByRank[memberRank(candidate.members)] = candidate.group;
 
     packKeys();
 
     std::array<Place, 4> storage;
+    // Pool players are eligible (known, available, each once) and candidates are drawn in the
+    // event's format, so only the rules between players can be broken.
+    ViolationSummarizer summarizer(context);
     for (std::size_t index = 0; index < count; ++index) {
-        m_violations[index] = findViolations(context, view(index, storage), std::nullopt);
-        for (const auto& violation : m_violations[index]) {
-            m_required[index].insert(violation.priority);
-            m_codes[index] |= 1u << static_cast<unsigned>(violation.code);
-        }
+        const auto summary = summarizer.summarizeWellFormed(view(index, storage));
+        m_required[index] = summary.required;
+        m_codes[index] = summary.codes;
     }
+}
+
+std::vector<Violation> CandidateSet::violations(std::size_t index) const
+{
+    std::array<Place, 4> storage;
+    return findViolations(m_context, view(index, storage), std::nullopt);
+}
+
+namespace {
+
+// (n choose k) for the pool positions 0..63 and group places 1..4.
+constexpr auto kChoose = [] {
+    std::array<std::array<std::size_t, 5>, 64> table{};
+    for (std::size_t n = 0; n < 64; ++n) {
+        table[n][0] = 1;
+        for (std::size_t k = 1; k < 5; ++k)
+            table[n][k] = n == 0 ? 0 : table[n - 1][k - 1] + table[n - 1][k];
+    }
+    return table;
+}();
+
+} // namespace
+
+std::size_t CandidateSet::memberRank(std::uint64_t members)
+{
+    std::size_t rank = 0;
+    std::size_t place = 0;
+    for (; members != 0; members &= members - 1)
+        rank += kChoose[static_cast<std::size_t>(std::countr_zero(members))][++place];
+    return rank;
 }
 
 void CandidateSet::packKeys()
@@ -83,7 +127,7 @@ void CandidateSet::packKeys()
     }
 }
 
-int CandidateSet::compareKeys(std::size_t first, std::size_t second)
+int CandidateSet::compareKeys(std::size_t first, std::size_t second) const
 {
     if (hasPackedKeys()) {
         const auto a = m_packedKeys[first];
@@ -97,7 +141,11 @@ const CandidateScore& CandidateSet::baseScore(std::size_t index)
 {
     if (!m_scored[index]) {
         std::array<Place, 4> storage;
-        m_baseScores[index] = scoreWithoutCourt(m_context, view(index, storage));
+        const auto candidate = view(index, storage);
+        double& groupPenalty = m_groupPenalties[m_candidates[index].group];
+        if (std::isnan(groupPenalty))
+            groupPenalty = candidateGroupPenalty(m_context, candidate);
+        m_baseScores[index] = scoreWithoutCourt(m_context, candidate, nullptr, groupPenalty);
         m_scored[index] = true;
     }
     return m_baseScores[index];
@@ -109,30 +157,33 @@ double CandidateSet::courtVariety(std::size_t index, std::string_view courtId)
     return scoreCourtVariety(m_context, view(index, storage), courtId);
 }
 
-std::vector<double> CandidateSet::courtVarieties(std::string_view courtId) const
+std::vector<std::int64_t> CandidateSet::appearancesOn(std::string_view courtId) const
 {
-    std::vector<double> values(m_candidates.size(), 100);
-    if (!m_context.rules().courtVariety.enabled)
-        return values;
-    std::vector<std::int64_t> appearancesOf;
-    appearancesOf.reserve(m_pool.size());
+    std::vector<std::int64_t> appearances;
+    appearances.reserve(m_pool.size());
     for (const auto playerIndex : m_pool) {
         const auto& history = m_context.player(playerIndex).session.courtHistory;
         const auto found = history.find(courtId);
-        appearancesOf.push_back(found == history.end() ? 0 : found->second);
+        appearances.push_back(found == history.end() ? 0 : found->second);
     }
-    std::array<std::int64_t, 4> appearances{};
-    for (std::size_t index = 0; index < m_candidates.size(); ++index) {
-        const auto& candidate = m_candidates[index];
-        for (std::size_t place = 0; place < candidate.size; ++place)
-            appearances[place] = appearancesOf[candidate.places[place]];
-        values[index] = courtVarietyValue(std::span(appearances.data(), candidate.size));
-    }
-    return values;
+    return appearances;
 }
 
-const std::string& CandidateSet::key(std::size_t index)
+double CandidateSet::courtVariety(std::size_t index, const std::vector<std::int64_t>& appearances) const
 {
+    if (!m_context.rules().courtVariety.enabled)
+        return 100;
+    const auto& candidate = m_candidates[index];
+    std::array<std::int64_t, 4> counts{};
+    for (std::size_t place = 0; place < candidate.size; ++place)
+        counts[place] = appearances[candidate.places[place]];
+    return courtVarietyValue(std::span(counts.data(), candidate.size));
+}
+
+const std::string& CandidateSet::key(std::size_t index) const
+{
+    if (m_keys.empty())
+        m_keys.resize(m_candidates.size());
     auto& key = m_keys[index];
     if (key.empty()) {
         const auto& candidate = m_candidates[index];

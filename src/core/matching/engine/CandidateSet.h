@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Assert.h"
 #include "matching/engine/CandidatePool.h"
 #include "matching/engine/CandidateView.h"
 #include "matching/engine/EngineContext.h"
@@ -14,9 +15,9 @@
 
 namespace qv::matching {
 
-// The candidates of one pool with what the search needs to know about each: its violations,
-// its score apart from court variety, and its key. Violations are worked out once for all
-// candidates; scores and keys on first use.
+// The candidates of one pool with what the search needs to know about each: which rules it
+// breaks, its score apart from court variety, and its key. Which rules are broken is worked out
+// once for all candidates; scores and keys on first use.
 //
 // The courts a search fills are available and of the event's format, so the court checks of
 // validation cannot fail for them: a candidate's violations are the same on every such court
@@ -46,21 +47,39 @@ public:
     {
         return m_required[index].within(relaxed);
     }
-    [[nodiscard]] const std::vector<Violation>& violations(std::size_t index) const
-    {
-        return m_violations[index];
-    }
+    // The candidate's violations in full (worked out again on each call: only a search that
+    // found nothing asks).
+    [[nodiscard]] std::vector<Violation> violations(std::size_t index) const;
     // The candidate's violation codes, one bit per code.
     [[nodiscard]] std::uint32_t violationCodes(std::size_t index) const { return m_codes[index]; }
 
-    // The score of every component but court variety.
+    [[nodiscard]] MatchFormat format() const { return m_format; }
+    // How many groups (sets of players) the candidates form, and the group that a set of pool
+    // players, given as bits of pool positions, forms. Every set of the group size is a group.
+    [[nodiscard]] std::size_t groupCount() const { return m_groupPenalties.size(); }
+    [[nodiscard]] std::uint32_t groupOf(std::uint64_t members) const
+    {
+        return m_groupByRank[memberRank(members)];
+    }
+
+    // The score of every component but court variety, worked out on first use.
     const CandidateScore& baseScore(std::size_t index);
-    // Court variety of every candidate for one court (100 each while the rule is off).
-    std::vector<double> courtVarieties(std::string_view courtId) const;
+    // The same for a candidate whose base score has been worked out already.
+    [[nodiscard]] const CandidateScore& knownBaseScore(std::size_t index) const
+    {
+        QV_ASSERT(m_scored[index]);
+        return m_baseScores[index];
+    }
     double courtVariety(std::size_t index, std::string_view courtId);
-    const std::string& key(std::size_t index);
+    // Each pool player's games on a court, by pool position, and a candidate's court variety
+    // from them (100 while the rule is off).
+    [[nodiscard]] std::vector<std::int64_t> appearancesOn(std::string_view courtId) const;
+    [[nodiscard]] double courtVariety(std::size_t index,
+                                      const std::vector<std::int64_t>& appearances) const;
+    [[nodiscard]] const std::string& key(std::size_t index) const;
+    [[nodiscard]] const std::string& knownKey(std::size_t index) const { return key(index); }
     // Compares two candidates' keys by code units (negative when the first is smaller).
-    int compareKeys(std::size_t first, std::size_t second);
+    [[nodiscard]] int compareKeys(std::size_t first, std::size_t second) const;
     // True when the candidate keys of this set order like their packed ranks (see below).
     [[nodiscard]] bool hasPackedKeys() const { return !m_packedKeys.empty(); }
     [[nodiscard]] std::uint64_t packedKey(std::size_t index) const { return m_packedKeys[index]; }
@@ -75,22 +94,28 @@ public:
 
 private:
     void packKeys();
+    // The combinatorial rank of a set of pool positions: the sum over its members, lowest
+    // first, of (position choose place), places counted from 1.
+    static std::size_t memberRank(std::uint64_t members);
 
     const EngineContext& m_context;
     MatchFormat m_format;
     std::vector<std::size_t> m_pool;
-    std::vector<PoolCandidate> m_candidates;
-    std::vector<std::vector<Violation>> m_violations;
+    SearchVector<PoolCandidate> m_candidates;
     // The priorities that must be relaxed for the candidate to be valid; ABSOLUTE never is.
-    std::vector<PrioritySet> m_required;
-    std::vector<std::uint32_t> m_codes;
-    std::vector<CandidateScore> m_baseScores;
-    std::vector<bool> m_scored;
-    std::vector<std::string> m_keys;
+    SearchVector<PrioritySet> m_required;
+    SearchVector<std::uint32_t> m_codes;
+    SearchVector<CandidateScore> m_baseScores;
+    // Each group's penalty, shared by its splits; NaN until worked out.
+    SearchVector<double> m_groupPenalties;
+    // Groups by the rank of their set of players among all sets of that size.
+    SearchVector<std::uint32_t> m_groupByRank;
+    SearchVector<bool> m_scored;
+    mutable std::vector<std::string> m_keys; // built on first use
     // When every pool id is printable ASCII of one length, a key's fields line up in every key,
     // so keys order like the tuple of their players' ranks (sorted), then their team keys'
     // ranks. The ranks are packed into one integer per candidate.
-    std::vector<std::uint64_t> m_packedKeys;
+    SearchVector<std::uint64_t> m_packedKeys;
 };
 
 } // namespace qv::matching

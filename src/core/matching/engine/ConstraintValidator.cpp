@@ -5,6 +5,7 @@
 #include "matching/engine/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -27,20 +28,25 @@ bool containsId(std::span<const Place> places, std::string_view id)
         places.begin(), places.end(), [id](const Place& place) { return place.id == id; });
 }
 
-std::vector<Place> distinctPlaces(std::span<const Place> places)
+void distinctPlaces(const EngineContext& context,
+                    std::span<const Place> places,
+                    std::vector<Place>& distinct)
 {
-    std::vector<Place> distinct;
-    distinct.reserve(places.size());
+    distinct.clear();
     for (const auto& place : places) {
-        if (!containsId(distinct, place.id))
+        const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const Place& other) {
+            return context.samePlayer(other, place);
+        });
+        if (!seen)
             distinct.push_back(place);
     }
-    return distinct;
 }
 
 // Whether the candidate has the shape its format demands: two distinct players in singles;
 // in doubles four distinct players split into two teams of two that hold exactly them.
-bool structureMatches(const CandidateView& candidate, std::size_t distinctCount)
+bool structureMatches(const EngineContext& context,
+                      const CandidateView& candidate,
+                      std::size_t distinctCount)
 {
     const std::size_t size = groupSize(candidate.format);
     if (candidate.players.size() != size || distinctCount != size)
@@ -49,27 +55,61 @@ bool structureMatches(const CandidateView& candidate, std::size_t distinctCount)
         return true;
     if (!candidate.hasTeams || candidate.team1.size() != 2 || candidate.team2.size() != 2)
         return false;
-    std::vector<Place> places(candidate.team1.begin(), candidate.team1.end());
-    places.insert(places.end(), candidate.team2.begin(), candidate.team2.end());
-    if (distinctPlaces(places).size() != 4)
-        return false;
+    const std::array<Place, 4> places{
+        candidate.team1[0], candidate.team1[1], candidate.team2[0], candidate.team2[1]};
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        for (std::size_t j = i + 1; j < places.size(); ++j) {
+            if (context.samePlayer(places[i], places[j]))
+                return false;
+        }
+    }
     return std::all_of(places.begin(), places.end(), [&](const Place& place) {
-        return containsId(candidate.players, place.id);
+        return std::any_of(candidate.players.begin(), candidate.players.end(), [&](const Place& p) {
+            return context.samePlayer(p, place);
+        });
     });
 }
 
+// Where the checks report what they find: every violation in full, or only which codes and
+// priorities occur (the search needs no more for its thousands of candidates, and building the
+// messages would cost more than the checks).
+struct FullReport
+{
+    std::vector<Violation>& violations;
+
+    template <typename Details>
+    void add(ViolationCode code, RulePriority priority, Details&& details)
+    {
+        auto [players, message] = details();
+        violations.push_back({code, priority, std::move(players), std::move(message), false});
+    }
+};
+
+struct SummaryReport
+{
+    ViolationSummary& summary;
+
+    template <typename Details>
+    void add(ViolationCode code, RulePriority priority, Details&&)
+    {
+        summary.required.insert(priority);
+        summary.codes |= 1u << static_cast<unsigned>(code);
+    }
+};
+
+using Details = std::pair<std::vector<std::string>, std::string>;
+
+template <typename Report>
 struct RuleChecker
 {
     const EngineContext& context;
     const CandidateView& candidate;
-    std::vector<Violation>& violations;
+    Report& report;
 
-    void add(ViolationCode code,
-             RulePriority priority,
-             std::vector<std::string> players,
-             std::string message) const
+    template <typename MakeDetails>
+    void add(ViolationCode code, RulePriority priority, MakeDetails&& details) const
     {
-        violations.push_back({code, priority, std::move(players), std::move(message), false});
+        report.add(code, priority, std::forward<MakeDetails>(details));
     }
 
     [[nodiscard]] bool onSameTeam(std::string_view first, std::string_view second) const
@@ -87,17 +127,17 @@ struct RuleChecker
             const bool hasSecond = containsId(candidate.players, second);
             if (!hasFirst && !hasSecond)
                 continue;
-            std::string ending;
+            const char* ending = nullptr;
             if (hasFirst != hasSecond)
                 ending = " must be selected together";
             else if (!onSameTeam(first, second))
                 ending = " must be on the same team";
             else
                 continue;
-            add(ViolationCode::KEEP_TOGETHER,
-                RulePriority::ABSOLUTE,
-                {std::string(first), std::string(second)},
-                std::string(first) + " and " + std::string(second) + ending);
+            add(ViolationCode::KEEP_TOGETHER, RulePriority::ABSOLUTE, [&] {
+                return Details{{std::string(first), std::string(second)},
+                               std::string(first) + " and " + std::string(second) + ending};
+            });
         }
     }
 
@@ -145,10 +185,11 @@ struct RuleChecker
                 if (seen)
                     continue;
                 reported.push_back({code, first, second});
-                add(code,
-                    rule.priority,
-                    {std::string(first), std::string(second)},
-                    std::string(first) + verb + std::string(second) + " in the same match");
+                add(code, rule.priority, [&] {
+                    return Details{{std::string(first), std::string(second)},
+                                   std::string(first) + verb + std::string(second)
+                                       + " in the same match"};
+                });
             }
         }
     }
@@ -169,10 +210,11 @@ struct RuleChecker
             });
         const auto spread = static_cast<double>(skillOf(*highest) - skillOf(*lowest));
         if (spread > rule.maxIndividualSpread) {
-            add(ViolationCode::SKILL_SPREAD,
-                rule.priority,
-                idsOf(candidate.players),
-                "Candidate skill spread exceeds " + formatNumber(rule.maxIndividualSpread));
+            add(ViolationCode::SKILL_SPREAD, rule.priority, [&] {
+                return Details{idsOf(candidate.players),
+                               "Candidate skill spread exceeds "
+                                   + formatNumber(rule.maxIndividualSpread)};
+            });
         }
         if (candidate.format == MatchFormat::DOUBLES) {
             std::int64_t first = 0;
@@ -183,10 +225,11 @@ struct RuleChecker
                 second += skillOf(place);
             const auto difference = static_cast<double>(std::llabs(first - second));
             if (difference > rule.maxTeamSkillDifference) {
-                add(ViolationCode::TEAM_SKILL_DIFFERENCE,
-                    rule.priority,
-                    idsOf(candidate.players),
-                    "Team skill difference exceeds " + formatNumber(rule.maxTeamSkillDifference));
+                add(ViolationCode::TEAM_SKILL_DIFFERENCE, rule.priority, [&] {
+                    return Details{idsOf(candidate.players),
+                                   "Team skill difference exceeds "
+                                       + formatNumber(rule.maxTeamSkillDifference)};
+                });
             }
         }
     }
@@ -222,10 +265,10 @@ struct RuleChecker
                 return distance == 0 || (distance == 2 && rule.allowImperfectRatio);
             });
         if (!allowed) {
-            add(ViolationCode::GENDER_RATIO,
-                rule.priority,
-                idsOf(candidate.players),
-                "Candidate does not match an allowed gender ratio");
+            add(ViolationCode::GENDER_RATIO, rule.priority, [&] {
+                return Details{idsOf(candidate.players),
+                               "Candidate does not match an allowed gender ratio"};
+            });
         }
     }
 
@@ -234,79 +277,81 @@ struct RuleChecker
         const auto& rules = context.rules();
         if (!rules.consecutiveGames.enabled || !rules.maxConsecutiveGames)
             return;
-        std::vector<std::string> onStreak;
-        for (const auto& place : candidate.players) {
-            if (context.player(*place.index).session.consecutiveGames >= *rules.maxConsecutiveGames)
-                onStreak.emplace_back(place.id);
-        }
-        if (!onStreak.empty()) {
-            add(ViolationCode::MAX_CONSECUTIVE_GAMES,
-                rules.consecutiveGames.priority,
-                std::move(onStreak),
-                "Candidate would exceed the consecutive-game limit");
+        const auto onStreak = [&](const Place& place) {
+            return context.player(*place.index).session.consecutiveGames
+                   >= *rules.maxConsecutiveGames;
+        };
+        if (std::any_of(candidate.players.begin(), candidate.players.end(), onStreak)) {
+            add(ViolationCode::MAX_CONSECUTIVE_GAMES, rules.consecutiveGames.priority, [&] {
+                std::vector<std::string> players;
+                for (const auto& place : candidate.players) {
+                    if (onStreak(place))
+                        players.emplace_back(place.id);
+                }
+                return Details{std::move(players),
+                               "Candidate would exceed the consecutive-game limit"};
+            });
         }
     }
 };
 
-} // namespace
-
-std::vector<Violation> findViolations(const EngineContext& context,
-                                      const CandidateView& candidate,
-                                      std::optional<std::string_view> courtId)
+// Every rule in order, reported to `report`. `distinct` is scratch space for the candidate's
+// distinct players.
+template <typename Report>
+void checkRules(const EngineContext& context,
+                const CandidateView& candidate,
+                std::optional<std::string_view> courtId,
+                Report& report,
+                std::vector<Place>& distinct)
 {
-    std::vector<Violation> violations;
-    RuleChecker checker{context, candidate, violations};
-    const auto distinct = distinctPlaces(candidate.players);
+    const RuleChecker<Report> checker{context, candidate, report};
+    distinctPlaces(context, candidate.players, distinct);
     const auto distinctIds = [&] { return idsOf(distinct); };
 
     if (distinct.size() != candidate.players.size()) {
-        checker.add(ViolationCode::DUPLICATE_PLAYER,
-                    RulePriority::ABSOLUTE,
-                    distinctIds(),
-                    "Candidate contains duplicate players");
+        checker.add(ViolationCode::DUPLICATE_PLAYER, RulePriority::ABSOLUTE, [&] {
+            return Details{distinctIds(), "Candidate contains duplicate players"};
+        });
     }
 
     const bool formatMatches =
-        candidate.format == context.event().format && structureMatches(candidate, distinct.size());
+        candidate.format == context.event().format && structureMatches(context, candidate, distinct.size());
     bool courtFormatMatches = true;
     if (courtId) {
         const auto* court = context.findCourt(*courtId);
         if (!court) {
-            checker.add(ViolationCode::UNKNOWN_COURT,
-                        RulePriority::ABSOLUTE,
-                        {},
-                        "Unknown court: " + std::string(*courtId));
+            checker.add(ViolationCode::UNKNOWN_COURT, RulePriority::ABSOLUTE, [&] {
+                return Details{{}, "Unknown court: " + std::string(*courtId)};
+            });
         } else {
             if (court->status != CourtStatus::AVAILABLE) {
-                checker.add(ViolationCode::COURT_UNAVAILABLE,
-                            RulePriority::ABSOLUTE,
-                            {},
-                            "Court is not available: " + std::string(*courtId));
+                checker.add(ViolationCode::COURT_UNAVAILABLE, RulePriority::ABSOLUTE, [&] {
+                    return Details{{}, "Court is not available: " + std::string(*courtId)};
+                });
             }
             courtFormatMatches =
                 court->format == context.event().format && court->format == candidate.format;
         }
     }
     if (!formatMatches || !courtFormatMatches) {
-        checker.add(ViolationCode::FORMAT_MISMATCH,
-                    RulePriority::ABSOLUTE,
-                    distinctIds(),
-                    "Candidate format or team structure does not match the event");
+        checker.add(ViolationCode::FORMAT_MISMATCH, RulePriority::ABSOLUTE, [&] {
+            return Details{distinctIds(),
+                           "Candidate format or team structure does not match the event"};
+        });
     }
 
     bool allKnown = true;
     for (const auto& place : distinct) {
         if (!place.index) {
             allKnown = false;
-            checker.add(ViolationCode::UNKNOWN_PLAYER,
-                        RulePriority::ABSOLUTE,
-                        {std::string(place.id)},
-                        "Unknown player: " + std::string(place.id));
+            checker.add(ViolationCode::UNKNOWN_PLAYER, RulePriority::ABSOLUTE, [&] {
+                return Details{{std::string(place.id)}, "Unknown player: " + std::string(place.id)};
+            });
         } else if (context.player(*place.index).status != PlayerStatus::AVAILABLE) {
-            checker.add(ViolationCode::PLAYER_UNAVAILABLE,
-                        RulePriority::ABSOLUTE,
-                        {std::string(place.id)},
-                        "Player is not available: " + std::string(place.id));
+            checker.add(ViolationCode::PLAYER_UNAVAILABLE, RulePriority::ABSOLUTE, [&] {
+                return Details{{std::string(place.id)},
+                               "Player is not available: " + std::string(place.id)};
+            });
         }
     }
 
@@ -317,11 +362,43 @@ std::vector<Violation> findViolations(const EngineContext& context,
         checker.gender();
         checker.consecutiveGames();
     }
+}
 
+} // namespace
+
+std::vector<Violation> findViolations(const EngineContext& context,
+                                      const CandidateView& candidate,
+                                      std::optional<std::string_view> courtId)
+{
+    std::vector<Violation> violations;
+    FullReport report{violations};
+    std::vector<Place> distinct;
+    checkRules(context, candidate, courtId, report, distinct);
     std::stable_sort(violations.begin(), violations.end(), [](const auto& a, const auto& b) {
         return a.code < b.code;
     });
     return violations;
+}
+
+ViolationSummary ViolationSummarizer::summarize(const CandidateView& candidate)
+{
+    ViolationSummary summary;
+    SummaryReport report{summary};
+    checkRules(m_context, candidate, std::nullopt, report, m_distinct);
+    return summary;
+}
+
+ViolationSummary ViolationSummarizer::summarizeWellFormed(const CandidateView& candidate)
+{
+    ViolationSummary summary;
+    SummaryReport report{summary};
+    const RuleChecker<SummaryReport> checker{m_context, candidate, report};
+    checker.keepTogether();
+    checker.relationships();
+    checker.skill();
+    checker.gender();
+    checker.consecutiveGames();
+    return summary;
 }
 
 ValidationResult judgeViolations(std::vector<Violation> violations, PrioritySet relaxed)

@@ -5,6 +5,7 @@
 #include "matching/engine/EngineResults.h"
 #include "matching/engine/Relaxation.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -18,6 +19,34 @@ namespace qv::matching {
 std::vector<Violation> findViolations(const EngineContext& context,
                                       const CandidateView& candidate,
                                       std::optional<std::string_view> courtId);
+
+// Which rules a candidate breaks, without the violations themselves: the priorities that must
+// be relaxed for it to be valid (ABSOLUTE never is) and its violation codes, one bit per code.
+struct ViolationSummary
+{
+    PrioritySet required;
+    std::uint32_t codes = 0;
+};
+
+// Summarises the violations of many candidates of one context, outside any court, reusing its
+// scratch space: the same checks as findViolations, without building a message.
+class ViolationSummarizer
+{
+public:
+    explicit ViolationSummarizer(const EngineContext& context)
+        : m_context(context)
+    {}
+
+    ViolationSummary summarize(const CandidateView& candidate);
+    // The same for a candidate whose shape cannot be wrong: distinct, known and available
+    // players of the event's format, in two teams of two in doubles (as the search draws them
+    // from its pool). Only the rules between players are checked; the others cannot fail.
+    ViolationSummary summarizeWellFormed(const CandidateView& candidate);
+
+private:
+    const EngineContext& m_context;
+    std::vector<Place> m_distinct;
+};
 
 // Marks the violations whose priority is relaxed; the result is valid when all of them are.
 ValidationResult judgeViolations(std::vector<Violation> violations, PrioritySet relaxed);

@@ -20,6 +20,9 @@ public:
 
     using Counter = std::optional<std::int64_t> DiagnosticSummary::*;
 
+    // Whether a trace was asked for.
+    [[nodiscard]] bool active() const { return m_trace != nullptr; }
+
     // The options every trace starts with.
     void startWith(const EngineOptions& options);
     void set(Counter counter, std::size_t value);

@@ -45,6 +45,7 @@ EngineContext::EngineContext(const EngineSnapshot& snapshot, double historyHalfL
                              m_keepTogether.end());
     }
 
+    m_distinctIds = m_playerIndex.size() == players.size();
     std::vector<std::string_view> ids;
     for (const auto& player : players)
         ids.emplace_back(player.id);

@@ -60,6 +60,14 @@ public:
     // When every player id is uniform (see uniformIds), the players' ranks in code-unit order
     // order the strings built from their ids too.
     [[nodiscard]] bool uniformIds() const { return m_uniformIds; }
+    // Whether two places name the same player: by position when both are known and no id
+    // occurs twice in the snapshot, else by id.
+    [[nodiscard]] bool samePlayer(const Place& first, const Place& second) const
+    {
+        if (first.index && second.index && m_distinctIds)
+            return *first.index == *second.index;
+        return first.id == second.id;
+    }
     [[nodiscard]] std::size_t idRank(std::size_t index) const { return m_idRanks[index]; }
 
 private:
@@ -71,6 +79,7 @@ private:
     std::vector<double> m_waited;
     std::vector<std::pair<std::string_view, std::string_view>> m_keepTogether;
     bool m_uniformIds = false;
+    bool m_distinctIds = false;
     std::vector<std::size_t> m_idRanks;
     mutable std::vector<double> m_partnerPenalties;  // n × n, NaN until computed
     mutable std::vector<double> m_opponentPenalties; // n × n, NaN until computed

@@ -4,9 +4,12 @@
 #include "foundation/Utf16Compare.h"
 #include "matching/engine/CandidateComparison.h"
 #include "matching/engine/CandidateKey.h"
+#include "matching/engine/EngineOptions.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <numeric>
 #include <optional>
 #include <string>
 
@@ -14,8 +17,10 @@ namespace qv::matching {
 namespace {
 
 constexpr std::size_t kComponentCount = 10;
+// A round places each pool player at most once, so it holds at most this many matches.
+constexpr std::size_t kMaximumMatches = kMaximumSupportedPoolSize / 2;
 
-std::array<double, kComponentCount> componentsOf(const CandidateScore& score)
+std::array<double, kComponentCount> componentsOf(const CandidateScore& score, double courtVariety)
 {
     return {score.relationships,
             score.skill,
@@ -26,14 +31,16 @@ std::array<double, kComponentCount> componentsOf(const CandidateScore& score)
             score.gender,
             score.waitingTime,
             score.consecutiveGames,
-            score.courtVariety};
+            courtVariety};
 }
 
 // A partial round: the matches placed so far (in court order), the players they use and the
-// figures the round comparison reads, accumulated court by court.
+// figures the round comparison reads, accumulated court by court. Held by value without any
+// allocation: a layer holds thousands of them.
 struct BeamState
 {
-    std::vector<PlacedMatch> matches;
+    std::array<PlacedMatch, kMaximumMatches> matches{};
+    std::uint32_t count = 0;
     std::uint64_t used = 0;
     double fairnessMinimum = 0;
     double fairnessTop = 0; // highest match minimum + match spread
@@ -42,13 +49,12 @@ struct BeamState
     double average = 0;
     double spread = 0;
     std::array<double, kComponentCount> sums{};
-    mutable std::optional<std::string> roundKey;
 };
 
 class Beam
 {
 public:
-    Beam(std::span<const CourtCandidates> courts, CandidateSet& candidates)
+    Beam(std::span<const CourtCandidates> courts, const CandidateSet& candidates)
         : m_courts(courts)
         , m_candidates(candidates)
     {
@@ -58,21 +64,21 @@ public:
         m_packedRoundKeys = candidates.hasPackedKeys() && uniformIds(ids);
     }
 
-    BeamState extend(const BeamState& state, std::size_t court, std::size_t entryIndex) const
+    void extend(const BeamState& state, std::size_t court, std::size_t entryIndex, BeamState& next) const
     {
         const auto& entry = m_courts[court].entries[entryIndex];
         const auto& candidate = m_candidates.candidate(entry.candidate);
-        const auto& fairness = entry.score.fairness;
+        const auto& score = m_candidates.knownBaseScore(entry.candidate);
+        const auto& fairness = score.fairness;
         const double players = candidate.size;
 
-        BeamState next;
-        next.matches.reserve(state.matches.size() + 1);
-        next.matches = state.matches;
-        next.matches.push_back({court, entryIndex});
-        next.used = state.used;
-        next.used |= candidate.members;
+        std::copy_n(state.matches.begin(), state.count, next.matches.begin());
+        next.matches[state.count] = {static_cast<std::uint32_t>(court),
+                                     static_cast<std::uint32_t>(entryIndex)};
+        next.count = state.count + 1;
+        next.used = state.used | candidate.members;
         const double top = fairness.minimum + fairness.spread;
-        if (state.matches.empty()) {
+        if (state.count == 0) {
             next.fairnessMinimum = fairness.minimum;
             next.fairnessTop = top;
         } else {
@@ -83,44 +89,40 @@ public:
         next.playerCount = state.playerCount + players;
         next.average = next.weightedAverage / next.playerCount;
         next.spread = next.fairnessTop - next.fairnessMinimum;
-        const auto components = componentsOf(entry.score);
+        const auto components = componentsOf(score, entry.courtVariety);
         for (std::size_t index = 0; index < kComponentCount; ++index)
             next.sums[index] = state.sums[index] + components[index];
-        return next;
     }
 
     // Court id, "=", candidate key for each match; sorted by code units and concatenated.
-    const std::string& roundKey(const BeamState& state) const
+    [[nodiscard]] std::string roundKey(const BeamState& state) const
     {
-        if (!state.roundKey) {
-            std::vector<std::string> pieces;
-            std::size_t length = 0;
-            for (const auto& match : state.matches) {
-                const auto& court = m_courts[match.court];
-                const auto candidate = court.entries[match.entry].candidate;
-                std::string piece(court.courtId);
-                piece.push_back('=');
-                piece.append(m_candidates.key(candidate));
-                length += piece.size();
-                pieces.push_back(std::move(piece));
-            }
-            std::sort(pieces.begin(), pieces.end(), Utf16Less{});
-            std::string key;
-            key.reserve(length);
-            for (const auto& piece : pieces)
-                key.append(piece);
-            state.roundKey = std::move(key);
+        std::vector<std::string> pieces;
+        std::size_t length = 0;
+        for (std::size_t index = 0; index < state.count; ++index) {
+            const auto& match = state.matches[index];
+            const auto& court = m_courts[match.court];
+            std::string piece(court.courtId);
+            piece.push_back('=');
+            piece.append(m_candidates.knownKey(court.entries[match.entry].candidate));
+            length += piece.size();
+            pieces.push_back(std::move(piece));
         }
-        return *state.roundKey;
+        std::sort(pieces.begin(), pieces.end(), Utf16Less{});
+        std::string key;
+        key.reserve(length);
+        for (const auto& piece : pieces)
+            key.append(piece);
+        return key;
     }
 
     // Positive when the first round is better: more matches; then the combined fairness
     // (higher minimum, higher average, smaller spread); then each component's sum; then the
     // smaller round key.
-    int compare(const BeamState& first, const BeamState& second) const
+    [[nodiscard]] int compare(const BeamState& first, const BeamState& second) const
     {
-        if (first.matches.size() != second.matches.size())
-            return first.matches.size() > second.matches.size() ? 1 : -1;
+        if (first.count != second.count)
+            return first.count > second.count ? 1 : -1;
         if (int c = compareHigherBetter(first.fairnessMinimum, second.fairnessMinimum))
             return c;
         if (int c = compareHigherBetter(first.average, second.average))
@@ -137,12 +139,13 @@ public:
 private:
     // Round keys of rounds with equally many matches. With uniform court ids and packed
     // candidate keys, every piece of a round key has the same length and the pieces sort by
-    // court, so round keys order like their matches taken court by court.
-    int compareRoundKeys(const BeamState& first, const BeamState& second) const
+    // court, so round keys order like their matches taken court by court; the text is only
+    // built otherwise.
+    [[nodiscard]] int compareRoundKeys(const BeamState& first, const BeamState& second) const
     {
         if (!m_packedRoundKeys)
             return compareUtf16(roundKey(first), roundKey(second));
-        for (std::size_t index = 0; index < first.matches.size(); ++index) {
+        for (std::size_t index = 0; index < first.count; ++index) {
             const auto& a = first.matches[index];
             const auto& b = second.matches[index];
             if (a.court != b.court)
@@ -156,52 +159,132 @@ private:
     }
 
     std::span<const CourtCandidates> m_courts;
-    CandidateSet& m_candidates;
+    const CandidateSet& m_candidates;
     bool m_packedRoundKeys = false;
 };
+
+// Whether the sets of `size` players among `players` are few against a list of `listSize`.
+bool fewSets(std::uint64_t players, int size, std::size_t listSize)
+{
+    const auto n = static_cast<std::uint64_t>(std::popcount(players));
+    const std::uint64_t sets = size == 2 ? n * (n - 1) / 2 : n * (n - 1) * (n - 2) * (n - 3) / 24;
+    return sets * 4 < listSize;
+}
+
+// Calls `visit` with every set of `size` (2 or 4) of the given players, as bits.
+template <typename Visit>
+void forEachSet(std::uint64_t players, int size, Visit&& visit)
+{
+    std::array<std::uint64_t, 64> bits{};
+    std::size_t count = 0;
+    for (; players != 0; players &= players - 1)
+        bits[count++] = players & (~players + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = i + 1; j < count; ++j) {
+            if (size == 2) {
+                visit(bits[i] | bits[j]);
+                continue;
+            }
+            for (std::size_t k = j + 1; k < count; ++k) {
+                for (std::size_t l = k + 1; l < count; ++l)
+                    visit(bits[i] | bits[j] | bits[k] | bits[l]);
+            }
+        }
+    }
+}
 
 } // namespace
 
 std::vector<PlacedMatch> searchRound(std::span<const CourtCandidates> courts,
-                                     CandidateSet& candidates,
+                                     const CandidateSet& candidates,
                                      int candidatesPerCourt,
                                      int beamWidth)
 {
     QV_ASSERT_MSG(beamWidth > 0, "beamWidth must be a positive integer");
     QV_ASSERT_MSG(candidatesPerCourt > 0, "candidatesPerCourt must be a positive integer");
+    QV_ASSERT(candidates.pool().size() <= kMaximumSupportedPoolSize);
     const Beam beam(courts, candidates);
-    std::vector<BeamState> states(1);
+    const auto groupSize = static_cast<int>(matching::groupSize(candidates.format()));
+    const std::uint64_t everyone = candidates.pool().size() == 64
+                                       ? ~std::uint64_t{0}
+                                       : (std::uint64_t{1} << candidates.pool().size()) - 1;
+    const auto perState = static_cast<std::size_t>(candidatesPerCourt);
+    const auto width = static_cast<std::size_t>(beamWidth);
 
+    auto states = searchVector<BeamState>();
+    states.emplace_back();
+    auto layer = searchVector<BeamState>();
+    auto order = searchVector<std::uint32_t>();
+    auto positions = searchVector<std::uint32_t>();
     for (std::size_t court = 0; court < courts.size(); ++court) {
-        const auto& entries = courts[court].entries;
-        std::vector<BeamState> layer;
+        const auto& members = courts[court].members;
+        // A court no partial round can use leaves every state as it is.
+        const bool anyRoom = !members.empty() && std::any_of(states.begin(), states.end(), [&](const auto& s) {
+            return std::popcount(everyone & ~s.used) >= groupSize;
+        });
+        if (!anyRoom)
+            continue;
+
+        layer.clear();
+        layer.reserve(states.size() * (perState + 1));
         for (const auto& state : states) {
             layer.push_back(state); // the court stays empty
-            int added = 0;
-            for (std::size_t entry = 0; entry < entries.size() && added < candidatesPerCourt;
-                 ++entry) {
-                const auto members = candidates.candidate(entries[entry].candidate).members;
-                if ((members & state.used) != 0)
+            if (std::popcount(everyone & ~state.used) < groupSize)
+                continue;
+            const std::uint64_t remaining = everyone & ~state.used;
+            if (fewSets(remaining, groupSize, members.size())) {
+                // Few players left: look up the candidates they can form rather than walk the
+                // whole list for them. Taken in list order, these are the ones the walk finds.
+                positions.clear();
+                forEachSet(remaining, groupSize, [&](std::uint64_t set) {
+                    const auto position = courts[court].positionOfGroup[candidates.groupOf(set)];
+                    if (position >= 0)
+                        positions.push_back(static_cast<std::uint32_t>(position));
+                });
+                const auto count = std::min(positions.size(), perState);
+                std::partial_sort(positions.begin(),
+                                  positions.begin() + static_cast<std::ptrdiff_t>(count),
+                                  positions.end());
+                for (std::size_t index = 0; index < count; ++index) {
+                    layer.emplace_back();
+                    beam.extend(state, court, positions[index], layer.back());
+                }
+                continue;
+            }
+            std::size_t added = 0;
+            for (std::size_t entry = 0; entry < members.size() && added < perState; ++entry) {
+                if ((members[entry] & state.used) != 0)
                     continue;
-                layer.push_back(beam.extend(state, court, entry));
+                layer.emplace_back();
+                beam.extend(state, court, entry, layer.back());
                 ++added;
             }
         }
 
-        std::stable_sort(layer.begin(), layer.end(), [&](const auto& a, const auto& b) {
-            return beam.compare(a, b) > 0;
-        });
+        // Only the best `width` states survive, so only they are put in order. Two states of a
+        // layer never compare equal (the comparison ends in the round key, and every state of
+        // a layer is a different round), so this is the order a full stable sort would give.
+        order.resize(layer.size());
+        std::iota(order.begin(), order.end(), 0u);
+        const auto better = [&](std::uint32_t a, std::uint32_t b) {
+            const int c = beam.compare(layer[a], layer[b]);
+            return c != 0 ? c > 0 : a < b;
+        };
+        const auto kept = std::min(order.size(), width);
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(), better);
+        order.resize(kept);
         // Equal rounds compare equal only when their round keys are equal; keep the first.
         states.clear();
-        for (auto& state : layer) {
-            if (states.size() == static_cast<std::size_t>(beamWidth))
+        for (const auto index : order) {
+            if (states.size() == width)
                 break;
-            if (!states.empty() && beam.compare(states.back(), state) == 0)
+            if (!states.empty() && beam.compare(states.back(), layer[index]) == 0)
                 continue;
-            states.push_back(std::move(state));
+            states.push_back(layer[index]);
         }
     }
-    return states.front().matches;
+    const auto& best = states.front();
+    return {best.matches.begin(), best.matches.begin() + best.count};
 }
 
 } // namespace qv::matching

@@ -11,6 +11,7 @@
 #include "matching/engine/RoundOptimizer.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +27,11 @@ struct StageResult
 
 // One search over a set of courts with one pool: every relaxation pass in turn, keeping the
 // round with the most matches (the least relaxed among equals).
+//
+// A candidate's validity and its score apart from court variety are the same on every court
+// the search fills, and court variety is the same for every split of a group (it only counts
+// the players' games on the court). So each pass picks the best split of each group and orders
+// the groups once; a court's list is that order with the court's variety breaking the ties.
 class Stage
 {
 public:
@@ -39,7 +45,7 @@ public:
         , m_courts(courts)
         , m_candidates(context, std::move(pool), context.event().format)
         , m_counters(counters)
-        , m_courtVariety(courts.size())
+        , m_appearances(courts.size())
     {}
 
     [[nodiscard]] std::size_t poolSize() const { return m_candidates.pool().size(); }
@@ -49,15 +55,21 @@ public:
     {
         StageResult result;
         const auto passes = relaxationPasses(m_context.rules());
-        const std::size_t compatible = compatibleCourtCount();
+        // No pass can place more matches than there are courts, or groups in the pool.
+        const std::size_t mostMatches =
+            std::min(compatibleCourtCount(), poolSize() / groupSize(m_context.event().format));
 
         for (std::size_t pass = 0; pass < passes.size(); ++pass) {
             m_counters.startPass();
+            const auto ordered = bestSplits(passes[pass]);
+            const auto runs = tieRuns(ordered);
             std::vector<CourtCandidates> lists(m_courts.size());
             for (std::size_t court = 0; court < m_courts.size(); ++court) {
                 lists[court].courtId = m_courts[court]->id;
-                if (isCompatible(*m_courts[court]))
-                    lists[court].entries = courtList(court, passes[pass]);
+                if (isCompatible(*m_courts[court])) {
+                    m_counters.validated(m_accepted, m_rejected, m_rejectedCodes);
+                    courtList(court, ordered, runs, lists[court]);
+                }
             }
 
             const auto placed =
@@ -71,8 +83,11 @@ public:
                         {courtId, m_candidates.proposal(entry.candidate, courtId, passes[pass])});
                 }
             }
-            if (result.assignments.size() == compatible)
+            if (result.assignments.size() == mostMatches) {
+                if (result.assignments.size() < compatibleCourtCount())
+                    countSkippedPasses(passes, pass + 1);
                 break;
+            }
         }
         if (result.assignments.empty())
             result.lastPassRejected = rejectedViolations(passes.back());
@@ -91,14 +106,36 @@ private:
             m_courts.begin(), m_courts.end(), [this](const auto* c) { return isCompatible(*c); }));
     }
 
-    // A candidate's court variety for a court, worked out for all candidates at the court's
-    // first use and kept for later passes.
-    double courtVariety(std::size_t court, std::size_t candidate)
+    // A round that already has as many matches as any pass could place is kept without trying
+    // the remaining passes. Those passes would have run when the round leaves compatible courts
+    // empty, so a trace still counts their validations.
+    void countSkippedPasses(const std::vector<PrioritySet>& passes, std::size_t next)
     {
-        auto& values = m_courtVariety[court];
-        if (values.empty())
-            values = m_candidates.courtVarieties(m_courts[court]->id);
-        return values[candidate];
+        if (!m_counters.active())
+            return;
+        for (std::size_t pass = next; pass < passes.size(); ++pass) {
+            m_counters.startPass();
+            countValidations(passes[pass]);
+            for (const auto* court : m_courts) {
+                if (isCompatible(*court))
+                    m_counters.validated(m_accepted, m_rejected, m_rejectedCodes);
+            }
+        }
+    }
+
+    void countValidations(PrioritySet relaxed)
+    {
+        m_accepted = 0;
+        m_rejected = 0;
+        m_rejectedCodes = 0;
+        for (std::size_t index = 0; index < m_candidates.size(); ++index) {
+            if (m_candidates.validUnder(index, relaxed)) {
+                ++m_accepted;
+            } else {
+                ++m_rejected;
+                m_rejectedCodes |= m_candidates.violationCodes(index);
+            }
+        }
     }
 
     // The violations of the candidates the pass rejected. Only a search that found nothing
@@ -118,45 +155,87 @@ private:
         return rejected;
     }
 
-    // The valid candidates for one court in one pass, the best split of each group, best first.
-    std::vector<CourtEntry> courtList(std::size_t court, PrioritySet relaxed)
+    // Positive when the first candidate is better apart from court variety: by score, then the
+    // smaller key.
+    int compareBase(std::uint32_t first, std::uint32_t second) const
     {
-        std::vector<CourtEntry> kept;
-        std::unordered_map<std::uint32_t, std::size_t> keptByGroup;
-        const std::size_t groups = m_candidates.size() == 0
-                                       ? 0
-                                       : m_candidates.candidate(m_candidates.size() - 1).group + 1;
-        kept.reserve(groups);
-        keptByGroup.reserve(groups);
-        // Keys are only compared when the scores tie.
-        const auto better = [this](const CourtEntry& a, const CourtEntry& b) {
-            const int byScore = compareScores(a.score, b.score);
-            return byScore != 0 ? byScore > 0
-                                : m_candidates.compareKeys(a.candidate, b.candidate) < 0;
-        };
+        const int byScore = compareScores(m_candidates.knownBaseScore(first),
+                                          m_candidates.knownBaseScore(second));
+        return byScore != 0 ? byScore : m_candidates.compareKeys(second, first);
+    }
 
-        std::size_t accepted = 0;
-        std::size_t rejected = 0;
-        std::uint32_t rejectedCodes = 0;
-        for (std::size_t index = 0; index < m_candidates.size(); ++index) {
-            if (!m_candidates.validUnder(index, relaxed)) {
-                ++rejected;
-                rejectedCodes |= m_candidates.violationCodes(index);
+    // The valid candidates of a pass, the best split of each group, best first apart from court
+    // variety. The splits of a group lie next to each other. Counts the validations.
+    SearchVector<std::uint32_t> bestSplits(PrioritySet relaxed)
+    {
+        countValidations(relaxed);
+        auto kept = searchVector<std::uint32_t>();
+        std::optional<std::uint32_t> group;
+        for (std::uint32_t index = 0; index < m_candidates.size(); ++index) {
+            if (!m_candidates.validUnder(index, relaxed))
                 continue;
+            m_candidates.baseScore(index);
+            const auto candidateGroup = m_candidates.candidate(index).group;
+            if (group != candidateGroup) {
+                group = candidateGroup;
+                kept.push_back(index);
+            } else if (compareBase(index, kept.back()) > 0) {
+                kept.back() = index;
             }
-            ++accepted;
-            CourtEntry entry{static_cast<std::uint32_t>(index), m_candidates.baseScore(index)};
-            entry.score.courtVariety = courtVariety(court, index);
-            const auto group = m_candidates.candidate(index).group;
-            const auto [slot, inserted] = keptByGroup.try_emplace(group, kept.size());
-            if (inserted)
-                kept.push_back(entry);
-            else if (better(entry, kept[slot->second]))
-                kept[slot->second] = entry;
         }
-        m_counters.validated(accepted, rejected, rejectedCodes);
-        std::stable_sort(kept.begin(), kept.end(), better);
+        std::stable_sort(kept.begin(), kept.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return compareBase(a, b) > 0;
+        });
         return kept;
+    }
+
+    // Where each run of candidates that tie apart from court variety ends, in the pass's order.
+    SearchVector<std::uint32_t> tieRuns(const SearchVector<std::uint32_t>& ordered) const
+    {
+        auto ends = searchVector<std::uint32_t>();
+        for (std::uint32_t position = 1; position <= ordered.size(); ++position) {
+            if (position == ordered.size()
+                || compareScores(m_candidates.knownBaseScore(ordered[position - 1]),
+                                 m_candidates.knownBaseScore(ordered[position]))
+                       != 0)
+                ends.push_back(position);
+        }
+        return ends;
+    }
+
+    // The court's list: the pass's order, with candidates that tie apart from court variety
+    // ordered by the court's variety (their keys already in order).
+    void courtList(std::size_t court,
+                   const SearchVector<std::uint32_t>& ordered,
+                   const SearchVector<std::uint32_t>& runEnds,
+                   CourtCandidates& list)
+    {
+        auto& appearances = m_appearances[court];
+        if (appearances.empty())
+            appearances = m_candidates.appearancesOn(m_courts[court]->id);
+        list.entries.reserve(ordered.size());
+        for (const auto index : ordered)
+            list.entries.push_back({index, m_candidates.courtVariety(index, appearances)});
+
+        auto& entries = list.entries;
+        std::size_t first = 0;
+        for (const std::size_t last : runEnds) {
+            if (last - first > 1) {
+                std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
+                                 entries.begin() + static_cast<std::ptrdiff_t>(last),
+                                 [](const CourtEntry& a, const CourtEntry& b) {
+                                     return compareHigherBetter(a.courtVariety, b.courtVariety) > 0;
+                                 });
+            }
+            first = last;
+        }
+        list.members.reserve(entries.size());
+        list.positionOfGroup.assign(m_candidates.groupCount(), -1);
+        for (std::size_t position = 0; position < entries.size(); ++position) {
+            const auto& candidate = m_candidates.candidate(entries[position].candidate);
+            list.members.push_back(candidate.members);
+            list.positionOfGroup[candidate.group] = static_cast<std::int32_t>(position);
+        }
     }
 
     const EngineContext& m_context;
@@ -164,7 +243,11 @@ private:
     const std::vector<const EngineCourt*>& m_courts;
     CandidateSet m_candidates;
     RoundCounters& m_counters;
-    std::vector<std::vector<double>> m_courtVariety;
+    // Per court, each pool player's games on it, worked out at the court's first use.
+    std::vector<std::vector<std::int64_t>> m_appearances;
+    std::size_t m_accepted = 0;
+    std::size_t m_rejected = 0;
+    std::uint32_t m_rejectedCodes = 0;
 };
 
 RoundAnswer noRound(NoResultReason reason, std::vector<Violation> violations = {})
