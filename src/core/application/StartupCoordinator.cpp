@@ -3,6 +3,7 @@
 #include "persistence/StartupFailure.h"
 #include "persistence/schema/Migrations.h"
 #include "runtime/EventReader.h"
+#include "runtime/recovery/EventRecovery.h"
 #include "services/auth/SignInSession.h"
 
 namespace qv::application {
@@ -169,6 +170,9 @@ void StartupCoordinator::buildEventSession()
 {
     runtime::EventSession::Hooks hooks;
     hooks.changed = [this](const runtime::EventSessionState& session) { onSessionChanged(session); };
+    hooks.recover = [this](const std::string& eventId) {
+        return runtime::EventRecovery(m_services->environment()).recover(eventId);
+    };
     m_eventSession = std::make_unique<runtime::EventSession>(
         m_services->environment(), m_services->eventController(), m_services->changes(), std::move(hooks));
 }
