@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -52,6 +53,42 @@ QWidget* titleRow(QWidget* heading, std::initializer_list<QWidget*> actions)
     layout->addWidget(heading, 1);
     for (QWidget* action : actions)
         layout->addWidget(action, 0, Qt::AlignVCenter);
+    return row;
+}
+
+QWidget* scrollPage(std::initializer_list<QWidget*> widgets, int maxWidth)
+{
+    auto* page = new QWidget;
+    auto* column = new QWidget;
+    if (maxWidth > 0)
+        column->setMaximumWidth(maxWidth);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(theme::kSpaceL);
+    for (QWidget* widget : widgets)
+        columnLayout->addWidget(widget);
+    columnLayout->addStretch(1);
+    auto* pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(column, 1);
+    if (maxWidth > 0)
+        pageLayout->addStretch(0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QWidget* buttonRow(std::initializer_list<QWidget*> buttons)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, theme::kSpaceS, 0, 0);
+    layout->setSpacing(theme::kSpaceS);
+    for (QWidget* button : buttons)
+        layout->addWidget(button);
+    layout->addStretch(1);
     return row;
 }
 

@@ -51,6 +51,16 @@ enum class RuleRefusal
 // A level-1 heading on the left and the page's actions on the right.
 [[nodiscard]] QWidget* titleRow(QWidget* heading, std::initializer_list<QWidget*> actions);
 
+// A page that scrolls as a whole: the widgets one under the other, at most `maxWidth` wide
+// (0: as wide as the window), aligned left.
+[[nodiscard]] QWidget* scrollPage(std::initializer_list<QWidget*> widgets, int maxWidth = 0);
+
+// The buttons of a form in one row, left-aligned, in the order given.
+[[nodiscard]] QWidget* buttonRow(std::initializer_list<QWidget*> buttons);
+
+// The width forms are kept to so that lines stay readable.
+inline constexpr int kFormMaxWidth = 720;
+
 // Where a list stands: loading (a busy indicator and its text), failed (the message and, when
 // offered, "Retry"), empty (a message), or showing its content.
 class ListState final : public QStackedWidget

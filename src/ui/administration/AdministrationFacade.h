@@ -43,6 +43,8 @@ struct UserRow
 {
     domain::User user;
     bool hasPin = false;
+    // The user is the one signed in here (deactivating oneself is confirmed first).
+    bool signedIn = false;
 };
 
 // What the template screen works on: the organisation's templates and every court in creation

@@ -145,7 +145,7 @@ void PlayerListScreen::refresh()
         m_table->setText(row, NumberColumn, QString::number(positions[match.index] + 1), Qt::AlignRight);
         m_table->setText(row, PlayerColumn, name);
         m_table->setText(row, SkillColumn, QString::number(player.skillLevel), Qt::AlignRight);
-        m_table->setWidgets(row, BandColumn, {new SkillBandChip(player.skillLevel)});
+        m_table->setWidgets(row, BandColumn, {skillBandChip(player.skillLevel)});
         m_table->setText(row, GenderColumn, QString::fromUtf8(domain::genderLabel(player.gender)));
         m_table->setWidgets(row, StatusColumn,
                             {new StatusChip(player.active ? tr("Active") : tr("Inactive"),

@@ -27,11 +27,15 @@ QString skillBandLetter(int skillLevel)
     return QString::fromUtf8(domain::enumName(domain::skillBand(skillLevel)));
 }
 
-SkillBandChip::SkillBandChip(int skillLevel, QWidget* parent)
-    : StatusChip(skillBandLetter(skillLevel), bandTone(domain::skillBand(skillLevel)), Emphasis::Soft, parent)
+StatusChip* skillBandChip(int skillLevel, QWidget* parent)
 {
-    setAccessibleName(tr("Band %1").arg(skillBandLetter(skillLevel)));
-    setMinimumWidth(28);
+    const QString letter = skillBandLetter(skillLevel);
+    auto* chip = new StatusChip(letter, bandTone(domain::skillBand(skillLevel)), StatusChip::Emphasis::Soft, parent);
+    chip->setObjectName(QStringLiteral("skillBandChip"));
+    chip->setAccessibleName(QObject::tr("Band %1").arg(letter));
+    chip->setMinimumWidth(28);
+    chip->setAlignment(Qt::AlignCenter);
+    return chip;
 }
 
 } // namespace qv::ui
