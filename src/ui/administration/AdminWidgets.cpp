@@ -56,7 +56,7 @@ QWidget* titleRow(QWidget* heading, std::initializer_list<QWidget*> actions)
     return row;
 }
 
-QWidget* scrollPage(std::initializer_list<QWidget*> widgets, int maxWidth)
+QScrollArea* scrollPage(std::initializer_list<QWidget*> widgets, int maxWidth)
 {
     auto* page = new QWidget;
     auto* column = new QWidget;

@@ -4,6 +4,7 @@
 #include "foundation/Error.h"
 
 #include <QComboBox>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
 
@@ -14,6 +15,7 @@
 
 class QLabel;
 class QProgressBar;
+
 
 // Pieces the administration screens share: text conversion, the wording of refusals, the
 // title row, the loading / failure / empty states of a list, the data table and the gender
@@ -53,7 +55,7 @@ enum class RuleRefusal
 
 // A page that scrolls as a whole: the widgets one under the other, at most `maxWidth` wide
 // (0: as wide as the window), aligned left.
-[[nodiscard]] QWidget* scrollPage(std::initializer_list<QWidget*> widgets, int maxWidth = 0);
+[[nodiscard]] QScrollArea* scrollPage(std::initializer_list<QWidget*> widgets, int maxWidth = 0);
 
 // The buttons of a form in one row, left-aligned, in the order given.
 [[nodiscard]] QWidget* buttonRow(std::initializer_list<QWidget*> buttons);

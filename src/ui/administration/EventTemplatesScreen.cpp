@@ -143,6 +143,8 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     listLayout->addWidget(m_list, 1);
+    // Takes the height while the list is hidden, so the message stays under the heading.
+    listLayout->addStretch(0);
 
     // The form.
     m_name->setObjectName(QStringLiteral("templateNameEdit"));
@@ -213,16 +215,17 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
     formLayout->addLayout(nameAndType);
     formLayout->addWidget(new Heading(tr("Timing"), 3));
     formLayout->addLayout(timing);
-    formLayout->addWidget(m_autoStart);
+    formLayout->addWidget(m_autoStart, 0, Qt::AlignLeft);
     formLayout->addWidget(m_courtsRow);
     formLayout->addWidget(m_feeRow);
     formLayout->addWidget(policy);
-    formLayout->addWidget(m_active);
-    formLayout->addWidget(m_default);
+    formLayout->addWidget(m_active, 0, Qt::AlignLeft);
+    formLayout->addWidget(m_default, 0, Qt::AlignLeft);
     formLayout->addWidget(m_defaultError);
     formLayout->addWidget(admin::buttonRow({m_save}));
 
     auto* formScroll = admin::scrollPage({form});
+    formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     formScroll->setObjectName(QStringLiteral("templateFormColumn"));
     auto* columns = new QWidget;
     m_columns = new QBoxLayout(QBoxLayout::LeftToRight, columns);
@@ -365,7 +368,7 @@ void EventTemplatesScreen::buildCourtChoices(const std::vector<std::string>& sel
         auto* box = new QCheckBox(court.active ? name : tr("%1 (inactive)").arg(name));
         box->setChecked(chosen);
         box->setProperty("courtActive", court.active);
-        m_courtChoices->addWidget(box);
+        m_courtChoices->addWidget(box, 0, Qt::AlignLeft);
         m_courtBoxes.emplace(court.id, box);
     }
     m_noActiveCourts->setVisible(!anyActive);

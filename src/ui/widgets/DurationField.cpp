@@ -20,6 +20,8 @@ DurationField::DurationField(const QString& label, const QString& unitSuffix, QW
     , m_row(new FormRow(label, m_editor))
 {
     m_editor->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Long labels ("Prepare next round (minutes before end)") wrap rather than widen the form.
+    m_row->label()->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_row);
