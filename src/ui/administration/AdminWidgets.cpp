@@ -204,6 +204,15 @@ DataTable::DataTable(const QString& name, const QStringList& headers, QWidget* p
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     horizontalHeader()->setMinimumSectionSize(56);
+    // Headings start where the cells' text starts.
+    const auto& colours = theme::colours();
+    horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2; border: none;"
+                                                     " border-bottom: 1px solid %3; padding: %4px %5px;"
+                                                     " font-weight: 600; }")
+                                          .arg(colours.surfaceAlt.name(), colours.mutedText.name(),
+                                               colours.border.name())
+                                          .arg(theme::kSpaceS)
+                                          .arg(theme::kSpaceXs));
 }
 
 void DataTable::reset(int rows)

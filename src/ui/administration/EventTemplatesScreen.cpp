@@ -142,6 +142,14 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
     m_list->setAccessibleName(tr("Event Templates"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The chosen template is marked softly, so its summary stays readable.
+    const auto& colours = theme::colours();
+    m_list->setStyleSheet(QStringLiteral("QListWidget#templateList { background: %1; border: 1px solid %2; }"
+                                         "QListWidget#templateList::item { border-bottom: 1px solid %2; }"
+                                         "QListWidget#templateList::item:selected { background: %3;"
+                                         " border-left: 4px solid %4; }")
+                              .arg(colours.surface.name(), colours.border.name(), colours.accent.background.name(),
+                                   colours.accent.solid.name()));
     listLayout->addWidget(m_list, 1);
     // Takes the height while the list is hidden, so the message stays under the heading.
     listLayout->addStretch(0);

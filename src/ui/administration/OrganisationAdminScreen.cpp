@@ -59,6 +59,7 @@ OrganisationAdminScreen::OrganisationAdminScreen(AdministrationFacade& facade, Q
     m_fee->setObjectName(QStringLiteral("defaultEventFeeEdit"));
     m_fee->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_fee->setPlaceholderText(QStringLiteral("0.00"));
+    m_fee->setMaximumWidth(200);
     m_unavailable->setObjectName(QStringLiteral("organisationUnavailable"));
     m_unavailable->setTextRole(TextRole::Muted);
     m_unavailable->setWordWrap(true);
@@ -80,7 +81,7 @@ OrganisationAdminScreen::OrganisationAdminScreen(AdministrationFacade& facade, Q
     sportRow->setHint(tr("Sport cannot be changed after setup."));
     detailsLayout->addWidget(sportRow);
     m_saveName->setObjectName(QStringLiteral("saveOrganisationButton"));
-    detailsLayout->addWidget(m_saveName, 0, Qt::AlignRight);
+    detailsLayout->addWidget(admin::buttonRow({m_saveName}));
 
     auto* pricing = new Card;
     pricing->setObjectName(QStringLiteral("eventPricingForm"));
@@ -92,7 +93,7 @@ OrganisationAdminScreen::OrganisationAdminScreen(AdministrationFacade& facade, Q
     feeRow->setHint(tr("New Events inherit this amount unless they define an override."));
     pricingLayout->addWidget(feeRow);
     m_saveFee->setObjectName(QStringLiteral("saveDefaultFeeButton"));
-    pricingLayout->addWidget(m_saveFee, 0, Qt::AlignRight);
+    pricingLayout->addWidget(admin::buttonRow({m_saveFee}));
 
     auto* formsLayout = new QVBoxLayout(m_forms);
     formsLayout->setContentsMargins(0, 0, 0, 0);

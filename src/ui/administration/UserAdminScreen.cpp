@@ -191,8 +191,7 @@ void UserAdminScreen::showUsers()
         edit->setAccessibleName(tr("Edit %1").arg(name));
         connect(edit, &QPushButton::clicked, this, [this, user, edit] { openForm(user, edit); });
         const QString toggleWord = user.active ? tr("Deactivate") : tr("Reactivate");
-        auto* toggle = new ActionButton(user.active ? ActionButton::Variant::Danger : ActionButton::Variant::Secondary,
-                                        toggleWord);
+        auto* toggle = new ActionButton(ActionButton::Variant::Secondary, toggleWord);
         toggle->setAccessibleName(tr("%1 %2").arg(toggleWord, name));
         connect(toggle, &QPushButton::clicked, this, [this, entry, toggle] { setActive(entry, toggle); });
         m_table->setWidgets(row, ActionsColumn, {edit, toggle});
