@@ -83,7 +83,7 @@ void CourtFormScreen::load()
         }
         for (const auto& court : *courts) {
             if (court.id == *self->m_courtId) {
-                self->show(court);
+                self->fill(court);
                 self->m_state->showContent();
                 return;
             }
@@ -92,7 +92,7 @@ void CourtFormScreen::load()
     });
 }
 
-void CourtFormScreen::show(const domain::Court& court)
+void CourtFormScreen::fill(const domain::Court& court)
 {
     m_court = court;
     m_name->setText(toQString(court.name));

@@ -33,7 +33,7 @@ signals:
 
 private:
     void load();
-    void show(const domain::Court& court);
+    void fill(const domain::Court& court);
     void save();
     void toggleActive();
     void setBusy(bool busy);

@@ -140,12 +140,12 @@ void OrganisationAdminScreen::load()
             self->m_forms->hide();
             return;
         }
-        self->show(**result);
+        self->fill(**result);
         self->m_forms->setEnabled(true);
     });
 }
 
-void OrganisationAdminScreen::show(const domain::Organisation& organisation)
+void OrganisationAdminScreen::fill(const domain::Organisation& organisation)
 {
     m_name->setText(toQString(organisation.name));
     m_sport->setText(sportLabel(organisation.sport));

@@ -27,7 +27,7 @@ public:
 
 private:
     void load();
-    void show(const domain::Organisation& organisation);
+    void fill(const domain::Organisation& organisation);
     void saveName();
     void saveFee();
     void setBusy(bool busy, const ActionButton* submitting);

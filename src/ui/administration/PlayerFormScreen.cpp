@@ -106,7 +106,7 @@ void PlayerFormScreen::load()
         }
         for (const auto& player : *players) {
             if (player.id == *self->m_playerId) {
-                self->show(player);
+                self->fill(player);
                 self->m_state->showContent();
                 return;
             }
@@ -115,7 +115,7 @@ void PlayerFormScreen::load()
     });
 }
 
-void PlayerFormScreen::show(const domain::Player& player)
+void PlayerFormScreen::fill(const domain::Player& player)
 {
     m_player = player;
     m_firstName->setText(toQString(player.firstName));

@@ -37,7 +37,7 @@ signals:
 
 private:
     void load();
-    void show(const domain::Player& player);
+    void fill(const domain::Player& player);
     void save();
     void toggleActive();
     void setBusy(bool busy);
