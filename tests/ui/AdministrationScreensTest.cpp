@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -93,7 +94,11 @@ public:
         }
         done(refusal(ErrorCode::NOT_FOUND, "The User was not found."));
     }
-    void setUserActive(const std::string&, bool, Done<domain::User>) override {}
+    void setUserActive(const std::string& userId, bool active, Done<domain::User> done) override
+    {
+        calls.push_back("setUserActive " + userId + (active ? " on" : " off"));
+        done(refusal(ErrorCode::UNAUTHORIZED, "At least one active Admin is required."));
+    }
     void setPin(const std::string& userId, const std::string& pin, Done<void> done) override
     {
         calls.push_back("setPin " + userId + " " + pin);
@@ -253,6 +258,30 @@ private slots:
         auto* table = screen.findChild<QTableWidget*>(QStringLiteral("usersTable"));
         QCOMPARE(column(table, 0), (QStringList{"Aroha Ngata", "Olive Operator"}));
         QCOMPARE(column(table, 1), (QStringList{"—", "—"}));
+    }
+
+    // Deactivating one's own account is confirmed first; a refusal shows in the dialog.
+    void deactivatingOneselfAsksFirst()
+    {
+        FakeFacade facade;
+        domain::User admin;
+        admin.id = "admin";
+        admin.firstName = "Aroha";
+        admin.lastName = "Ngata";
+        admin.role = domain::Role::ADMIN;
+        facade.users = {{admin, true, true}};
+        UserAdminScreen screen(facade);
+        screen.resize(1100, 800);
+        screen.show();
+        QV_CHECK(uit::click(uit::find<QPushButton>(&screen, QStringLiteral("Deactivate Aroha Ngata"))));
+        QVERIFY(facade.calls.empty());
+        auto* dialog = screen.findChild<QDialog*>(QStringLiteral("deactivateSelfDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QV_CHECK(uit::click(uit::find<QPushButton>(dialog, QStringLiteral("Deactivate"))));
+        QCOMPARE(facade.calls, std::vector<std::string>{"setUserActive admin off"});
+        QCOMPARE(formError(dialog), QStringLiteral("At least one active Admin is required."));
+        dialog->reject();
     }
 
     // Every check of the template form runs at once, each message at its field.
