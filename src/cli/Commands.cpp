@@ -2,6 +2,7 @@
 
 #include "commands/CheckCommand.h"
 #include "commands/CourtsCommand.h"
+#include "commands/DemoCommand.h"
 #include "commands/InfoCommand.h"
 #include "commands/SetupCommand.h"
 #include "commands/UsersCommand.h"
@@ -21,6 +22,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     commands.push_back(std::make_unique<InfoCommand>());
     commands.push_back(std::make_unique<CheckCommand>());
     commands.push_back(std::make_unique<SetupCommand>());
+    commands.push_back(std::make_unique<DemoCommand>());
     commands.push_back(std::make_unique<UsersCommand>());
     commands.push_back(std::make_unique<PlayersCommand>());
     commands.push_back(std::make_unique<CourtsCommand>());

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+
+class QLineEdit;
+
+namespace qv::ui {
+
+class FormRow;
+
+// A labelled input for a duration held in whole seconds and shown in the unit that reads best
+// for its value: up to 60 s in seconds, up to 3600 s in minutes, up to 86400 s in hours, beyond
+// in days. The label names the unit ("Playing time (minutes)", or with a suffix "Prepare next
+// round (seconds before end)"). While the user types the unit stays; the text must be a number
+// of at least 0 and becomes whole seconds (rounded); leaving the field chooses the unit again.
+class DurationField final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Unit
+    {
+        Seconds,
+        Minutes,
+        Hours,
+        Days
+    };
+
+    // `unitSuffix` follows the unit inside the parentheses (" before end").
+    explicit DurationField(const QString& label, const QString& unitSuffix = QString(), QWidget* parent = nullptr);
+
+    void setSeconds(std::optional<std::int64_t> seconds);
+    // The typed value in whole seconds; nothing when the text is blank or not a number of at
+    // least 0.
+    [[nodiscard]] std::optional<std::int64_t> seconds() const;
+
+    [[nodiscard]] Unit unit() const { return m_unit; }
+    [[nodiscard]] QLineEdit* editor() const { return m_editor; }
+    [[nodiscard]] FormRow* row() const { return m_row; }
+    // The label as shown, unit included.
+    [[nodiscard]] QString labelText() const;
+
+    void setError(const QString& error);
+    [[nodiscard]] QString error() const;
+
+    static Unit unitFor(std::int64_t seconds);
+    static std::int64_t unitSeconds(Unit unit);
+    static QString unitName(Unit unit);
+
+signals:
+    void edited();
+
+private:
+    void setUnit(Unit unit);
+    void showValue(std::int64_t seconds);
+    void settleUnit();
+
+    QString m_label;
+    QString m_suffix;
+    Unit m_unit = Unit::Seconds;
+    QLineEdit* m_editor;
+    FormRow* m_row;
+};
+
+} // namespace qv::ui
