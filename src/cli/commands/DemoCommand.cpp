@@ -137,11 +137,11 @@ Result<DemoClub> createDemoClub(ClubServices& club, const std::string& pin)
     std::int64_t lastCreated = 0;
     for (int number = 1; number <= kCourtCount; ++number) {
         waitForNextMillisecond(environment, lastCreated);
-        lastCreated = environment.now();
         auto court = courts.createCourt(actor, {"Court " + std::to_string(number)});
         if (!court)
             return court.error();
-        lastCreated = std::max(lastCreated, court->createdAt.value_or(lastCreated));
+        // The court was stamped during the call, so at or before this instant.
+        lastCreated = environment.now();
         demo.courts.push_back(*court);
     }
 
