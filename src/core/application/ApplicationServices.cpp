@@ -41,6 +41,13 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
     }
     services->m_storage = std::make_unique<LocalStorage>(std::move(storage));
 
+    runtime::MatchingExecutor::Options matching;
+    matching.logger = &services->m_diagnostics->logger();
+    matching.monotonic = o.monotonic;
+    matching.clock = o.clock;
+    matching.crypto = o.crypto;
+    services->m_matchingExecutor = std::make_unique<runtime::MatchingExecutor>(std::move(matching));
+
     services->m_locks = std::make_unique<platform::LockService>(o.profileDirectory);
     services->m_controllerLease = std::make_unique<runtime::ControllerLease>(*services->m_locks);
     services->m_changes = std::make_unique<runtime::ChangeNotifier>(platform::ChannelHub::instance().open(
@@ -80,6 +87,8 @@ Result<void> ApplicationServices::dispose()
         if (auto closed = m_storage->close(m_options.resourceCloseTimeout); !closed)
             failures.push_back(closed.error());
     }
+    if (m_matchingExecutor && !m_matchingExecutor->terminate(m_options.resourceCloseTimeout))
+        failures.push_back(Error::of(ErrorCode::WORKER_FAILED, "The matching worker did not stop in time."));
     if (failures.empty()) {
         m_disposed = success();
     } else {

@@ -11,6 +11,7 @@
 #include "platform/Scheduler.h"
 #include "runtime/control/ChangeNotifier.h"
 #include "runtime/control/EventController.h"
+#include "runtime/matching/MatchingExecutor.h"
 #include "services/ServiceEnvironment.h"
 #include "services/auth/Authentication.h"
 #include "services/auth/FirstRunSetup.h"
@@ -52,7 +53,8 @@ public:
         diagnostics::ConsoleSink::Output consoleOutput;
     };
 
-    // Creates the members in order: diagnostics, storage, clock and scheduler, the event
+    // Creates the members in order: diagnostics, storage, the matching worker and its executor,
+    // clock and scheduler, the event
     // control claim, the change and database-reset notifiers, the persistence layer, the session
     // store, the application services. Fails with "Web Crypto is unavailable." when the cryptographic source lacks
     // digests or random UUIDs; nothing is left open after a failure.
@@ -63,7 +65,7 @@ public:
 
     // Releases in order (each step attempted even when an earlier one failed): the event
     // control claim, the change notifier, the database-reset notifier, the database (within the
-    // close limit), the storage worker. Several
+    // close limit), the storage worker, the matching worker. Several
     // failures come back as one "Quorvel resource cleanup failed." error listing them.
     // At most once; later calls answer the same outcome.
     Result<void> dispose();
@@ -76,6 +78,8 @@ public:
     [[nodiscard]] persistence::DatabaseResetNotifier& databaseReset() { return *m_databaseReset; }
     [[nodiscard]] runtime::ChangeNotifier& changes() { return *m_changes; }
     [[nodiscard]] runtime::EventController& eventController() { return *m_eventController; }
+    // The matching worker "quorvel-matching"; every proposal service of this window uses it.
+    [[nodiscard]] runtime::MatchingExecutor& matchingExecutor() { return *m_matchingExecutor; }
     [[nodiscard]] platform::LockService& locks() { return *m_locks; }
     [[nodiscard]] platform::InMemoryKeyValueStore& sessionStore() { return *m_options.sessionStore; }
     [[nodiscard]] platform::KeyValueStore& preferences() { return *m_options.preferences; }
@@ -91,6 +95,7 @@ private:
     Options m_options;
     std::unique_ptr<diagnostics::Diagnostics> m_diagnostics;
     std::unique_ptr<LocalStorage> m_storage;
+    std::unique_ptr<runtime::MatchingExecutor> m_matchingExecutor;
     std::unique_ptr<platform::LockService> m_locks;
     std::unique_ptr<runtime::ControllerLease> m_controllerLease;
     std::unique_ptr<runtime::ChangeNotifier> m_changes;

@@ -1,5 +1,7 @@
 #include "CommandOutcome.h"
 
+#include <algorithm>
+
 namespace qv::runtime {
 
 void runFollowUp(const FollowUpCompletion& completion,
@@ -10,8 +12,10 @@ void runFollowUp(const FollowUpCompletion& completion,
     if (!completion || !outcome.changed)
         return;
     auto completed = completion(request);
-    if (completed)
+    if (completed) {
+        outcome.revision = std::max(outcome.revision, *completed);
         return;
+    }
     const Error& failure = completed.error();
     outcome.warnings.push_back(CommandWarning{
         WarningCode::FOLLOW_UP_FAILED,

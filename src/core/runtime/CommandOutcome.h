@@ -20,6 +20,8 @@ enum class WarningCode
 {
     // The completion of the prepared next round after the change failed.
     FOLLOW_UP_FAILED,
+    // Matching advice on a stored proposal: a rule an operator's change breaks on purpose.
+    MATCHING_ADVICE,
     // A player left, but their keep-together pairing could not be ended.
     PAIRING_NOT_ENDED
 };
@@ -72,6 +74,7 @@ struct EnumNames<runtime::WarningCode>
 {
     static constexpr std::array values{
         std::pair{runtime::WarningCode::FOLLOW_UP_FAILED, std::string_view{"FOLLOW_UP_FAILED"}},
+        std::pair{runtime::WarningCode::MATCHING_ADVICE, std::string_view{"MATCHING_ADVICE"}},
         std::pair{runtime::WarningCode::PAIRING_NOT_ENDED, std::string_view{"PAIRING_NOT_ENDED"}},
     };
 };
@@ -102,13 +105,14 @@ struct FollowUpRequest
 };
 
 // The completion of the prepared next round that the board runs after a committed command
-// (filling courts the proposal left empty). Supplied by whoever owns proposals; absent, nothing
-// follows.
-using FollowUpCompletion = std::function<Result<void>(const FollowUpRequest&)>;
+// (filling courts the proposal left empty); answers the event revision after it. Supplied by
+// whoever owns proposals (ProposalFollowUp); absent, nothing follows.
+using FollowUpCompletion = std::function<Result<std::int64_t>(const FollowUpRequest&)>;
 
 // Runs the follow-up after a committed command. Its failure is added to the outcome as a
 // FOLLOW_UP_FAILED warning that starts with `done` ("Player checked in") and says why the next
-// round was not refilled; the committed success stands. Nothing runs when the command changed
+// round was not refilled; the committed success stands. A completion that stored the round again
+// moves the outcome's revision on to the one it left. Nothing runs when the command changed
 // nothing or no completion is given.
 void runFollowUp(const FollowUpCompletion& completion,
                  const FollowUpRequest& request,

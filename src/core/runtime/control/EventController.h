@@ -3,6 +3,7 @@
 #include "diagnostics/Logger.h"
 #include "foundation/Result.h"
 #include "platform/LockService.h"
+#include "runtime/EventControlCheck.h"
 #include "runtime/control/ChangeNotifier.h"
 
 #include <functional>
@@ -40,8 +41,9 @@ private:
 
 // Only the window that holds a running night's control may change it; every other window
 // observes. Commands on a controlled event run through the mutation gate, which refuses them
-// in an observer and announces each committed change to the other windows.
-class EventController
+// in an observer and announces each committed change to the other windows. It also answers the
+// services that ask, inside their transactions, whether this window still controls the event.
+class EventController final : public EventControlCheck
 {
 public:
     EventController(ControllerLease& lease, ChangeNotifier& changes, diagnostics::Logger& logger)
@@ -51,6 +53,10 @@ public:
     {}
 
     [[nodiscard]] bool isController(const std::string& eventId) const;
+    [[nodiscard]] bool stillControls(std::string_view eventId) const override
+    {
+        return isController(std::string(eventId));
+    }
     // CONTROLLER when the claim is (or already was) granted, else OBSERVER.
     ControlMode acquire(const std::string& eventId);
     void release();
