@@ -1,10 +1,12 @@
 #include "window/ScreenRegistry.h"
 
+#include "screens/ClubBoardScreens.h"
+
 namespace qv::app {
 
 void registerAllScreens(ScreenRegistry& registry)
 {
-    (void)registry;
+    registerClubBoardScreens(registry);
 }
 
 } // namespace qv::app
