@@ -396,7 +396,7 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
     const BoardTypography type = typography();
     const bool controller = isController();
     auto* row = new QFrame(m_list);
-    row->setObjectName(QStringLiteral("playerRow"));
+    row->setObjectName(QStringLiteral("playerRow:") + fromStd(player.id));
     row->setAccessibleName(player.name);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -557,7 +557,6 @@ void ClubBoardScreen::renderControls()
     const auto& state = *m_session.openEvent;
     const bool controller = isController();
     m_countdown->setFont(theme::font(type.countdown, QFont::Bold));
-    m_countdown->setStyleSheet(QStringLiteral("font-feature-settings: 'tnum';"));
     m_countdown->setMinimumWidth(QFontMetrics(m_countdown->font()).horizontalAdvance(QStringLiteral("00:00")) + 8);
     m_roundStatus->setFont(theme::font(type.status, QFont::DemiBold));
     m_roundStatus->setTextAndToolTip(roundStatusText(m_model), roundStatusText(m_model));

@@ -104,6 +104,7 @@ void ClubPlayersDrawer::render()
         const QString name = fromStd(player.displayName());
         auto* nameButton = new PlayerNameButton(player.gender, name, theme::kFontBody, row);
         nameButton->setMinimumHeight(40);
+        nameButton->setAccessibleName(name);
         connect(nameButton, &QPushButton::clicked, this, [this, player] {
             if (m_busy)
                 return;

@@ -158,8 +158,10 @@ LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context, const run
         box->setChecked(std::find(m_basedOn.enabledCourtIds.begin(), m_basedOn.enabledCourtIds.end(), court.id) !=
                         m_basedOn.enabledCourtIds.end());
         connect(box, &QCheckBox::toggled, this, [this, id = court.id](bool on) {
+            const bool onAtOpening = std::find(m_basedOn.enabledCourtIds.begin(), m_basedOn.enabledCourtIds.end(), id) !=
+                                     m_basedOn.enabledCourtIds.end();
             std::erase(m_switchedOn, id);
-            if (on)
+            if (on && !onAtOpening)
                 m_switchedOn.push_back(id);
             updateSaveButton();
         });
@@ -190,6 +192,7 @@ void LiveEventSettingsDrawer::save()
     if (!m_context.enabled)
         return;
     m_tried = true;
+    m_error->clear();
     bool valid = true;
     const QString missing = tr("Enter a number of 0 or more.");
     for (DurationInput* input : {m_playing, m_changeover, m_preparation, m_lock}) {
@@ -224,11 +227,10 @@ void LiveEventSettingsDrawer::save()
         return false;
     };
     for (const auto& id : m_basedOn.enabledCourtIds)
-        if (isOn(id) && std::find(m_switchedOn.begin(), m_switchedOn.end(), id) == m_switchedOn.end())
+        if (isOn(id))
             settings.enabledCourtIds.push_back(id);
     for (const auto& id : m_switchedOn)
-        if (std::find(settings.enabledCourtIds.begin(), settings.enabledCourtIds.end(), id) == settings.enabledCourtIds.end())
-            settings.enabledCourtIds.push_back(id);
+        settings.enabledCourtIds.push_back(id);
 
     // Closes at once; what the night makes of the change comes back as a notice either way.
     const BoardContext context = m_context;

@@ -80,7 +80,7 @@ private:
     FormRow* m_feeRow;
     QCheckBox* m_autoStart;
     std::vector<std::pair<std::string, QCheckBox*>> m_courts;
-    // Courts switched on after opening, in the order they were switched on.
+    // Courts off at opening and switched on since, in the order they were switched on.
     std::vector<std::string> m_switchedOn;
     FormErrorArea* m_error;
     ActionButton* m_save;
