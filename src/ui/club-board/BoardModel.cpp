@@ -34,8 +34,11 @@ CourtTeams courtTeams(const runtime::EventState& state, const domain::Teams& tea
         auto& side = result.emplace_back();
         for (const auto& playerId : team.playerIds) {
             const domain::Player* player = state.findPlayer(playerId);
-            side.push_back({playerId, player ? fromStd(player->displayName()) : tr("Unknown player"),
-                            player ? player->gender : domain::Gender::UNSPECIFIED});
+            CourtPlayer shown{playerId, player ? fromStd(player->displayName()) : tr("Unknown player"), {}, {},
+                              player ? player->gender : domain::Gender::UNSPECIFIED};
+            shown.firstName = player ? fromStd(player->firstName) : shown.name;
+            shown.lastName = player ? fromStd(player->lastName) : QString();
+            side.push_back(shown);
         }
     }
     return result;

@@ -65,6 +65,8 @@ struct CourtPlayer
 {
     std::string id;
     QString name;
+    QString firstName;
+    QString lastName;
     domain::Gender gender = domain::Gender::UNSPECIFIED;
 };
 using CourtTeams = std::vector<std::vector<CourtPlayer>>;

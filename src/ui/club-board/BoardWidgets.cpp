@@ -89,6 +89,41 @@ PlayerNameButton::PlayerNameButton(domain::Gender gender, const QString& name, i
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+FittedNameLabel::FittedNameLabel(const QString& symbol, const QString& firstName, const QString& lastName, QWidget* parent)
+    : PlainLabel(parent)
+{
+    const QString prefix = symbol.isEmpty() ? QString() : symbol + QLatin1Char(' ');
+    m_candidates << prefix + firstName + QLatin1Char(' ') + lastName;
+    if (!lastName.isEmpty())
+        m_candidates << prefix + firstName + QLatin1Char(' ') + lastName.left(1) + QLatin1Char('.');
+    m_candidates << prefix + firstName;
+    setElideMode(Qt::ElideRight);
+    setText(m_candidates.first());
+}
+
+QSize FittedNameLabel::minimumSizeHint() const
+{
+    return {fontMetrics().averageCharWidth() * 4, PlainLabel::minimumSizeHint().height()};
+}
+
+void FittedNameLabel::resizeEvent(QResizeEvent* event)
+{
+    PlainLabel::resizeEvent(event);
+    fit();
+}
+
+void FittedNameLabel::fit()
+{
+    const int room = contentsRect().width() - 2 * margin() - 16;
+    for (const QString& candidate : m_candidates) {
+        if (fontMetrics().horizontalAdvance(candidate) <= room || candidate == m_candidates.last()) {
+            if (text() != candidate)
+                setText(candidate);
+            return;
+        }
+    }
+}
+
 IconButton::IconButton(const QString& glyph, const QString& name, Tone tone, QWidget* parent)
     : QToolButton(parent)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/Person.h"
+#include "widgets/PlainLabel.h"
 #include "widgets/StatusChip.h"
 
 #include <QColor>
@@ -33,6 +34,26 @@ class PlayerNameButton final : public QPushButton
 
 public:
     PlayerNameButton(domain::Gender gender, const QString& name, int pixelSize, QWidget* parent = nullptr);
+};
+
+// A name that must read from a distance: the whole name when it fits, else the first name and
+// the initial of the last ("Aroha N."), and only then cut with an ellipsis.
+class FittedNameLabel final : public PlainLabel
+{
+    Q_OBJECT
+
+public:
+    FittedNameLabel(const QString& symbol, const QString& firstName, const QString& lastName, QWidget* parent = nullptr);
+
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit();
+
+    QStringList m_candidates;
 };
 
 // A small square action button with a glyph, its name as tool tip and accessible name.

@@ -137,6 +137,7 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(false);
     m_tabs->setUsesScrollButtons(true);
+    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 6px 8px; }"));
     for (PlayerTab tab : kPlayerTabs)
         m_tabs->addTab(tabLabel(tab, 0));
     waitingLayout->addWidget(m_tabs);
@@ -339,8 +340,9 @@ void ClubBoardScreen::render()
         layout->addWidget(m_waitingPanel, 1, 0);
         layout->addWidget(m_courtsPanel, 1, 1);
         layout->addWidget(m_footer, 2, 0, 1, 2);
-        layout->setColumnStretch(0, 1);
-        layout->setColumnStretch(1, 2);
+        // On the hall's screen the courts take more of the width: names on court must read from afar.
+        layout->setColumnStretch(0, m_presentation ? 1 : 1);
+        layout->setColumnStretch(1, m_presentation ? 3 : 2);
         layout->setRowStretch(1, 1);
         layout->setRowStretch(2, 0);
         m_waitingPanel->setMinimumWidth(18 * theme::kFontBody);
@@ -372,7 +374,7 @@ void ClubBoardScreen::renderWaiting()
     m_checkInButton->setEnabled(isController());
     for (std::size_t i = 0; i < kPlayerTabs.size(); ++i)
         m_tabs->setTabText(static_cast<int>(i), tabLabel(kPlayerTabs[i], static_cast<int>(m_model.tabs[i].size())));
-    m_tabs->setFont(theme::font(std::max(theme::kFontBody, type.status * 3 / 4), QFont::DemiBold));
+    m_tabs->setFont(theme::font(m_presentation ? type.status * 3 / 4 : theme::kFontSmall, QFont::DemiBold));
     const int scroll = m_listArea->verticalScrollBar()->value();
     auto* layout = static_cast<QVBoxLayout*>(m_list->layout());
     clearLayout(layout);
@@ -549,6 +551,10 @@ void ClubBoardScreen::renderCourts()
     }
     for (int c = 0; c < 3; ++c)
         grid->setColumnStretch(c, c < columns ? 1 : 0);
+    // Cards keep their height; the room left stays below them.
+    for (int r = 0; r <= 8; ++r)
+        grid->setRowStretch(r, r == rows ? 1 : 0);
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), rows, 0);
 }
 
 void ClubBoardScreen::renderControls()
@@ -558,7 +564,7 @@ void ClubBoardScreen::renderControls()
     const bool controller = isController();
     m_countdown->setFont(theme::font(type.countdown, QFont::Bold));
     m_countdown->setMinimumWidth(QFontMetrics(m_countdown->font()).horizontalAdvance(QStringLiteral("00:00")) + 8);
-    m_roundStatus->setFont(theme::font(type.status, QFont::DemiBold));
+    m_roundStatus->setFont(theme::font(m_presentation ? type.status * 4 / 3 : type.status, QFont::DemiBold));
     m_roundStatus->setTextAndToolTip(roundStatusText(m_model), roundStatusText(m_model));
     m_summary->setFont(theme::font(std::max(theme::kFontBody, type.status * 3 / 4), QFont::DemiBold));
     m_summary->setText(summaryText(m_model.counts));

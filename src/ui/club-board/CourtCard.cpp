@@ -70,12 +70,13 @@ CourtCard::CourtCard(QWidget* parent)
     , m_stateChip(new QPushButton(m_surface))
     , m_teams{new QWidget(m_surface), new QWidget(m_surface)}
     , m_disabledLayer(new QWidget(this))
-    , m_padlock(new QPushButton(QStringLiteral("\U0001F512"), m_disabledLayer))
+    , m_padlock(new QPushButton(tr("Enable"), m_disabledLayer))
     , m_playingNow(new PlainLabel(this))
 {
     setObjectName(QStringLiteral("courtCard"));
     setProperty("card", true);
     setFrameShape(QFrame::NoFrame);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     m_name->setObjectName(QStringLiteral("courtName"));
     m_name->setElideMode(Qt::ElideRight);
@@ -86,7 +87,8 @@ CourtCard::CourtCard(QWidget* parent)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(theme::kSpaceS);
-    top->addWidget(m_name, 3);
+    m_name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    top->addWidget(m_name);
     top->addStretch(1);
     top->addWidget(m_status, 0, Qt::AlignTop);
     top->addStretch(1);
@@ -118,8 +120,8 @@ CourtCard::CourtCard(QWidget* parent)
     layout->addWidget(m_playingNow);
 
     m_disabledLayer->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.55); border-radius: 8px;"));
-    m_padlock->setStyleSheet(QStringLiteral("QPushButton { font-size: 28px; min-width: 56px; min-height: 56px;"
-                                            " border-radius: 28px; background: white; border: 2px solid #6b7280; }"));
+    m_padlock->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; font-weight: 700; min-height: 44px; padding: 0px 16px;"
+                                            " border-radius: 22px; background: white; color: #111827; border: 2px solid #6b7280; }"));
     setPlainToolTip(m_padlock, tr("Enable court"));
     m_disabledLayer->hide();
     connect(m_padlock, &QPushButton::clicked, this, [this] { emit enableRequested(QString::fromStdString(m_court.courtId), true); });
@@ -142,6 +144,7 @@ void CourtCard::show(const BoardCourt& court, const Controls& controls, const Bo
 
     m_status->setText(statusWords(state));
     m_status->setFont(theme::font(type.status * 3 / 4, QFont::DemiBold));
+    m_status->setVisible(width() >= 340);
     m_status->setTone(state == CourtState::DISABLED ? Tone::Neutral : state == CourtState::READY ? Tone::Warning
                                                                    : state == CourtState::PLAYING ? Tone::Accent
                                                                                                   : Tone::Success);
@@ -167,10 +170,9 @@ void CourtCard::show(const BoardCourt& court, const Controls& controls, const Bo
         if (state == CourtState::DISABLED || !shown || static_cast<int>(shown->size()) <= side)
             continue;
         for (const auto& player : (*shown)[static_cast<std::size_t>(side)]) {
-            auto* label = new PlainLabel(nameWithSymbol(player.gender, player.name), m_teams[side]);
+            auto* label = new FittedNameLabel(genderSymbol(player.gender), player.firstName, player.lastName, m_teams[side]);
             label->setObjectName(court.proposed ? QStringLiteral("proposedPlayer") : QStringLiteral("playingPlayer"));
             label->setAccessibleName(court.proposed ? tr("Proposed player %1").arg(player.name) : player.name);
-            label->setElideMode(Qt::ElideRight);
             label->setFont(theme::font(type.playerName, QFont::Bold));
             label->setAlignment(Qt::AlignCenter);
             label->setStyleSheet(QStringLiteral("background: %1; color: #111827; border-radius: 8px; padding: 2px 6px;")
@@ -200,6 +202,8 @@ void CourtCard::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
     m_name->setMaximumWidth(std::max(80, width() * 30 / 100));
+    // On a narrow card the state chip alone says what the court is doing.
+    m_status->setVisible(width() >= 340);
     placeOverlay();
 }
 
