@@ -79,7 +79,8 @@ BandChip::BandChip(int skillLevel, QWidget* parent)
 PlayerNameButton::PlayerNameButton(domain::Gender gender, const QString& name, int pixelSize, QWidget* parent)
     : QPushButton(parent)
 {
-    setText(escapeMnemonic(nameWithSymbol(gender, name)));
+    m_full = nameWithSymbol(gender, name);
+    setText(escapeMnemonic(m_full));
     setFont(theme::font(pixelSize, QFont::DemiBold));
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #111827; border: 1px solid rgba(0,0,0,0.12);"
                                  " border-radius: 6px; padding: 2px 8px; text-align: left; }"
@@ -122,6 +123,19 @@ void FittedNameLabel::fit()
             return;
         }
     }
+}
+
+QSize PlayerNameButton::minimumSizeHint() const
+{
+    // A narrow list cuts the name with an ellipsis rather than pushing the row's buttons away.
+    return {fontMetrics().averageCharWidth() * 6, QPushButton::minimumSizeHint().height()};
+}
+
+void PlayerNameButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - 20));
+    setText(escapeMnemonic(shown));
 }
 
 IconButton::IconButton(const QString& glyph, const QString& name, Tone tone, QWidget* parent)

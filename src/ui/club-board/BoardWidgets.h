@@ -34,6 +34,14 @@ class PlayerNameButton final : public QPushButton
 
 public:
     PlayerNameButton(domain::Gender gender, const QString& name, int pixelSize, QWidget* parent = nullptr);
+
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString m_full;
 };
 
 // A name that must read from a distance: the whole name when it fits, else the first name and

@@ -341,8 +341,9 @@ void ClubBoardScreen::render()
         layout->addWidget(m_courtsPanel, 1, 1);
         layout->addWidget(m_footer, 2, 0, 1, 2);
         // On the hall's screen the courts take more of the width: names on court must read from afar.
-        layout->setColumnStretch(0, m_presentation ? 1 : 1);
-        layout->setColumnStretch(1, m_presentation ? 3 : 2);
+        // At the desk the waiting list gets two fifths, so names and their actions fit on a row.
+        layout->setColumnStretch(0, m_presentation ? 1 : 2);
+        layout->setColumnStretch(1, 3);
         layout->setRowStretch(1, 1);
         layout->setRowStretch(2, 0);
         m_waitingPanel->setMinimumWidth(18 * theme::kFontBody);
