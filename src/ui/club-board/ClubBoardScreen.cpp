@@ -1,0 +1,928 @@
+#include "club-board/ClubBoardScreen.h"
+
+#include "club-board/BoardWidgets.h"
+#include "club-board/CheckInDialog.h"
+#include "club-board/ClubPlayersDrawer.h"
+#include "club-board/CourtCard.h"
+#include "club-board/EventDialogs.h"
+#include "club-board/LiveEventSettingsDrawer.h"
+#include "club-board/PlayerDialogs.h"
+#include "widgets/ActionButton.h"
+#include "widgets/EmptyState.h"
+#include "widgets/Heading.h"
+#include "widgets/PlainLabel.h"
+#include "widgets/SideDrawer.h"
+#include "widgets/StatusChip.h"
+#include "widgets/Text.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv::ui::board {
+namespace {
+
+QString fromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        if (QLayout* inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+ActionButton* footerButton(QWidget* parent, ActionButton::Variant variant, const QString& label, int height)
+{
+    auto* button = new ActionButton(variant, label, parent);
+    button->setMinimumHeight(height);
+    return button;
+}
+
+} // namespace
+
+void BoardContext::reportWarnings(const CommandReport& report) const
+{
+    for (const auto& warning : report.warnings)
+        notify(Toast::Severity::Warning, QString::fromStdString(warning));
+}
+
+ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
+                                 const platform::Clock& clock,
+                                 platform::Scheduler& scheduler,
+                                 QWidget* parent)
+    : QWidget(parent)
+    , m_facade(facade)
+    , m_clock(clock)
+    , m_scheduler(scheduler)
+    , m_pages(new QStackedWidget(this))
+    , m_messagePage(new QWidget)
+    , m_boardPage(new QWidget)
+    , m_hiddenHeading(new Heading(tr("Club Board"), 1, m_boardPage))
+    , m_sectionBar(new QWidget(m_boardPage))
+    , m_waitingPanel(new QWidget(m_boardPage))
+    , m_courtsPanel(new QWidget(m_boardPage))
+    , m_footer(new QFrame(m_boardPage))
+    , m_checkInButton(new ActionButton(ActionButton::Variant::Primary, tr("+ Check In"), m_waitingPanel))
+    , m_tabs(new QTabBar(m_waitingPanel))
+    , m_listArea(new QScrollArea(m_waitingPanel))
+    , m_list(new QWidget)
+    , m_countdown(new PlainLabel(m_courtsPanel))
+    , m_roundStatus(new PlainLabel(m_courtsPanel))
+    , m_notice(new PlainLabel(m_courtsPanel))
+    , m_refreshButton(new ActionButton(ActionButton::Variant::Warning, tr("Refresh Event data"), m_courtsPanel))
+    , m_courtsArea(new QScrollArea(m_courtsPanel))
+    , m_courtsGrid(new QWidget)
+    , m_summary(new PlainLabel(m_footer))
+    , m_footerButtons(new QWidget(m_footer))
+    , m_toasts(nullptr)
+    , m_toastColumn(new QWidget(this))
+{
+    setObjectName(QStringLiteral("clubBoardScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_pages);
+    m_pages->addWidget(m_messagePage);
+    m_pages->addWidget(m_boardPage);
+    new QVBoxLayout(m_messagePage);
+
+    m_hiddenHeading->setVisuallyHidden(true);
+
+    // Narrow windows show one section at a time.
+    m_sectionBar->setAccessibleName(tr("Mobile Club Board sections"));
+    auto* sections = new QHBoxLayout(m_sectionBar);
+    sections->setContentsMargins(0, 0, 0, 0);
+    const std::pair<Section, QString> sectionNames[] = {
+        {Section::BOARD, tr("BOARD")}, {Section::PLAYERS, tr("Waiting")}, {Section::CONTROLS, tr("CONTROLS")}};
+    for (const auto& [section, name] : sectionNames) {
+        auto* button = new ActionButton(ActionButton::Variant::Secondary, name, m_sectionBar);
+        button->setCheckable(true);
+        button->setMinimumHeight(44);
+        connect(button, &QPushButton::clicked, this, [this, section = section] {
+            m_section = section;
+            renderSections();
+        });
+        button->setProperty("section", static_cast<int>(section));
+        sections->addWidget(button);
+    }
+
+    // Waiting panel.
+    auto* waitingLayout = new QVBoxLayout(m_waitingPanel);
+    waitingLayout->setContentsMargins(0, 0, 0, 0);
+    waitingLayout->setSpacing(theme::kSpaceS);
+    auto* waitingHeader = new QHBoxLayout;
+    auto* waitingHeading = new Heading(tr("Waiting"), 2, m_waitingPanel);
+    waitingHeading->setObjectName(QStringLiteral("waitingHeading"));
+    waitingHeader->addWidget(waitingHeading, 1);
+    waitingHeader->addWidget(m_checkInButton);
+    m_checkInButton->setMinimumHeight(44);
+    waitingLayout->addLayout(waitingHeader);
+    m_tabs->setAccessibleName(tr("Player status"));
+    m_tabs->setExpanding(false);
+    m_tabs->setDrawBase(false);
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 6px 8px; }"));
+    for (PlayerTab tab : kPlayerTabs)
+        m_tabs->addTab(tabLabel(tab, 0));
+    waitingLayout->addWidget(m_tabs);
+    m_listArea->setWidgetResizable(true);
+    m_listArea->setFrameShape(QFrame::NoFrame);
+    m_listArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listArea->setWidget(m_list);
+    new QVBoxLayout(m_list);
+    m_list->layout()->setContentsMargins(0, 0, theme::kSpaceS, 0);
+    m_list->layout()->setSpacing(theme::kSpaceXs);
+    waitingLayout->addWidget(m_listArea, 1);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0) {
+            m_tab = kPlayerTabs[static_cast<std::size_t>(index)];
+            renderWaiting();
+        }
+    });
+    connect(m_checkInButton, &QPushButton::clicked, this, [this] { openCheckIn(false); });
+
+    // Courts panel.
+    auto* courtsLayout = new QVBoxLayout(m_courtsPanel);
+    courtsLayout->setContentsMargins(0, 0, 0, 0);
+    courtsLayout->setSpacing(theme::kSpaceS);
+    auto* courtsHeader = new QHBoxLayout;
+    auto* courtsHeading = new Heading(tr("Courts"), 2, m_courtsPanel);
+    courtsHeader->addWidget(courtsHeading, 0, Qt::AlignTop);
+    courtsHeader->addStretch(1);
+    m_countdown->setObjectName(QStringLiteral("countdown"));
+    m_countdown->setAccessibleName(tr("Time remaining"));
+    m_countdown->setAlignment(Qt::AlignCenter);
+    courtsHeader->addWidget(m_countdown);
+    courtsHeader->addStretch(1);
+    auto* controlsColumn = new QVBoxLayout;
+    controlsColumn->addWidget(m_refreshButton);
+    m_refreshButton->setMinimumHeight(44);
+    m_roundStatus->setObjectName(QStringLiteral("roundStatus"));
+    m_roundStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    controlsColumn->addWidget(m_roundStatus);
+    controlsColumn->addStretch(1);
+    courtsHeader->addLayout(controlsColumn);
+    courtsLayout->addLayout(courtsHeader);
+    m_notice->setObjectName(QStringLiteral("boardNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("background: #fef3c7; color: #78350f; border: 1px solid #f59e0b;"
+                                           " border-radius: 6px; padding: 8px 12px; font-weight: 600;"));
+    courtsLayout->addWidget(m_notice);
+    m_courtsArea->setWidgetResizable(true);
+    m_courtsArea->setFrameShape(QFrame::NoFrame);
+    m_courtsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_courtsArea->setWidget(m_courtsGrid);
+    new QGridLayout(m_courtsGrid);
+    m_courtsGrid->layout()->setContentsMargins(0, 0, 0, 0);
+    courtsLayout->addWidget(m_courtsArea, 1);
+    connect(m_refreshButton, &QPushButton::clicked, this, [this] { m_facade.refresh(); });
+
+    // Footer.
+    m_footer->setObjectName(QStringLiteral("eventControls"));
+    m_footer->setAccessibleName(tr("Event controls"));
+    m_footer->setProperty("card", true);
+    auto* footerLayout = new QHBoxLayout(m_footer);
+    footerLayout->setContentsMargins(theme::kSpaceM, theme::kSpaceS, theme::kSpaceM, theme::kSpaceS);
+    m_summary->setObjectName(QStringLiteral("boardSummary"));
+    m_summary->setWordWrap(true);
+    footerLayout->addWidget(m_summary, 1);
+    new QHBoxLayout(m_footerButtons);
+    m_footerButtons->layout()->setContentsMargins(0, 0, 0, 0);
+    m_footerButtons->layout()->setSpacing(theme::kSpaceS);
+    footerLayout->addWidget(m_footerButtons);
+
+    auto* boardLayout = new QGridLayout(m_boardPage);
+    boardLayout->setContentsMargins(0, 0, 0, 0);
+    boardLayout->setHorizontalSpacing(theme::kSpaceL);
+    boardLayout->setVerticalSpacing(theme::kSpaceS);
+
+    // Notices float over the bottom-right corner.
+    m_toastColumn->setObjectName(QStringLiteral("boardNotices"));
+    m_toasts = new QVBoxLayout(m_toastColumn);
+    m_toasts->setContentsMargins(0, 0, 0, 0);
+    m_toasts->setSpacing(theme::kSpaceS);
+    m_toastColumn->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+
+    renderMessage(tr("Club Board"), tr("Loading Club Event…"), false, false);
+}
+
+ClubBoardScreen::~ClubBoardScreen()
+{
+    m_tick.cancel();
+}
+
+bool ClubBoardScreen::isController() const
+{
+    return m_session.mode == runtime::ControlMode::CONTROLLER;
+}
+
+void ClubBoardScreen::setSession(const runtime::EventSessionState& session)
+{
+    m_session = session;
+    if (m_session.openEvent)
+        m_model = buildBoardModel(*m_session.openEvent);
+    render();
+}
+
+void ClubBoardScreen::setPresentation(bool presentation)
+{
+    m_presentationForced = true;
+    if (m_presentation == presentation)
+        return;
+    m_presentation = presentation;
+    render();
+}
+
+EventRef ClubBoardScreen::eventRef() const
+{
+    if (!m_session.openEvent)
+        return {};
+    return {m_session.openEvent->event.id, m_session.openEvent->revision};
+}
+
+BoardContext ClubBoardScreen::context()
+{
+    QPointer<ClubBoardScreen> self(this);
+    return BoardContext{m_facade,
+                        [self] { return self ? self->eventRef() : EventRef{}; },
+                        [self](Toast::Severity severity, const QString& message) {
+                            if (self)
+                                self->notify(severity, message);
+                        },
+                        isController()};
+}
+
+BoardTypography ClubBoardScreen::typography() const
+{
+    if (m_presentation)
+        return theme::boardTypography(std::max(height(), 600));
+    // At the desk the operator sits close: the same proportions, smaller.
+    BoardTypography type = theme::boardTypography(theme::kBoardReferenceHeight);
+    type.countdown = 76;
+    type.courtName = 22;
+    type.playerName = 19;
+    type.listName = 16;
+    type.status = 16;
+    type.buttonHeight = 44;
+    return type;
+}
+
+void ClubBoardScreen::renderMessage(const QString& title, const QString& text, bool withHome, bool withSummary)
+{
+    auto* layout = m_messagePage->layout();
+    clearLayout(layout);
+    auto* state = new EmptyState(title, text, m_messagePage);
+    state->setObjectName(QStringLiteral("boardMessage"));
+    if (withSummary) {
+        auto* summary = state->addAction(tr("View Summary"));
+        const QString eventId = m_session.openEvent ? fromStd(m_session.openEvent->event.id) : QString();
+        connect(summary, &QPushButton::clicked, this, [this, eventId] { emit viewSummaryRequested(eventId); });
+    }
+    if (withHome) {
+        auto* home = state->addAction(tr("Return Home"));
+        connect(home, &QPushButton::clicked, this, &ClubBoardScreen::returnHomeRequested);
+    }
+    layout->addWidget(state);
+    m_pages->setCurrentWidget(m_messagePage);
+    m_tick.cancel();
+}
+
+void ClubBoardScreen::render()
+{
+    using runtime::SessionStatus;
+    if (m_session.status == SessionStatus::NOT_FOUND) {
+        renderMessage(tr("Club Event not found."), QString(), true, false);
+        return;
+    }
+    if (!m_session.openEvent) {
+        if (m_session.status == SessionStatus::ERROR)
+            renderMessage(tr("Club Board"), fromStd(m_session.message.value_or("The Event could not be opened.")), true, false);
+        else
+            renderMessage(tr("Club Board"), tr("Loading Club Event…"), false, false);
+        return;
+    }
+    if (m_session.openEvent->event.status != domain::EventStatus::RUNNING) {
+        renderMessage(tr("This Club Event has ended."), QString(), true, true);
+        return;
+    }
+    m_pages->setCurrentWidget(m_boardPage);
+
+    auto* layout = static_cast<QGridLayout*>(m_boardPage->layout());
+    const bool narrow = theme::isNarrow(width());
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_hiddenHeading, m_sectionBar, m_waitingPanel, m_courtsPanel, m_footer})
+        layout->removeWidget(widget);
+    layout->addWidget(m_hiddenHeading, 0, 0, 1, 2);
+    if (narrow) {
+        layout->addWidget(m_sectionBar, 1, 0, 1, 2);
+        layout->addWidget(m_courtsPanel, 2, 0, 1, 2);
+        layout->addWidget(m_waitingPanel, 2, 0, 1, 2);
+        layout->addWidget(m_footer, 3, 0, 1, 2);
+        layout->setColumnStretch(0, 1);
+        layout->setColumnStretch(1, 0);
+        layout->setRowStretch(2, 1);
+    } else {
+        layout->addWidget(m_waitingPanel, 1, 0);
+        layout->addWidget(m_courtsPanel, 1, 1);
+        layout->addWidget(m_footer, 2, 0, 1, 2);
+        // On the hall's screen the courts take more of the width: names on court must read from afar.
+        // At the desk the waiting list gets two fifths, so names and their actions fit on a row.
+        layout->setColumnStretch(0, m_presentation ? 1 : 2);
+        layout->setColumnStretch(1, 3);
+        layout->setRowStretch(1, 1);
+        layout->setRowStretch(2, 0);
+        m_waitingPanel->setMinimumWidth(18 * theme::kFontBody);
+        m_courtsPanel->setMinimumWidth(22 * theme::kFontBody);
+    }
+    renderSections();
+    renderWaiting();
+    renderCourts();
+    renderControls();
+    updateCountdown();
+    armCountdown();
+}
+
+void ClubBoardScreen::renderSections()
+{
+    const bool narrow = theme::isNarrow(width());
+    m_sectionBar->setVisible(narrow);
+    for (auto* button : m_sectionBar->findChildren<ActionButton*>())
+        button->setChecked(button->property("section").toInt() == static_cast<int>(m_section));
+    m_courtsPanel->setVisible(!narrow || m_section == Section::BOARD);
+    m_waitingPanel->setVisible(!narrow || m_section == Section::PLAYERS);
+    m_footer->setVisible(!narrow || m_section == Section::CONTROLS);
+    m_footer->setMaximumHeight(narrow ? 240 : QWIDGETSIZE_MAX);
+}
+
+void ClubBoardScreen::renderWaiting()
+{
+    const BoardTypography type = typography();
+    m_checkInButton->setEnabled(isController());
+    for (std::size_t i = 0; i < kPlayerTabs.size(); ++i)
+        m_tabs->setTabText(static_cast<int>(i), tabLabel(kPlayerTabs[i], static_cast<int>(m_model.tabs[i].size())));
+    m_tabs->setFont(theme::font(m_presentation ? type.status * 3 / 4 : theme::kFontSmall, QFont::DemiBold));
+    const int scroll = m_listArea->verticalScrollBar()->value();
+    auto* layout = static_cast<QVBoxLayout*>(m_list->layout());
+    clearLayout(layout);
+    m_listArea->setAccessibleName(tabListName(m_tab));
+    const auto& rows = m_model.tab(m_tab);
+    if (rows.empty()) {
+        auto* empty = new PlainLabel(tr("No players"), m_list);
+        empty->setTextRole(TextRole::Muted);
+        empty->setFont(theme::font(type.listName));
+        layout->addWidget(empty);
+    }
+    for (std::size_t index : rows)
+        layout->addWidget(buildRow(m_model.players[index], m_tab));
+    layout->addStretch(1);
+    m_listArea->verticalScrollBar()->setValue(scroll);
+}
+
+QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
+{
+    using domain::BoardPlayerStatus;
+    const BoardTypography type = typography();
+    const bool controller = isController();
+    auto* row = new QFrame(m_list);
+    row->setObjectName(QStringLiteral("playerRow:") + fromStd(player.id));
+    row->setAccessibleName(player.name);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(theme::kSpaceXs);
+
+    auto* name = new PlayerNameButton(player.gender, player.name, type.listName, row);
+    name->setMinimumHeight(44);
+    name->setAccessibleName(tr("View %1 details").arg(player.name));
+    layout->addWidget(name, 1);
+    const std::string playerId = player.id;
+    connect(name, &QPushButton::clicked, this, [this, playerId] { openPlayerDetails(playerId); });
+
+    if (player.known) {
+        auto* band = new BandChip(player.skillLevel, row);
+        connect(band, &QPushButton::clicked, this, [this, playerId] { openPlayerDetails(playerId); });
+        layout->addWidget(band);
+    }
+    if (player.sitsOutNext) {
+        auto* chip = new StatusChip(tr("Sits out next"), Tone::Warning, StatusChip::Emphasis::Outline, row);
+        setPlainToolTip(chip, tr("Not in the next round proposal"));
+        layout->addWidget(chip);
+    } else if (tab == PlayerTab::ALL || player.state == BoardPlayerStatus::LEAVING) {
+        const Tone tone = player.state == BoardPlayerStatus::LEAVING ? Tone::Danger
+                          : player.state == BoardPlayerStatus::AWAY  ? Tone::Warning
+                          : player.state == BoardPlayerStatus::PLAYING ? Tone::Accent
+                                                                      : Tone::Neutral;
+        layout->addWidget(new StatusChip(stateLabel(player.state), tone, StatusChip::Emphasis::Soft, row));
+    }
+    if (player.pairingId) {
+        auto* paired = new StatusChip(QStringLiteral("\u221e"), Tone::Info, StatusChip::Emphasis::Soft, row);
+        paired->setAccessibleName(tr("Paired with %1").arg(player.partnerName));
+        setPlainToolTip(paired, tr("Paired with %1").arg(player.partnerName));
+        layout->addWidget(paired);
+    }
+
+    auto addIcon = [&](const QString& glyph, const QString& label, Tone tone, std::function<void()> action) {
+        auto* icon = new IconButton(glyph, label, tone, row);
+        icon->setEnabled(controller);
+        connect(icon, &QToolButton::clicked, this, std::move(action));
+        layout->addWidget(icon);
+    };
+    auto pairIcon = [&] {
+        if (player.pairingId) {
+            const std::string pairingId = *player.pairingId;
+            addIcon(QStringLiteral("\u2702"), tr("Remove Pairing"), Tone::Info, [this, pairingId] {
+                runCommand(tr("The pairing was not removed: "), [this, pairingId](auto done) {
+                    m_facade.removePairing(eventRef(), pairingId, std::move(done));
+                });
+            });
+        } else {
+            addIcon(QStringLiteral("\u221e"), tr("Pair Player"), Tone::Info, [this, playerId] { openPair(playerId); });
+        }
+    };
+    auto command = [this, playerId](auto call) {
+        return [this, playerId, call] {
+            runCommand(QString(), [this, playerId, call](auto done) { call(m_facade, eventRef(), playerId, std::move(done)); });
+        };
+    };
+    switch (player.state) {
+    case BoardPlayerStatus::WAITING:
+        pairIcon();
+        addIcon(QStringLiteral("\u2615"), tr("Mark Away"), Tone::Warning,
+                command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) { f.markAway(e, id, std::move(done)); }));
+        addIcon(QStringLiteral("\u2715"), tr("Leave Event"), Tone::Danger,
+                command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) { f.leaveEvent(e, id, std::move(done)); }));
+        break;
+    case BoardPlayerStatus::PLAYING:
+    case BoardPlayerStatus::LEAVING:
+        pairIcon();
+        addIcon(QStringLiteral("\u231b\u2615"), tr("Take Break After This Round"), Tone::Warning,
+                command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
+                    f.setFutureDisposition(e, id, domain::FutureDisposition::GO_AWAY, std::move(done));
+                }));
+        addIcon(QStringLiteral("\u231b\u2715"), tr("Leave After This Round"), Tone::Danger,
+                command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
+                    f.setFutureDisposition(e, id, domain::FutureDisposition::LEAVE_EVENT, std::move(done));
+                }));
+        break;
+    case BoardPlayerStatus::AWAY:
+        addIcon(QStringLiteral("\u21a9"), tr("Return to Waiting"), Tone::Success,
+                command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) { f.returnToWaiting(e, id, std::move(done)); }));
+        addIcon(QStringLiteral("\u2715"), tr("Leave Event"), Tone::Danger,
+                command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) { f.leaveEvent(e, id, std::move(done)); }));
+        break;
+    case BoardPlayerStatus::LEFT:
+        break;
+    }
+
+    if (player.payment) {
+        const bool paid = player.payment->status == domain::PaymentStatus::PAID;
+        const QString amount = moneyText(player.payment->amountMinor);
+        auto* payment = new IconButton(paid ? tr("Paid") : tr("Unpaid"),
+                                       tr("Payment for %1: %2").arg(player.name, paid ? tr("paid") : tr("unpaid")),
+                                       paid ? Tone::Success : Tone::Warning, row);
+        payment->setObjectName(QStringLiteral("paymentButton"));
+        setPlainToolTip(payment, (paid ? tr("Paid · %1") : tr("Unpaid · %1")).arg(amount));
+        payment->setStyleSheet(payment->styleSheet().replace(QStringLiteral("font-size: 17px"), QStringLiteral("font-size: 12px")));
+        payment->setEnabled(controller);
+        connect(payment, &QToolButton::clicked, this, [this, playerId] { openPayment(playerId); });
+        layout->addWidget(payment);
+    }
+    return row;
+}
+
+void ClubBoardScreen::renderCourts()
+{
+    const BoardTypography type = typography();
+    auto* grid = static_cast<QGridLayout*>(m_courtsGrid->layout());
+    const bool narrow = theme::isNarrow(width());
+    const int count = static_cast<int>(m_model.courts.size());
+    const int columns = narrow ? 1 : count <= 4 ? 2 : 3;
+    grid->setHorizontalSpacing(theme::kSpaceM);
+    grid->setVerticalSpacing(theme::kSpaceM);
+
+    clearLayout(grid);
+    m_cards.clear();
+    if (count == 0) {
+        auto* none = new PlainLabel(tr("No courts"), m_courtsGrid);
+        none->setTextRole(TextRole::Muted);
+        grid->addWidget(none, 0, 0);
+        return;
+    }
+    // The drawing grows with the window; on a TV every court must fit without scrolling.
+    const int viewport = window() ? window()->height() : height();
+    const double share = viewport <= 750 ? 0.193125 : viewport <= 850 ? 0.22725 : 0.261375;
+    int drawing = std::max(200, static_cast<int>(std::lround(viewport * share)));
+    const int rows = (count + columns - 1) / columns;
+    const int available = m_courtsArea->viewport()->height();
+    if (!narrow && available > 0) {
+        const int playingNowLine = type.status + theme::kSpaceS;
+        const int fitted = (available - (rows - 1) * theme::kSpaceM) / rows - playingNowLine;
+        drawing = std::clamp(fitted, 150, drawing);
+    }
+
+    const auto snapshot = m_session.openEvent ? m_session.openEvent->clubEventSnapshot : std::nullopt;
+    int enabledCourts = 0;
+    for (const auto& court : m_model.courts)
+        enabledCourts += court.enabled ? 1 : 0;
+    for (int i = 0; i < count; ++i) {
+        const BoardCourt& court = m_model.courts[static_cast<std::size_t>(i)];
+        CourtCard::Controls controls;
+        const bool canToggle = isController() && snapshot && !m_courtToggleBusy && court.clubActive;
+        controls.canEnable = canToggle;
+        controls.canDisable = canToggle && !court.playing && !court.proposed && enabledCourts > 1;
+        auto* card = new CourtCard(m_courtsGrid);
+        grid->addWidget(card, i / columns, i % columns);
+        card->show(court, controls, type, drawing);
+        connect(card, &CourtCard::enableRequested, this, &ClubBoardScreen::toggleCourt);
+        m_cards.push_back(card);
+    }
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnStretch(c, c < columns ? 1 : 0);
+    // Cards keep their height; the room left stays below them.
+    for (int r = 0; r <= 8; ++r)
+        grid->setRowStretch(r, r == rows ? 1 : 0);
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), rows, 0);
+}
+
+void ClubBoardScreen::renderControls()
+{
+    const BoardTypography type = typography();
+    const auto& state = *m_session.openEvent;
+    const bool controller = isController();
+    m_countdown->setFont(theme::font(type.countdown, QFont::Bold));
+    m_countdown->setMinimumWidth(QFontMetrics(m_countdown->font()).horizontalAdvance(QStringLiteral("00:00")) + 8);
+    m_roundStatus->setFont(theme::font(m_presentation ? type.status * 4 / 3 : type.status, QFont::DemiBold));
+    m_roundStatus->setTextAndToolTip(roundStatusText(m_model), roundStatusText(m_model));
+    m_summary->setFont(theme::font(std::max(theme::kFontBody, type.status * 3 / 4), QFont::DemiBold));
+    m_summary->setText(summaryText(m_model.counts));
+
+    m_refreshButton->setVisible(m_session.refreshError.has_value());
+    QString notice;
+    if (m_session.refreshError)
+        notice = fromStd(*m_session.refreshError);
+    if (m_session.status == runtime::SessionStatus::RECOVERY_REQUIRED || m_model.phase == domain::RuntimePhase::HOLD) {
+        const QString reason = fromStd(m_session.recoveryReason.value_or("RECOVERY_REQUIRED"));
+        notice = (notice.isEmpty() ? QString() : notice + QLatin1Char('\n')) +
+                 tr("This Club Event is held (%1) and needs recovery before play continues.").arg(reason);
+    }
+    if (!controller)
+        notice = (notice.isEmpty() ? QString() : notice + QLatin1Char('\n')) +
+                 tr("Observing: another window controls this Club Event. The board is read-only here.");
+    m_notice->setText(notice);
+    m_notice->setVisible(!notice.isEmpty());
+
+    auto* buttons = m_footerButtons->layout();
+    clearLayout(buttons);
+    const int height = std::max(44, type.buttonHeight * 3 / 4);
+    auto* settings = footerButton(m_footerButtons, ActionButton::Variant::Secondary, tr("Event settings"), height);
+    settings->setEnabled(state.clubEventSnapshot.has_value());
+    connect(settings, &QPushButton::clicked, this, &ClubBoardScreen::openSettings);
+    buttons->addWidget(settings);
+    auto* end = footerButton(m_footerButtons, ActionButton::Variant::Danger, tr("End Event"), height);
+    end->setEnabled(controller);
+    connect(end, &QPushButton::clicked, this, &ClubBoardScreen::openEndEvent);
+    buttons->addWidget(end);
+    auto* players = footerButton(m_footerButtons, ActionButton::Variant::Secondary, tr("Club Players"), height);
+    connect(players, &QPushButton::clicked, this, &ClubBoardScreen::openClubPlayers);
+    buttons->addWidget(players);
+
+    auto addCommand = [&](const QString& label, ActionButton::Variant variant, bool enabled, std::function<void()> action) {
+        auto* button = footerButton(m_footerButtons, variant, label, height);
+        button->setEnabled(controller && enabled && !m_footerBusy);
+        connect(button, &QPushButton::clicked, this, std::move(action));
+        buttons->addWidget(button);
+    };
+    const auto phase = m_model.phase;
+    if (phase == domain::RuntimePhase::ROUND_PLAYING)
+        addCommand(tr("Pause Event"), ActionButton::Variant::Secondary, true, [this] {
+            runCommand(QString(), [this](auto done) { m_facade.pauseEvent(eventRef(), std::move(done)); }, true);
+        });
+    if (phase == domain::RuntimePhase::PAUSED)
+        addCommand(tr("Resume Event"), ActionButton::Variant::Primary, true, [this] {
+            runCommand(QString(), [this](auto done) { m_facade.resumeEvent(eventRef(), std::move(done)); }, true);
+        });
+    if (phase == domain::RuntimePhase::CHANGEOVER) {
+        const bool paused = m_model.autoStartPaused;
+        addCommand(paused ? tr("Resume Auto Start") : tr("Pause Auto Start"), ActionButton::Variant::Secondary, true, [this, paused] {
+            runCommand(QString(), [this, paused](auto done) { m_facade.pauseAutoStart(eventRef(), !paused, std::move(done)); }, true);
+        });
+        addCommand(tr("Start Round Early"), ActionButton::Variant::Primary, m_model.hasPendingProposal, [this] { startRound(); });
+    }
+    if (phase == domain::RuntimePhase::READY) {
+        auto* start = footerButton(m_footerButtons, ActionButton::Variant::Primary,
+                                   m_footerBusy ? tr("Starting…") : tr("Start Round"), height);
+        start->setEnabled(controller && !m_footerBusy);
+        connect(start, &QPushButton::clicked, this, [this] {
+            if (m_model.hasPendingProposal)
+                startRound();
+            else
+                openGenerateAndStart();
+        });
+        buttons->addWidget(start);
+    }
+}
+
+void ClubBoardScreen::updateCountdown()
+{
+    if (!m_session.openEvent)
+        return;
+    m_deadline = countdownDeadline(*m_session.openEvent);
+    m_countdown->setText(countdownText(m_deadline, m_clock.nowMs()));
+}
+
+void ClubBoardScreen::armCountdown()
+{
+    // One precise timer at the next whole second before the stored deadline, armed again from
+    // the clock at every tick, so the countdown never drifts from the deadline.
+    m_tick.cancel();
+    if (!m_deadline)
+        return;
+    const auto next = nextCountdownTick(*m_deadline, m_clock.nowMs());
+    if (!next)
+        return;
+    QPointer<ClubBoardScreen> self(this);
+    m_tick = m_scheduler.scheduleAt(*next, [self] {
+        if (!self)
+            return;
+        self->m_countdown->setText(countdownText(self->m_deadline, self->m_clock.nowMs()));
+        self->armCountdown();
+    });
+}
+
+void ClubBoardScreen::runCommand(const QString& failurePrefix,
+                                 std::function<void(ClubBoardFacade::Done<CommandReport>)> call,
+                                 bool footer)
+{
+    if (!isController())
+        return;
+    if (footer) {
+        if (m_footerBusy)
+            return;
+        m_footerBusy = true;
+        renderControls();
+    }
+    QPointer<ClubBoardScreen> self(this);
+    const std::string eventId = eventRef().eventId;
+    call([self, failurePrefix, footer, eventId](Result<CommandReport> result) {
+        if (!self)
+            return;
+        if (footer) {
+            self->m_footerBusy = false;
+            if (self->m_session.openEvent)
+                self->renderControls();
+        }
+        // An answer about an event the board no longer shows is not reported here.
+        if (self->eventRef().eventId != eventId)
+            return;
+        if (!result) {
+            self->notify(Toast::Severity::Error, failurePrefix + QString::fromStdString(result.error().message));
+            return;
+        }
+        for (const auto& warning : result->warnings)
+            self->notify(Toast::Severity::Warning, QString::fromStdString(warning));
+    });
+}
+
+void ClubBoardScreen::toggleCourt(const QString& courtId, bool enabled)
+{
+    if (!isController() || m_courtToggleBusy || !m_session.openEvent || !m_session.openEvent->clubEventSnapshot)
+        return;
+    const auto& state = *m_session.openEvent;
+    const runtime::LiveSettings basedOn = currentLiveSettings(state);
+    runtime::LiveSettings settings = basedOn;
+    settings.enabledCourtIds.clear();
+    QString name = courtId;
+    for (const auto& court : m_model.courts) {
+        const bool on = fromStd(court.courtId) == courtId ? enabled : court.enabled;
+        if (fromStd(court.courtId) == courtId)
+            name = court.name;
+        if (on)
+            settings.enabledCourtIds.push_back(court.courtId);
+    }
+    m_courtToggleBusy = true;
+    renderCourts();
+    QPointer<ClubBoardScreen> self(this);
+    m_facade.updateSettings(eventRef(), basedOn, settings, [self, name, enabled](Result<CommandReport> result) {
+        if (!self)
+            return;
+        self->m_courtToggleBusy = false;
+        self->renderCourts();
+        if (!result) {
+            self->notify(Toast::Severity::Error, QString::fromStdString(result.error().message));
+            return;
+        }
+        self->notify(Toast::Severity::Success, tr("Court %1 %2.").arg(name, enabled ? tr("enabled") : tr("disabled")));
+        for (const auto& warning : result->warnings)
+            self->notify(Toast::Severity::Warning, QString::fromStdString(warning));
+    });
+}
+
+void ClubBoardScreen::startRound()
+{
+    if (!isController() || m_footerBusy)
+        return;
+    m_footerBusy = true;
+    renderControls();
+    QPointer<ClubBoardScreen> self(this);
+    m_facade.startRound(eventRef(), [self](Result<RoundStart> result) {
+        if (!self)
+            return;
+        self->m_footerBusy = false;
+        if (self->m_session.openEvent)
+            self->renderControls();
+        if (!result)
+            self->notify(Toast::Severity::Error, QString::fromStdString(result.error().message));
+        else if (!result->started)
+            self->notify(Toast::Severity::Warning, tr("The round was not started. Check the pending proposal before trying again."));
+    });
+}
+
+void ClubBoardScreen::notify(Toast::Severity severity, const QString& message)
+{
+    auto* toast = new Toast(severity, message, m_toastColumn);
+    toast->setMinimumWidth(360);
+    toast->setMaximumWidth(480);
+    m_toasts->addWidget(toast);
+    connect(toast, &Toast::dismissed, toast, &QObject::deleteLater);
+    connect(toast, &Toast::expired, toast, &QObject::deleteLater);
+    // Errors and warnings stay until dismissed; confirmations go by themselves.
+    toast->showFor(severity == Toast::Severity::Error || severity == Toast::Severity::Warning ? 0 : 6000);
+    while (m_toasts->count() > 4) {
+        QLayoutItem* oldest = m_toasts->takeAt(0);
+        if (oldest->widget())
+            oldest->widget()->deleteLater();
+        delete oldest;
+    }
+    m_toastColumn->adjustSize();
+    m_toastColumn->move(width() - m_toastColumn->width() - theme::kSpaceL,
+                        height() - m_toastColumn->height() - theme::kSpaceL - (m_footer->isVisible() ? m_footer->height() : 0));
+    m_toastColumn->show();
+    m_toastColumn->raise();
+}
+
+bool ClubBoardScreen::event(QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+        if (QWidget* top = window(); top && top != m_watchedWindow) {
+            if (m_watchedWindow)
+                m_watchedWindow->removeEventFilter(this);
+            m_watchedWindow = top;
+            top->installEventFilter(this);
+            if (!m_presentationForced)
+                m_presentation = top->isFullScreen();
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool ClubBoardScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange && !m_presentationForced) {
+        const bool full = m_watchedWindow->isFullScreen();
+        if (full != m_presentation) {
+            m_presentation = full;
+            if (m_session.openEvent)
+                render();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClubBoardScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_session.openEvent && m_session.openEvent->event.status == domain::EventStatus::RUNNING)
+        render();
+    m_toastColumn->adjustSize();
+    m_toastColumn->move(width() - m_toastColumn->width() - theme::kSpaceL,
+                        height() - m_toastColumn->height() - theme::kSpaceL - (m_footer->isVisible() ? m_footer->height() : 0));
+}
+
+// Dialogs and drawers.
+
+void ClubBoardScreen::openCheckIn(bool newPlayer, std::function<void()> afterClose)
+{
+    if (!m_session.openEvent)
+        return;
+    std::set<std::string> checkedIn;
+    for (const auto& player : m_model.players)
+        checkedIn.insert(player.id);
+    auto* dialog = new CheckInDialog(context(), m_session.openEvent->event.feeMinor.value_or(0), checkedIn, newPlayer, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (afterClose)
+        connect(dialog, &QDialog::finished, this, [afterClose] { afterClose(); });
+    dialog->open();
+}
+
+void ClubBoardScreen::openClubPlayers()
+{
+    if (!m_session.openEvent)
+        return;
+    if (m_drawer)
+        m_drawer->deleteLater();
+    std::set<std::string> checkedIn;
+    for (const auto& player : m_model.players)
+        checkedIn.insert(player.id);
+    auto* drawer = new ClubPlayersDrawer(context(), m_session.openEvent->event.feeMinor.value_or(0), checkedIn, this);
+    connect(drawer, &ClubPlayersDrawer::playerChosen, this,
+            [this](const domain::Player& player) { openPlayerDetails(player.id, player); });
+    connect(drawer, &ClubPlayersDrawer::newPlayerRequested, this, [this, drawer = QPointer<ClubPlayersDrawer>(drawer)] {
+        openCheckIn(true, [drawer] {
+            if (drawer)
+                drawer->reload();
+        });
+    });
+    m_drawer = drawer;
+    drawer->openDrawer();
+}
+
+void ClubBoardScreen::openPlayerDetails(const std::string& playerId, std::optional<domain::Player> record)
+{
+    if (!m_session.openEvent)
+        return;
+    if (!record)
+        if (const domain::Player* known = m_session.openEvent->findPlayer(playerId))
+            record = *known;
+    if (!record)
+        return;
+    const BoardPlayer* onBoard = m_model.findPlayer(playerId);
+    auto* dialog = new PlayerDetailsDialog(context(), *record, onBoard ? std::optional<BoardPlayer>(*onBoard) : std::nullopt, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void ClubBoardScreen::openPair(const std::string& playerId)
+{
+    if (!m_session.openEvent)
+        return;
+    const BoardPlayer* player = m_model.findPlayer(playerId);
+    if (!player)
+        return;
+    // Candidates: checked-in players of the club, in club creation order.
+    std::vector<domain::Player> candidates;
+    std::set<std::string> paired;
+    for (const auto& row : m_model.players)
+        if (row.pairingId)
+            paired.insert(row.id);
+    for (const auto& clubPlayer : m_session.openEvent->players)
+        if (clubPlayer.id != playerId && m_model.findPlayer(clubPlayer.id))
+            candidates.push_back(clubPlayer);
+    auto* dialog = new PairPlayerDialog(context(), *player, candidates, paired, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void ClubBoardScreen::openPayment(const std::string& playerId)
+{
+    const BoardPlayer* player = m_model.findPlayer(playerId);
+    if (!player || !player->payment || !isController())
+        return;
+    auto* dialog = new ConfirmPaymentDialog(context(), *player, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void ClubBoardScreen::openSettings()
+{
+    if (!m_session.openEvent)
+        return;
+    if (m_drawer)
+        m_drawer->deleteLater();
+    auto* drawer = new LiveEventSettingsDrawer(context(), *m_session.openEvent, this);
+    m_drawer = drawer;
+    drawer->openDrawer();
+}
+
+void ClubBoardScreen::openEndEvent()
+{
+    if (!m_session.openEvent || !isController())
+        return;
+    auto* dialog = new EndEventDialog(context(), fromStd(m_session.openEvent->event.name), m_model, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void ClubBoardScreen::openGenerateAndStart()
+{
+    if (!isController())
+        return;
+    auto* dialog = new GenerateAndStartDialog(context(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+} // namespace qv::ui::board

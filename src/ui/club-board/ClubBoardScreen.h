@@ -1,0 +1,148 @@
+#pragma once
+
+#include "club-board/BoardContext.h"
+#include "club-board/BoardModel.h"
+#include "club-board/ClubBoardFacade.h"
+#include "domain/User.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "runtime/control/EventSession.h"
+#include "widgets/Theme.h"
+#include "widgets/Toast.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QGridLayout;
+class QScrollArea;
+class QStackedWidget;
+class QTabBar;
+class QVBoxLayout;
+
+namespace qv::ui {
+class ActionButton;
+class Heading;
+class PlainLabel;
+class SideDrawer;
+}
+
+namespace qv::ui::board {
+
+class CourtCard;
+
+// The live screen of a running club night: every court with its players, the countdown, the
+// round status, the checked-in players in tabs (the Waiting tab in waiting order) and the
+// footer of event controls. It renders the window's open event and changes it only through the
+// facade; in an observing window every control that would change the event is disabled. In
+// full screen (F11) it becomes the hall's board: sizes follow the screen so names and the
+// countdown read from across the room.
+class ClubBoardScreen final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Section
+    {
+        BOARD,
+        PLAYERS,
+        CONTROLS
+    };
+
+    ClubBoardScreen(ClubBoardFacade& facade,
+                    const platform::Clock& clock,
+                    platform::Scheduler& scheduler,
+                    QWidget* parent = nullptr);
+    ~ClubBoardScreen() override;
+
+    // The open event as the window's event session shows it.
+    void setSession(const runtime::EventSessionState& session);
+    // Follows the window's full-screen state unless set here (tests).
+    void setPresentation(bool presentation);
+    [[nodiscard]] bool presentation() const { return m_presentation; }
+    [[nodiscard]] bool isController() const;
+    [[nodiscard]] const BoardModel& model() const { return m_model; }
+    // Shows a notice over the board (outcomes of board actions).
+    void notify(Toast::Severity severity, const QString& message);
+
+signals:
+    void returnHomeRequested();
+    void viewSummaryRequested(const QString& eventId);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void render();
+    void renderMessage(const QString& title, const QString& text, bool withHome, bool withSummary);
+    void renderWaiting();
+    void renderCourts();
+    void renderControls();
+    void renderSections();
+    void updateCountdown();
+    void armCountdown();
+    [[nodiscard]] BoardTypography typography() const;
+    [[nodiscard]] BoardContext context();
+    [[nodiscard]] EventRef eventRef() const;
+    QWidget* buildRow(const BoardPlayer& player, PlayerTab tab);
+    void runCommand(const QString& failurePrefix,
+                    std::function<void(ClubBoardFacade::Done<CommandReport>)> call,
+                    bool footer = false);
+    void toggleCourt(const QString& courtId, bool enabled);
+
+    void openCheckIn(bool newPlayer, std::function<void()> afterClose = {});
+    void openClubPlayers();
+    void openPlayerDetails(const std::string& playerId, std::optional<domain::Player> record = std::nullopt);
+    void openPair(const std::string& playerId);
+    void openPayment(const std::string& playerId);
+    void openSettings();
+    void openEndEvent();
+    void openGenerateAndStart();
+    void startRound();
+
+    ClubBoardFacade& m_facade;
+    const platform::Clock& m_clock;
+    platform::Scheduler& m_scheduler;
+    runtime::EventSessionState m_session;
+    BoardModel m_model;
+    std::optional<std::int64_t> m_deadline;
+    platform::CancelHandle m_tick;
+    bool m_presentation = false;
+    bool m_presentationForced = false;
+    bool m_footerBusy = false;
+    bool m_courtToggleBusy = false;
+    Section m_section = Section::BOARD;
+    PlayerTab m_tab = PlayerTab::WAITING;
+
+    QStackedWidget* m_pages;
+    QWidget* m_messagePage;
+    QWidget* m_boardPage;
+    Heading* m_hiddenHeading;
+    QWidget* m_sectionBar;
+    QWidget* m_waitingPanel;
+    QWidget* m_courtsPanel;
+    QWidget* m_footer;
+    ActionButton* m_checkInButton;
+    QTabBar* m_tabs;
+    QScrollArea* m_listArea;
+    QWidget* m_list;
+    PlainLabel* m_countdown;
+    PlainLabel* m_roundStatus;
+    PlainLabel* m_notice;
+    ActionButton* m_refreshButton;
+    QScrollArea* m_courtsArea;
+    QWidget* m_courtsGrid;
+    std::vector<CourtCard*> m_cards;
+    PlainLabel* m_summary;
+    QWidget* m_footerButtons;
+    QVBoxLayout* m_toasts;
+    QWidget* m_toastColumn;
+    QPointer<QWidget> m_watchedWindow;
+    QPointer<SideDrawer> m_drawer;
+};
+
+} // namespace qv::ui::board

@@ -1,0 +1,253 @@
+#include "club-board/CourtCard.h"
+
+#include "club-board/BoardWidgets.h"
+#include "widgets/PlainLabel.h"
+#include "widgets/StatusChip.h"
+#include "widgets/Text.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qv::ui::board {
+namespace {
+
+QString teamText(const std::vector<CourtPlayer>& team)
+{
+    QStringList names;
+    for (const auto& player : team)
+        names << player.name;
+    return names.join(QStringLiteral(" / "));
+}
+
+QString stateWord(CourtState state)
+{
+    switch (state) {
+    case CourtState::DISABLED:
+        return CourtCard::tr("DISABLED");
+    case CourtState::PLAYING:
+        return CourtCard::tr("PLAYING");
+    case CourtState::READY:
+        return CourtCard::tr("READY");
+    case CourtState::AVAILABLE:
+        return CourtCard::tr("AVAILABLE");
+    }
+    return {};
+}
+
+QString statusWords(CourtState state)
+{
+    switch (state) {
+    case CourtState::DISABLED:
+        return CourtCard::tr("Unavailable");
+    case CourtState::READY:
+        return CourtCard::tr("Up next");
+    case CourtState::PLAYING:
+        return CourtCard::tr("Playing now");
+    case CourtState::AVAILABLE:
+        return CourtCard::tr("Available for play");
+    }
+    return {};
+}
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+} // namespace
+
+CourtCard::CourtCard(QWidget* parent)
+    : QFrame(parent)
+    , m_surface(new QWidget(this))
+    , m_name(new PlainLabel(m_surface))
+    , m_status(new StatusChip(QString(), Tone::Neutral, StatusChip::Emphasis::Solid, m_surface))
+    , m_stateChip(new QPushButton(m_surface))
+    , m_teams{new QWidget(m_surface), new QWidget(m_surface)}
+    , m_disabledLayer(new QWidget(this))
+    , m_padlock(new QPushButton(tr("Enable"), m_disabledLayer))
+    , m_playingNow(new PlainLabel(this))
+{
+    setObjectName(QStringLiteral("courtCard"));
+    setProperty("card", true);
+    setFrameShape(QFrame::NoFrame);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
+    m_name->setObjectName(QStringLiteral("courtName"));
+    m_name->setElideMode(Qt::ElideRight);
+    m_name->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,0.35); border-radius: 6px; padding: 0px 8px;"));
+    m_status->setObjectName(QStringLiteral("courtStatus"));
+    m_stateChip->setObjectName(QStringLiteral("courtState"));
+    m_stateChip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(theme::kSpaceS);
+    m_name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    top->addWidget(m_name);
+    top->addStretch(1);
+    top->addWidget(m_status, 0, Qt::AlignTop);
+    top->addStretch(1);
+    top->addWidget(m_stateChip, 0, Qt::AlignTop);
+
+    auto* halves = new QHBoxLayout;
+    halves->setSpacing(theme::kSpaceXl);
+    for (QWidget* team : m_teams) {
+        auto* column = new QVBoxLayout(team);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(theme::kSpaceS);
+        halves->addWidget(team, 1);
+    }
+
+    auto* surfaceLayout = new QVBoxLayout(m_surface);
+    surfaceLayout->setContentsMargins(theme::kSpaceM, theme::kSpaceM, theme::kSpaceM, theme::kSpaceM);
+    surfaceLayout->addLayout(top);
+    surfaceLayout->addStretch(1);
+    surfaceLayout->addLayout(halves);
+    surfaceLayout->addStretch(1);
+
+    m_playingNow->setObjectName(QStringLiteral("playingNow"));
+    m_playingNow->setElideMode(Qt::ElideRight);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, theme::kSpaceXs);
+    layout->setSpacing(theme::kSpaceXs);
+    layout->addWidget(m_surface, 1);
+    layout->addWidget(m_playingNow);
+
+    m_disabledLayer->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.55); border-radius: 8px;"));
+    m_padlock->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; font-weight: 700; min-height: 44px; padding: 0px 16px;"
+                                            " border-radius: 22px; background: white; color: #111827; border: 2px solid #6b7280; }"));
+    setPlainToolTip(m_padlock, tr("Enable court"));
+    m_disabledLayer->hide();
+    connect(m_padlock, &QPushButton::clicked, this, [this] { emit enableRequested(QString::fromStdString(m_court.courtId), true); });
+    connect(m_stateChip, &QPushButton::clicked, this, [this] {
+        emit enableRequested(QString::fromStdString(m_court.courtId), false);
+    });
+}
+
+void CourtCard::show(const BoardCourt& court, const Controls& controls, const BoardTypography& type, int drawingHeight)
+{
+    m_court = court;
+    const CourtState state = court.state();
+    setAccessibleName(tr("Court %1").arg(court.name));
+    m_surface->setMinimumHeight(drawingHeight);
+    m_surface->setMaximumHeight(drawingHeight);
+
+    m_name->setFont(theme::font(type.courtName, QFont::Bold));
+    m_name->setText(court.name);
+    m_name->setMaximumWidth(std::max(80, width() * 30 / 100));
+
+    m_status->setText(statusWords(state));
+    m_status->setFont(theme::font(type.status * 3 / 4, QFont::DemiBold));
+    m_status->setVisible(width() >= 340);
+    m_status->setTone(state == CourtState::DISABLED ? Tone::Neutral : state == CourtState::READY ? Tone::Warning
+                                                                   : state == CourtState::PLAYING ? Tone::Accent
+                                                                                                  : Tone::Success);
+
+    const bool chipIsButton = state != CourtState::DISABLED && controls.canDisable;
+    m_stateChip->setText(stateWord(state));
+    m_stateChip->setEnabled(chipIsButton);
+    m_stateChip->setFocusPolicy(chipIsButton ? Qt::StrongFocus : Qt::NoFocus);
+    m_stateChip->setAccessibleName(chipIsButton ? tr("Disable court %1").arg(court.name) : stateWord(state));
+    setPlainToolTip(m_stateChip, chipIsButton ? tr("Disable court")
+                                 : state == CourtState::DISABLED ? tr("Court disabled")
+                                                                 : tr("Use Event settings to change court availability."));
+    const bool primary = state == CourtState::PLAYING;
+    m_stateChip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; padding: 4px 12px;"
+                                              " font-weight: 700; font-size: %3px; border: none; }")
+                                   .arg(primary ? QStringLiteral("#0f766e") : QStringLiteral("white"),
+                                        primary ? QStringLiteral("white") : QStringLiteral("#111827"))
+                                   .arg(type.status * 3 / 4));
+
+    const std::optional<CourtTeams>& shown = court.proposed ? court.proposed : court.playing;
+    for (int side = 0; side < 2; ++side) {
+        clearLayout(m_teams[side]->layout());
+        if (state == CourtState::DISABLED || !shown || static_cast<int>(shown->size()) <= side)
+            continue;
+        for (const auto& player : (*shown)[static_cast<std::size_t>(side)]) {
+            auto* label = new FittedNameLabel(genderSymbol(player.gender), player.firstName, player.lastName, m_teams[side]);
+            label->setObjectName(court.proposed ? QStringLiteral("proposedPlayer") : QStringLiteral("playingPlayer"));
+            label->setAccessibleName(court.proposed ? tr("Proposed player %1").arg(player.name) : player.name);
+            label->setFont(theme::font(type.playerName, QFont::Bold));
+            label->setAlignment(Qt::AlignCenter);
+            label->setStyleSheet(QStringLiteral("background: %1; color: #111827; border-radius: 8px; padding: 2px 6px;")
+                                     .arg(genderTint(player.gender).name()));
+            m_teams[side]->layout()->addWidget(label);
+        }
+    }
+
+    if (court.playing && court.proposed && state != CourtState::DISABLED) {
+        const auto& teams = *court.playing;
+        m_playingNow->setText(tr("Playing now: ") + teamText(teams.at(0)) + tr(" vs ") +
+                              (teams.size() > 1 ? teamText(teams[1]) : QString()));
+        m_playingNow->setFont(theme::font(type.status * 3 / 4, QFont::DemiBold));
+        m_playingNow->show();
+    } else {
+        m_playingNow->hide();
+    }
+
+    m_disabledLayer->setVisible(state == CourtState::DISABLED);
+    m_padlock->setAccessibleName(tr("Enable court %1").arg(court.name));
+    m_padlock->setEnabled(controls.canEnable);
+    placeOverlay();
+    update();
+}
+
+void CourtCard::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    m_name->setMaximumWidth(std::max(80, width() * 30 / 100));
+    // On a narrow card the state chip alone says what the court is doing.
+    m_status->setVisible(width() >= 340);
+    placeOverlay();
+}
+
+void CourtCard::placeOverlay()
+{
+    m_disabledLayer->setGeometry(m_surface->geometry());
+    m_padlock->move((m_disabledLayer->width() - m_padlock->sizeHint().width()) / 2,
+                    (m_disabledLayer->height() - m_padlock->sizeHint().height()) / 2);
+    m_padlock->resize(m_padlock->sizeHint());
+    m_disabledLayer->raise();
+}
+
+void CourtCard::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool disabled = !m_court.enabled;
+    const QRectF outer = QRectF(m_surface->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(disabled ? QColor(0xe5, 0xe7, 0xeb) : QColor(0xdc, 0xeb, 0xe6));
+    painter.drawRoundedRect(outer, theme::kCardRadius, theme::kCardRadius);
+
+    // The playing surface, its lines and the net across the middle (team 1 left, team 2 right).
+    const qreal margin = std::min(outer.width(), outer.height()) * 0.07;
+    const QRectF court = outer.adjusted(margin, margin, -margin, -margin);
+    painter.setBrush(disabled ? QColor(0x9c, 0xa3, 0xaf) : QColor(0x0f, 0x76, 0x6e));
+    painter.drawRect(court);
+    QPen line(Qt::white, std::max<qreal>(2.0, court.height() / 90.0));
+    painter.setPen(line);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(court);
+    const qreal sideInset = court.height() * 0.08;
+    painter.drawLine(QPointF(court.left(), court.top() + sideInset), QPointF(court.right(), court.top() + sideInset));
+    painter.drawLine(QPointF(court.left(), court.bottom() - sideInset), QPointF(court.right(), court.bottom() - sideInset));
+    const qreal serviceOffset = court.width() * 0.15;
+    const qreal centre = court.center().x();
+    painter.drawLine(QPointF(centre - serviceOffset, court.top()), QPointF(centre - serviceOffset, court.bottom()));
+    painter.drawLine(QPointF(centre + serviceOffset, court.top()), QPointF(centre + serviceOffset, court.bottom()));
+    painter.drawLine(QPointF(court.left(), court.center().y()), QPointF(centre - serviceOffset, court.center().y()));
+    painter.drawLine(QPointF(centre + serviceOffset, court.center().y()), QPointF(court.right(), court.center().y()));
+    QPen net(QColor(255, 255, 255, 230), line.widthF() * 2.2);
+    painter.setPen(net);
+    painter.drawLine(QPointF(centre, outer.top() + margin / 2), QPointF(centre, outer.bottom() - margin / 2));
+}
+
+} // namespace qv::ui::board

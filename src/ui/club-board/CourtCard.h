@@ -1,0 +1,60 @@
+#pragma once
+
+#include "club-board/BoardModel.h"
+#include "widgets/Theme.h"
+
+#include <QFrame>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qv::ui {
+class PlainLabel;
+class StatusChip;
+}
+
+namespace qv::ui::board {
+
+// One court of the night: a plan view of the court with its name, its state in words, and the
+// players of the proposed next game (or else of the game playing) on their halves; under it
+// what is playing now when the next game is already proposed. Read from across a hall: large
+// names, and every state written out, never shown by colour alone.
+class CourtCard final : public QFrame
+{
+    Q_OBJECT
+
+public:
+    struct Controls
+    {
+        // The court may be taken out of (or brought back into) the night from the board.
+        bool canDisable = false;
+        bool canEnable = false;
+    };
+
+    explicit CourtCard(QWidget* parent = nullptr);
+
+    void show(const BoardCourt& court, const Controls& controls, const BoardTypography& type, int drawingHeight);
+
+signals:
+    void enableRequested(const QString& courtId, bool enabled);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeOverlay();
+
+    BoardCourt m_court;
+    QWidget* m_surface;
+    PlainLabel* m_name;
+    StatusChip* m_status;
+    QPushButton* m_stateChip;
+    QWidget* m_teams[2];
+    QWidget* m_disabledLayer;
+    QPushButton* m_padlock;
+    PlainLabel* m_playingNow;
+};
+
+} // namespace qv::ui::board

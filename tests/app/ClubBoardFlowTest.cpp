@@ -1,0 +1,287 @@
+#include "application/StartupCoordinator.h"
+#include "club-board/ClubBoardScreen.h"
+#include "host/DesktopHost.h"
+#include "host/MainWindow.h"
+#include "navigation/Navigator.h"
+#include "runtime/StartClubEvent.h"
+#include "services/administration/ClubEventProfileAdministration.h"
+#include "services/administration/CourtAdministration.h"
+#include "services/administration/PlayerAdministration.h"
+#include "shell/ApplicationShell.h"
+#include "shell/StartupLog.h"
+#include "support/TempDirectory.h"
+#include "support/UiTest.h"
+#include "widgets/Theme.h"
+#include "widgets/Toast.h"
+#include "window/WindowController.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace qv;
+using namespace qv::app;
+namespace uit = qv::test::ui;
+
+namespace {
+
+struct Window
+{
+    explicit Window(const std::filesystem::path& dataRoot)
+        : host(window, dataRoot / "exports", dataRoot / "Downloads")
+        , log({"report-1", "1.5.0+test", "desktop-sahpool"}, clock, [](const std::string&, bool) {})
+        , controller(window, host, log, settings(dataRoot))
+    {
+        window.resize(1280, 900);
+        window.show();
+    }
+    static WindowController::Settings settings(const std::filesystem::path& dataRoot)
+    {
+        WindowController::Settings settings;
+        settings.location = platform::resolveDataLocation({dataRoot.string(), std::nullopt, {}});
+        settings.buildId = "1.5.0+test";
+        settings.appVersion = "1.5.0";
+        return settings;
+    }
+    QWidget* screen() const
+    {
+        QWidget* current = window.screen();
+        if (auto* shell = qobject_cast<qv::ui::ApplicationShell*>(current))
+            current = shell->screen();
+        return current;
+    }
+
+    platform::SystemClock clock;
+    MainWindow window;
+    DesktopHost host;
+    shell::StartupLog log;
+    WindowController controller;
+};
+
+void settle()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+bool press(QWidget* widget)
+{
+    settle();
+    const bool clicked = uit::click(widget);
+    settle();
+    return clicked;
+}
+
+QDialog* openDialog(const char* objectName)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && widget->objectName() == QLatin1String(objectName))
+            return dialog;
+    return nullptr;
+}
+
+// A club of 4 courts and 14 players with a night template, then a night started from it.
+std::string startNight(WindowController& controller)
+{
+    std::optional<Result<std::string>> started;
+    controller.withCoordinator<Result<std::string>>(
+        &controller,
+        [](application::StartupCoordinator& coordinator) -> Result<std::string> {
+            auto& environment = coordinator.services()->environment();
+            const auto state = coordinator.stateStore().state();
+            const std::string actor = state.currentUser->id;
+            domain::ClubEventProfile profile;
+            for (int c = 1; c <= 4; ++c) {
+                auto court = services::CourtAdministration(environment).createCourt(actor, {std::to_string(c)});
+                if (!court)
+                    return court.error();
+                profile.defaultCourtIds.push_back(court->id);
+            }
+            const char* names[][2] = {{"Aroha", "Ngata"}, {"Ben", "Walker"}, {"Chloe", "Smith"}, {"Dev", "Patel"},
+                                      {"Emma", "Wilson"}, {"Finn", "Brown"}, {"Grace", "Taylor"}, {"Hemi", "Parata"},
+                                      {"Isla", "Thompson"}, {"Jack", "Li"}, {"Kiri", "Tane"}, {"Liam", "Harris"},
+                                      {"Mia", "Chen"}, {"Noah", "Martin"}};
+            int skill = 3;
+            for (const auto& name : names) {
+                auto player = services::PlayerAdministration(environment)
+                                  .createPlayer(actor, {name[0], name[1], skill, domain::Gender::UNSPECIFIED});
+                if (!player)
+                    return player.error();
+                skill = skill % 10 + 1;
+            }
+            auto id = environment.newId();
+            if (!id)
+                return id.error();
+            profile.id = *id;
+            profile.organisationId = state.ownerOrganisation->id;
+            profile.name = "Thursday Club Night";
+            profile.isDefault = true;
+            profile.defaultFeeMinor = 800;
+            auto saved = services::ClubEventProfileAdministration(environment).create(actor, profile);
+            if (!saved)
+                return saved.error();
+            auto night = runtime::StartClubEvent(environment).start({actor, profile.id, {}, std::nullopt});
+            if (!night)
+                return night.error();
+            return night->event.id;
+        },
+        [&started](Result<std::string> id) { started = std::move(id); });
+    if (!QTest::qWaitFor([&] { return started.has_value(); }, 10000) || !*started)
+        return {};
+    return **started;
+}
+
+} // namespace
+
+// An operator runs a night from the Club Board on a real database: checks players in (one a
+// new visitor paying tonight's fee), marks one away and back, pairs two, takes a payment,
+// changes the playing time and ends the night.
+class ClubBoardFlowTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qv::ui::theme::apply(*qApp); }
+
+    void operatorRunsANightFromTheBoard()
+    {
+        test::TempDirectory directory;
+        Window window(directory.path());
+        window.controller.start();
+        QTRY_COMPARE_WITH_TIMEOUT(window.screen() ? window.screen()->objectName() : QString(), QStringLiteral("setupScreen"), 10000);
+        QWidget* setup = window.screen();
+        QTRY_VERIFY(uit::isShown(uit::find(setup, QStringLiteral("Organisation name"))));
+        QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("Organisation name")), QStringLiteral("Riverside Badminton")));
+        QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("Default Event fee")), QStringLiteral("8")));
+        QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("Admin first name")), QStringLiteral("Aroha")));
+        QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("Admin last name")), QStringLiteral("Ngata")));
+        QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("4-digit PIN")), QStringLiteral("2468")));
+        QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("Confirm PIN")), QStringLiteral("2468")));
+        QV_CHECK(press(uit::find<QPushButton>(setup, QStringLiteral("Complete setup"))));
+        QTRY_COMPARE_WITH_TIMEOUT(window.screen()->objectName(), QStringLiteral("homeScreen"), 15000);
+
+        const std::string eventId = startNight(window.controller);
+        QVERIFY(!eventId.empty());
+        window.controller.navigator().navigate(QStringLiteral("/club-board/") + QString::fromStdString(eventId));
+        QTRY_COMPARE_WITH_TIMEOUT(window.screen()->objectName(), QStringLiteral("clubBoardScreen"), 5000);
+        auto* board = qobject_cast<ui::board::ClubBoardScreen*>(window.screen());
+        QVERIFY(board);
+        auto summary = [&] { return uit::textOf(board->findChild<QLabel*>(QStringLiteral("boardSummary"))); };
+        QTRY_COMPARE_WITH_TIMEOUT(summary(), QStringLiteral("0 checked in · 0 playing · 0 waiting · 0 unpaid · $0.00 collected"), 5000);
+        QVERIFY(board->isController());
+        QCOMPARE(uit::textOf(board->findChild<QLabel*>(QStringLiteral("roundStatus"))), QStringLiteral("Round 0 · Ready"));
+
+        // Three members check in at tonight's fee.
+        const QStringList members{QStringLiteral("Ben Walker"), QStringLiteral("Chloe Smith"), QStringLiteral("Dev Patel")};
+        for (int i = 0; i < members.size(); ++i) {
+            QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("+ Check In"))));
+            QDialog* dialog = nullptr;
+            QTRY_VERIFY((dialog = openDialog("checkInDialog")) != nullptr);
+            QTRY_VERIFY(uit::find<QPushButton>(dialog, QStringLiteral("Check In ") + members[i]) != nullptr &&
+                        uit::isShown(uit::find<QPushButton>(dialog, QStringLiteral("Check In ") + members[i])));
+            QV_CHECK(press(uit::find<QPushButton>(dialog, QStringLiteral("Check In ") + members[i])));
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 5000);
+            QTRY_VERIFY(summary().startsWith(QStringLiteral("%1 checked in").arg(i + 1)));
+        }
+        // A visitor joins on the spot and pays a different fee tonight.
+        QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("+ Check In"))));
+        QDialog* checkIn = nullptr;
+        QTRY_VERIFY((checkIn = openDialog("checkInDialog")) != nullptr);
+        QV_CHECK(press(uit::find<QPushButton>(checkIn, QStringLiteral("+ New Player"))));
+        QV_CHECK(uit::typeText(uit::find(checkIn, QStringLiteral("First name")), QStringLiteral("Tui")));
+        QV_CHECK(uit::typeText(uit::find(checkIn, QStringLiteral("Last name")), QStringLiteral("Kereama")));
+        QV_CHECK(uit::typeText(uit::find(checkIn, QStringLiteral("Tonight's fee (NZD)")), QStringLiteral("5.50")));
+        QV_CHECK(press(uit::find<QPushButton>(checkIn, QStringLiteral("Add & Check In"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!checkIn->isVisible(), 5000);
+        QTRY_COMPARE(summary(), QStringLiteral("4 checked in · 0 playing · 4 waiting · 4 unpaid · $0.00 collected"));
+        const auto& state = *window.controller.openEvent().openEvent;
+        auto idOf = [&](const char* first) {
+            for (const auto& player : window.controller.openEvent().openEvent->players)
+                if (player.firstName == first)
+                    return player.id;
+            return std::string();
+        };
+        auto row = [&](const char* first) {
+            settle();
+            return board->findChild<QWidget*>(QStringLiteral("playerRow:") + QString::fromStdString(idOf(first)));
+        };
+        const std::string tui = idOf("Tui");
+        QVERIFY(!tui.empty());
+        auto paymentOf = [&](const std::string& playerId) {
+            for (const auto& payment : window.controller.openEvent().openEvent->payments)
+                if (payment.playerId == playerId)
+                    return payment;
+            return domain::EventPayment{};
+        };
+        QCOMPARE(paymentOf(tui).amountMinor, std::int64_t{550});
+        QVERIFY(state.revision > 1);
+
+        // Ben goes away for a while and comes back.
+        QV_CHECK(press(uit::find<QToolButton>(row("Ben"), QStringLiteral("Mark Away"))));
+        auto* tabs = board->findChild<QTabBar*>();
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->tabText(3), QStringLiteral("Away 1"), 5000);
+        tabs->setCurrentIndex(3);
+        QV_CHECK(press(uit::find<QToolButton>(row("Ben"), QStringLiteral("Return to Waiting"))));
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->tabText(3), QStringLiteral("Away 0"), 5000);
+        tabs->setCurrentIndex(0);
+
+        // Chloe and Dev want to play together.
+        QV_CHECK(press(uit::find<QToolButton>(row("Chloe"), QStringLiteral("Pair Player"))));
+        QDialog* pair = nullptr;
+        QTRY_VERIFY((pair = openDialog("pairPlayerDialog")) != nullptr);
+        QV_CHECK(press(uit::find<QPushButton>(pair, QStringLiteral("Pair with Dev Patel"))));
+        QTRY_VERIFY_WITH_TIMEOUT(uit::find<QToolButton>(row("Dev"), QStringLiteral("Remove Pairing")) != nullptr, 5000);
+
+        // Tui pays.
+        QV_CHECK(press(uit::find<QToolButton>(row("Tui"), QStringLiteral("Payment for Tui Kereama: unpaid"))));
+        QDialog* payment = nullptr;
+        QTRY_VERIFY((payment = openDialog("confirmPaymentDialog")) != nullptr);
+        QCOMPARE(uit::textOf(uit::find(payment, QStringLiteral("Amount paid (NZD)"))), QStringLiteral("5.50"));
+        QV_CHECK(press(uit::find<QPushButton>(payment, QStringLiteral("Yes"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!payment->isVisible(), 5000);
+        QTRY_COMPARE(summary(), QStringLiteral("4 checked in · 0 playing · 4 waiting · 3 unpaid · $5.50 collected"));
+        uit::grab(&window.window, QStringLiteral("club-board-flow"));
+
+        // The playing time becomes 15 minutes from the next round.
+        QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("Event settings"))));
+        settle();
+        QV_CHECK(uit::typeText(uit::find(board, QStringLiteral("Playing duration")), QStringLiteral("15")));
+        QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("Save settings"))));
+        QTRY_COMPARE_WITH_TIMEOUT(window.controller.openEvent().openEvent->clubEventSnapshot->playingDurationSeconds,
+                                  std::int64_t{900}, 5000);
+        auto notices = [&] {
+            QStringList messages;
+            for (auto* toast : board->findChildren<qv::ui::Toast*>())
+                messages << toast->message();
+            return messages;
+        };
+        QTRY_VERIFY(notices().contains(QStringLiteral("Event settings saved.")));
+
+        // Starting a round needs the round services, which this build does not have: said, not hidden.
+        QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("Start Round"))));
+        QDialog* start = nullptr;
+        QTRY_VERIFY((start = openDialog("generateAndStartDialog")) != nullptr);
+        QV_CHECK(press(uit::find<QPushButton>(start, QStringLiteral("Generate & Start"))));
+        QTRY_VERIFY(notices().contains(QStringLiteral("Round generation is not available in this version of Quorvel.")));
+        QV_CHECK(press(uit::find<QPushButton>(start, QStringLiteral("Cancel"))));
+        QTRY_VERIFY(!start->isVisible());
+
+        // The night ends and the board says so.
+        QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("End Event"))));
+        QDialog* end = nullptr;
+        QTRY_VERIFY((end = openDialog("endEventDialog")) != nullptr);
+        QV_CHECK(uit::find(end, QStringLiteral("Players checked in: 4")) != nullptr);
+        QV_CHECK(press(uit::find<QPushButton>(end, QStringLiteral("Confirm end Event"))));
+        QTRY_VERIFY_WITH_TIMEOUT(uit::find(board, QStringLiteral("This Club Event has ended.")) != nullptr, 5000);
+        QCOMPARE(window.controller.openEvent().openEvent->event.status, domain::EventStatus::FINISHED);
+    }
+};
+
+QTEST_MAIN(ClubBoardFlowTest)
+#include "ClubBoardFlowTest.moc"
