@@ -7,6 +7,8 @@
 #include "commands/UsersCommand.h"
 #include "commands/PlayersCommand.h"
 #include "commands/TemplatesCommand.h"
+#include "commands/MatchCommand.h"
+#include "commands/SimulateMatchingCommand.h"
 
 #include <iomanip>
 #include <ostream>
@@ -23,6 +25,8 @@ std::vector<std::unique_ptr<Command>> allCommands()
     commands.push_back(std::make_unique<PlayersCommand>());
     commands.push_back(std::make_unique<CourtsCommand>());
     commands.push_back(std::make_unique<TemplatesCommand>());
+    commands.push_back(std::make_unique<MatchCommand>());
+    commands.push_back(std::make_unique<SimulateMatchingCommand>());
     return commands;
 }
 
@@ -35,7 +39,7 @@ void printOverview(std::ostream& out)
            "does (QUORVEL_DATA_ROOT, portable mode, or the per-user location) and refuses to run\n"
            "while the program has it open.\n\nCommands:\n";
     for (const auto& command : allCommands())
-        out << "  " << std::left << std::setw(12) << command->name() << command->summary() << "\n";
+        out << "  " << std::left << std::setw(20) << command->name() << command->summary() << "\n";
     out << "\nRun \"quorvel-cli <command> --help\" for a command's options.\n";
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -117,7 +118,11 @@ TEST_F(ListCommands, print_players_courts_and_templates_as_json)
 
     const auto courts = runCli({"courts", "list"});
     ASSERT_EQ(courts.status, 0) << courts.err;
-    EXPECT_EQ(Json::parse(courts.out),
+    // Both courts may share a creation millisecond, when the id decides their order.
+    Json courtList = Json::parse(courts.out);
+    std::sort(courtList.begin(), courtList.end(),
+              [](const Json& a, const Json& b) { return a["name"] < b["name"]; });
+    EXPECT_EQ(courtList,
               Json::parse(R"([{"id":")" + court1 + R"(","name":"Court 1","active":true},{"id":")"
                           + court2 + R"(","name":"Court 2","active":false}])"));
 

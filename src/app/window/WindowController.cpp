@@ -113,13 +113,23 @@ void WindowController::launch()
     QPointer<WindowController> self(this);
     m_serviceLoop->post([this, self, options = std::move(options)]() mutable {
         m_stateStore = std::make_unique<application::AppStateStore>();
+        m_openEventStore = std::make_unique<application::OpenEventStore>();
+        m_openEventStore->subscribe([self](const runtime::EventSessionState& session) {
+            postToGui([self, session] {
+                if (!self)
+                    return;
+                self->m_openEvent = session;
+                emit self->openEventChanged();
+            });
+        });
         m_stateStore->subscribe([self](const application::AppState& state) {
             postToGui([self, state] {
                 if (self)
                     self->applyState(state);
             });
         });
-        m_coordinator = std::make_unique<application::StartupCoordinator>(std::move(options), *m_stateStore);
+        m_coordinator = std::make_unique<application::StartupCoordinator>(std::move(options), *m_stateStore,
+                                                                          m_openEventStore.get());
         m_coordinator->start();
     });
 }
@@ -147,6 +157,7 @@ void WindowController::shutdown()
         m_serviceLoop->invoke([this] {
             m_coordinator.reset(); // disposes: closes the database within its limit
             m_stateStore.reset();
+            m_openEventStore.reset();
             return 0;
         });
     } catch (const std::exception&) {

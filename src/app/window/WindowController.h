@@ -65,6 +65,8 @@ public:
     void reload();
 
     [[nodiscard]] const application::AppState& state() const { return m_state; }
+    // The open event as the window's event session last showed it.
+    [[nodiscard]] const runtime::EventSessionState& openEvent() const { return m_openEvent; }
     [[nodiscard]] Navigator& navigator() { return *m_navigator; }
     [[nodiscard]] platform::ServiceLoop& serviceLoop() { return *m_serviceLoop; }
     // Runs work with the coordinator on the service thread; the answer comes back on the GUI
@@ -83,6 +85,10 @@ public:
                      std::function<void(Result<R>)> done);
 
     [[nodiscard]] DesktopHost& host() { return m_host; }
+
+signals:
+    // The open event changed (loaded, refreshed, closed).
+    void openEventChanged();
 
 private:
     void launch();
@@ -111,8 +117,10 @@ private:
     std::unique_ptr<platform::ServiceLoop> m_serviceLoop;
     // Owned by the service thread: created, used and disposed there.
     std::unique_ptr<application::AppStateStore> m_stateStore;
+    std::unique_ptr<application::OpenEventStore> m_openEventStore;
     std::unique_ptr<application::StartupCoordinator> m_coordinator;
     application::AppState m_state;
+    runtime::EventSessionState m_openEvent;
     std::unique_ptr<Navigator> m_navigator;
     QPointer<ui::ApplicationShell> m_shell;
     bool m_shutDown = false;

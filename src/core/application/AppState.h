@@ -3,11 +3,10 @@
 #include "domain/Organisation.h"
 #include "domain/User.h"
 #include "foundation/Error.h"
+#include "runtime/control/EventSession.h"
 #include "shell/BootstrapState.h"
+#include "application/StateStore.h"
 
-#include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -45,28 +44,18 @@ struct AppState
     friend bool operator==(const AppState&, const AppState&) = default;
 };
 
-// Holds the application state and tells listeners about every change. Changed on the service
-// thread; listeners get a copy and must not block (the GUI adapter posts it to the GUI thread).
-class AppStateStore
+// Holds the application state and tells listeners about every change.
+class AppStateStore : public StateStore<AppState>
 {
 public:
-    using Listener = std::function<void(const AppState&)>;
-
-    [[nodiscard]] AppState state() const;
-    // Applies a change; listeners hear about it only when something changed.
-    void update(const std::function<void(AppState&)>& change);
     // Back to INITIALIZING with nothing known (the signed-in user is cleared too).
-    void resetForBootstrap();
-    // Answers the function that removes the listener again.
-    std::function<void()> subscribe(Listener listener);
-
-private:
-    void notify(const AppState& state);
-
-    mutable std::mutex m_mutex;
-    AppState m_state;
-    std::map<std::uint64_t, Listener> m_listeners;
-    std::uint64_t m_nextListener = 1;
+    void resetForBootstrap()
+    {
+        update([](AppState& state) { state = AppState{}; });
+    }
 };
+
+// The open event as the window's event session shows it.
+using OpenEventStore = StateStore<runtime::EventSessionState>;
 
 } // namespace qv::application

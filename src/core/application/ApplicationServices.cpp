@@ -41,6 +41,10 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
     }
     services->m_storage = std::make_unique<LocalStorage>(std::move(storage));
 
+    services->m_locks = std::make_unique<platform::LockService>(o.profileDirectory);
+    services->m_controllerLease = std::make_unique<runtime::ControllerLease>(*services->m_locks);
+    services->m_changes = std::make_unique<runtime::ChangeNotifier>(platform::ChannelHub::instance().open(
+        o.profileDirectory.string(), std::string(runtime::kChangeChannel), o.dispatcher));
     services->m_databaseReset = std::make_unique<persistence::DatabaseResetNotifier>(
         platform::ChannelHub::instance().open(o.profileDirectory.string(),
                                               std::string(persistence::kDatabaseResetChannel),
@@ -51,6 +55,8 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
     services->m_environment = std::make_unique<services::ServiceEnvironment>(services::ServiceEnvironment{
         *services->m_persistence, *o.clock, *o.monotonic, *o.crypto, services->m_diagnostics->logger()});
 
+    services->m_eventController = std::make_unique<runtime::EventController>(
+        *services->m_controllerLease, *services->m_changes, services->m_diagnostics->logger());
     auto& environment = *services->m_environment;
     services->m_pinHasher = std::make_unique<services::PinHasher>(*o.crypto, o.pinIterations);
     services->m_authentication = std::make_unique<services::Authentication>(environment, *services->m_pinHasher);
@@ -64,6 +70,10 @@ Result<void> ApplicationServices::dispose()
     if (m_disposed)
         return *m_disposed;
     std::vector<Error> failures;
+    if (m_eventController)
+        m_eventController->release();
+    if (m_changes)
+        m_changes->close();
     if (m_databaseReset)
         m_databaseReset->close();
     if (m_storage) {

@@ -9,6 +9,8 @@
 #include "platform/Crypto.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Scheduler.h"
+#include "runtime/control/ChangeNotifier.h"
+#include "runtime/control/EventController.h"
 #include "services/ServiceEnvironment.h"
 #include "services/auth/Authentication.h"
 #include "services/auth/FirstRunSetup.h"
@@ -50,17 +52,18 @@ public:
         diagnostics::ConsoleSink::Output consoleOutput;
     };
 
-    // Creates the members in order: diagnostics, storage, clock and scheduler, the
-    // database-reset notifier, the persistence layer, the session store, the application
-    // services. Fails with "Web Crypto is unavailable." when the cryptographic source lacks
+    // Creates the members in order: diagnostics, storage, clock and scheduler, the event
+    // control claim, the change and database-reset notifiers, the persistence layer, the session
+    // store, the application services. Fails with "Web Crypto is unavailable." when the cryptographic source lacks
     // digests or random UUIDs; nothing is left open after a failure.
     static Result<std::unique_ptr<ApplicationServices>> create(Options options);
     ~ApplicationServices();
     ApplicationServices(const ApplicationServices&) = delete;
     ApplicationServices& operator=(const ApplicationServices&) = delete;
 
-    // Releases in order (each step attempted even when an earlier one failed): the database-
-    // reset notifier, the database (within the close limit), the storage worker. Several
+    // Releases in order (each step attempted even when an earlier one failed): the event
+    // control claim, the change notifier, the database-reset notifier, the database (within the
+    // close limit), the storage worker. Several
     // failures come back as one "Quorvel resource cleanup failed." error listing them.
     // At most once; later calls answer the same outcome.
     Result<void> dispose();
@@ -71,6 +74,9 @@ public:
     [[nodiscard]] persistence::PersistenceBundle& persistence() { return *m_persistence; }
     [[nodiscard]] services::ServiceEnvironment& environment() { return *m_environment; }
     [[nodiscard]] persistence::DatabaseResetNotifier& databaseReset() { return *m_databaseReset; }
+    [[nodiscard]] runtime::ChangeNotifier& changes() { return *m_changes; }
+    [[nodiscard]] runtime::EventController& eventController() { return *m_eventController; }
+    [[nodiscard]] platform::LockService& locks() { return *m_locks; }
     [[nodiscard]] platform::InMemoryKeyValueStore& sessionStore() { return *m_options.sessionStore; }
     [[nodiscard]] platform::KeyValueStore& preferences() { return *m_options.preferences; }
     [[nodiscard]] const Options& options() const { return m_options; }
@@ -85,7 +91,11 @@ private:
     Options m_options;
     std::unique_ptr<diagnostics::Diagnostics> m_diagnostics;
     std::unique_ptr<LocalStorage> m_storage;
+    std::unique_ptr<platform::LockService> m_locks;
+    std::unique_ptr<runtime::ControllerLease> m_controllerLease;
+    std::unique_ptr<runtime::ChangeNotifier> m_changes;
     std::unique_ptr<persistence::DatabaseResetNotifier> m_databaseReset;
+    std::unique_ptr<runtime::EventController> m_eventController;
     std::unique_ptr<persistence::PersistenceBundle> m_persistence;
     std::unique_ptr<services::ServiceEnvironment> m_environment;
     std::unique_ptr<services::PinHasher> m_pinHasher;

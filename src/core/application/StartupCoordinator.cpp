@@ -6,9 +6,10 @@
 #include "services/auth/SignInSession.h"
 
 namespace qv::application {
-StartupCoordinator::StartupCoordinator(Options options, AppStateStore& state)
+StartupCoordinator::StartupCoordinator(Options options, AppStateStore& state, OpenEventStore* openEvent)
     : m_options(std::move(options))
     , m_state(state)
+    , m_openEvent(openEvent)
 {}
 
 StartupCoordinator::~StartupCoordinator()
@@ -86,6 +87,7 @@ StartupCoordinator::Outcome StartupCoordinator::bootstrap()
     }
     const domain::Organisation organisation = **owner;
     m_state.update([&](AppState& state) { state.ownerOrganisation = organisation; });
+    buildEventSession();
     buildSignInController(organisation);
 
     auto user = m_signIn->restoreSession();
@@ -142,6 +144,11 @@ void StartupCoordinator::buildSignInController(const domain::Organisation& owner
     hooks.signedIn = [this](const domain::User& user) {
         m_state.update([&](AppState& state) { state.currentUser = user; });
     };
+    hooks.closeEventSession = [this]() -> Result<void> {
+        if (m_eventSession)
+            m_eventSession->close();
+        return success();
+    };
     hooks.signedOut = [this] {
         m_state.update([](AppState& state) {
             state.currentUser.reset();
@@ -156,6 +163,44 @@ void StartupCoordinator::buildSignInController(const domain::Organisation& owner
                                                             m_services->sessionStore(),
                                                             &m_services->preferences(),
                                                             std::move(hooks));
+}
+
+void StartupCoordinator::buildEventSession()
+{
+    runtime::EventSession::Hooks hooks;
+    hooks.changed = [this](const runtime::EventSessionState& session) { onSessionChanged(session); };
+    m_eventSession = std::make_unique<runtime::EventSession>(
+        m_services->environment(), m_services->eventController(), m_services->changes(), std::move(hooks));
+}
+
+void StartupCoordinator::onSessionChanged(const runtime::EventSessionState& session)
+{
+    if (m_openEvent)
+        m_openEvent->update([&](runtime::EventSessionState& open) { open = session; });
+    m_state.update([&](AppState& state) {
+        if (session.mode)
+            state.controllerMode = *session.mode == runtime::ControlMode::CONTROLLER ? ControllerMode::CONTROLLER
+                                                                                      : ControllerMode::OBSERVER;
+        else
+            state.controllerMode.reset();
+        using shell::BootstrapState;
+        const bool settled = state.bootstrapState == BootstrapState::READY
+                             || state.bootstrapState == BootstrapState::EVENT_RECOVERY_REQUIRED;
+        if (session.status == runtime::SessionStatus::READY) {
+            state.activeEventId = m_eventSession->eventId();
+            if (state.bootstrapState == BootstrapState::EVENT_RECOVERY_REQUIRED)
+                state.bootstrapState = BootstrapState::READY;
+        } else if (session.status == runtime::SessionStatus::RECOVERY_REQUIRED && settled) {
+            state.activeEventId = m_eventSession->eventId();
+            state.bootstrapState = BootstrapState::EVENT_RECOVERY_REQUIRED;
+        }
+    });
+}
+
+void StartupCoordinator::openEvent(const std::string& eventId)
+{
+    if (m_eventSession)
+        m_eventSession->open(eventId);
 }
 
 void StartupCoordinator::settleRunningEvent()
@@ -175,9 +220,15 @@ void StartupCoordinator::settleRunningEvent()
         if (running->has_value())
             eventId = (*running)->id;
     }
+    if (!eventId) {
+        m_state.update([](AppState& state) { state.bootstrapState = shell::BootstrapState::READY; });
+        return;
+    }
+    m_eventSession->open(*eventId);
+    const bool recovery = m_eventSession->state().status == runtime::SessionStatus::RECOVERY_REQUIRED;
     m_state.update([&](AppState& state) {
         state.activeEventId = eventId;
-        state.bootstrapState = shell::BootstrapState::READY;
+        state.bootstrapState = recovery ? shell::BootstrapState::EVENT_RECOVERY_REQUIRED : shell::BootstrapState::READY;
     });
 }
 
@@ -189,6 +240,7 @@ Result<domain::Organisation> StartupCoordinator::setup(const services::SetupInpu
     if (!organisation)
         return organisation;
     m_state.update([&](AppState& state) { state.ownerOrganisation = *organisation; });
+    buildEventSession();
     buildSignInController(*organisation);
     auto admin = m_signIn->firstActiveAdmin();
     if (admin && admin->has_value() && m_signIn->login((*admin)->id, input.admin.pin)) {
@@ -242,6 +294,10 @@ Result<void> StartupCoordinator::tearDown()
         m_unsubscribeReset = nullptr;
     }
     m_signIn.reset();
+    if (m_eventSession) {
+        m_eventSession->close();
+        m_eventSession.reset();
+    }
     Result<void> outcome;
     if (m_services) {
         outcome = m_services->dispose();

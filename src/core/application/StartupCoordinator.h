@@ -4,6 +4,7 @@
 #include "application/ApplicationServices.h"
 #include "foundation/Result.h"
 #include "services/auth/FirstRunSetup.h"
+#include "runtime/control/EventSession.h"
 #include "services/auth/SignInController.h"
 
 #include <functional>
@@ -33,7 +34,7 @@ public:
         std::string appVersion;
     };
 
-    StartupCoordinator(Options options, AppStateStore& state);
+    StartupCoordinator(Options options, AppStateStore& state, OpenEventStore* openEvent = nullptr);
     ~StartupCoordinator();
     StartupCoordinator(const StartupCoordinator&) = delete;
     StartupCoordinator& operator=(const StartupCoordinator&) = delete;
@@ -58,6 +59,10 @@ public:
     Result<SignInChoices> signInChoices();
 
     [[nodiscard]] ApplicationServices* services() { return m_services.get(); }
+    // The window's view of the open event; exists once the owner organisation is known.
+    [[nodiscard]] runtime::EventSession* eventSession() { return m_eventSession.get(); }
+    // Opens an event in the session (the screens' way to open one).
+    void openEvent(const std::string& eventId);
     [[nodiscard]] AppStateStore& stateStore() { return m_state; }
 
 private:
@@ -73,13 +78,17 @@ private:
     void fail(const Error& error);
     void recordReady();
     void buildSignInController(const domain::Organisation& owner);
+    void buildEventSession();
+    void onSessionChanged(const runtime::EventSessionState& session);
     void settleRunningEvent();
     Result<void> tearDown();
     void onDatabaseReplaced();
 
     Options m_options;
     AppStateStore& m_state;
+    OpenEventStore* m_openEvent;
     std::unique_ptr<ApplicationServices> m_services;
+    std::unique_ptr<runtime::EventSession> m_eventSession;
     std::unique_ptr<services::SignInController> m_signIn;
     std::function<void()> m_unsubscribeReset;
     bool m_disposed = false;

@@ -1,5 +1,6 @@
 #include "PendingProposal.h"
 
+#include "domain/ProposedRoundJson.h"
 #include "domain/Text.h"
 #include "foundation/Json.h"
 #include "foundation/JsonNumber.h"
@@ -293,19 +294,11 @@ Json teamsToJson(const Teams& teams)
     return json;
 }
 
-Json gameToJson(const ProposedGame& game)
-{
-    return {{"courtId", game.courtId},
-            {"format", enumName(game.format)},
-            {"teams", teamsToJson(game.teams)},
-            {"source", enumName(game.source)}};
-}
-
 Json roundToJson(const PendingProposal& proposal, const ProposedRound& round)
 {
     Json assignments = Json::array();
     for (const auto& game : round.assignments)
-        assignments.push_back(gameToJson(game));
+        assignments.push_back(toJson(game));
     Json json = {{"eventId", round.eventId},
                  {"assignments", std::move(assignments)},
                  {"unassignedCourtIds", round.unassignedCourtIds},
@@ -383,7 +376,7 @@ Result<PendingProposal> readPendingProposal(const StoredPendingProposal& stored)
 
 std::string pendingProposalPayload(const PendingProposal& proposal)
 {
-    const Json json = proposal.game() != nullptr ? gameToJson(*proposal.game())
+    const Json json = proposal.game() != nullptr ? toJson(*proposal.game())
                                                  : roundToJson(proposal, *proposal.round());
     // Invalid UTF-8 cannot come from a validated record; replacing it keeps this from throwing.
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -60,7 +60,8 @@ namespace qv {
     X(INVALID_VALIDATION_POLICY, "Validation policy contains a disallowed relaxation priority.")  \
     X(ENGINE_ADAPTATION_FAILED, "Board proposal could not be adapted.")                            \
     X(INVALID_ENGINE_RESPONSE, "Engine response could not be mapped.")                             \
-    X(INVALID_ENGINE_OPTIONS, "The matching engine options are invalid.")                        \
+    X(INVALID_ENGINE_OPTIONS, "The matching engine options are invalid.")                         \
+    X(MATCHING_REQUEST_FAILED, "The matching request failed.")                                     \
     /* Runtime: faults inside a night's command; the whole command is rolled back */               \
     X(PAYMENT_AMOUNT_NOT_CONFIGURED, "Expected payment amount is not configured.")                 \
     X(REPRESENTATION_UNAVAILABLE, "represented Organisation must exist and be active")             \

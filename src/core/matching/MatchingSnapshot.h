@@ -157,6 +157,10 @@ struct MatchingSnapshot
     std::vector<SnapshotGame> games;
     std::vector<SnapshotPairing> pairings; // ended ones included
     Instant now = 0;                       // read once from the application clock
+    // Players matching treats as PAUSED for this request although their records say otherwise:
+    // those going away or leaving after the present round, when advice on the next round is
+    // asked for. Snapshot validation checks the records as stored.
+    std::vector<std::string> pausedPlayerIds;
 };
 
 // Which courts a round request may fill and which players it must leave out.

@@ -1,6 +1,5 @@
 #include "persistence/DatabaseResetNotifier.h"
 
-#include <vector>
 
 namespace qv::persistence {
 
@@ -30,73 +29,12 @@ std::string newGenerationId(platform::Crypto& crypto, const platform::Clock& clo
     return "generation-" + std::to_string(clock.nowMs());
 }
 
-DatabaseResetNotifier::DatabaseResetNotifier(std::shared_ptr<platform::ChannelEndpoint> endpoint)
-    : m_endpoint(std::move(endpoint))
-    , m_listeners(std::make_shared<Listeners>())
-{
-    // The endpoint may deliver after this notifier is gone; the listeners outlive it safely.
-    m_endpoint->setListener([weak = std::weak_ptr<Listeners>(m_listeners)](const Json& value) {
-        const auto message = DatabaseResetMessage::fromJson(value);
-        auto listeners = weak.lock();
-        if (!message || !listeners)
-            return;
-        std::vector<Listener> current;
-        {
-            std::lock_guard lock(listeners->mutex);
-            if (listeners->closed)
-                return;
-            for (const auto& [id, listener] : listeners->byId)
-                current.push_back(listener);
-        }
-        for (const auto& listener : current)
-            listener(*message);
-    });
-}
-
-DatabaseResetNotifier::~DatabaseResetNotifier()
-{
-    close();
-}
-
 Result<void> DatabaseResetNotifier::publish(const DatabaseResetMessage& message)
 {
     if (message.generationId.empty())
-        return Error::of(ErrorCode::INVALID_ARGUMENT,
-                         "A database reset needs a generation identifier.");
-    {
-        std::lock_guard lock(m_listeners->mutex);
-        if (m_listeners->closed)
-            return success();
-    }
-    m_endpoint->post(message.toJson());
+        return Error::of(ErrorCode::INVALID_ARGUMENT, "A database reset needs a generation identifier.");
+    m_channel.publish(message);
     return success();
-}
-
-std::function<void()> DatabaseResetNotifier::subscribe(Listener listener)
-{
-    std::lock_guard lock(m_listeners->mutex);
-    if (m_listeners->closed)
-        return [] {};
-    const std::uint64_t id = m_listeners->nextId++;
-    m_listeners->byId.emplace(id, std::move(listener));
-    return [weak = std::weak_ptr<Listeners>(m_listeners), id] {
-        if (auto listeners = weak.lock()) {
-            std::lock_guard guard(listeners->mutex);
-            listeners->byId.erase(id);
-        }
-    };
-}
-
-void DatabaseResetNotifier::close()
-{
-    {
-        std::lock_guard lock(m_listeners->mutex);
-        if (m_listeners->closed)
-            return;
-        m_listeners->closed = true;
-        m_listeners->byId.clear();
-    }
-    m_endpoint->close();
 }
 
 } // namespace qv::persistence

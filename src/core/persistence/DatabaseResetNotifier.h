@@ -2,7 +2,7 @@
 
 #include "foundation/Json.h"
 #include "foundation/Result.h"
-#include "platform/Channel.h"
+#include "platform/MessageChannel.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
 
@@ -43,29 +43,19 @@ class DatabaseResetNotifier
 public:
     using Listener = std::function<void(const DatabaseResetMessage&)>;
 
-    explicit DatabaseResetNotifier(std::shared_ptr<platform::ChannelEndpoint> endpoint);
-    ~DatabaseResetNotifier();
-    DatabaseResetNotifier(const DatabaseResetNotifier&) = delete;
-    DatabaseResetNotifier& operator=(const DatabaseResetNotifier&) = delete;
+    explicit DatabaseResetNotifier(std::shared_ptr<platform::ChannelEndpoint> endpoint)
+        : m_channel(std::move(endpoint))
+    {}
 
     // Refuses a message with an empty generation identifier; does nothing after close().
     Result<void> publish(const DatabaseResetMessage& message);
     // Answers the function that removes this listener again.
-    std::function<void()> subscribe(Listener listener);
+    std::function<void()> subscribe(Listener listener) { return m_channel.subscribe(std::move(listener)); }
     // Drops every listener and leaves the channel. Idempotent.
-    void close();
+    void close() { m_channel.close(); }
 
 private:
-    struct Listeners
-    {
-        std::mutex mutex;
-        std::map<std::uint64_t, Listener> byId;
-        std::uint64_t nextId = 1;
-        bool closed = false;
-    };
-
-    std::shared_ptr<platform::ChannelEndpoint> m_endpoint;
-    std::shared_ptr<Listeners> m_listeners;
+    platform::MessageChannel<DatabaseResetMessage> m_channel;
 };
 
 } // namespace qv::persistence

@@ -1,0 +1,162 @@
+#include "EventSession.h"
+
+#include "runtime/EventReader.h"
+
+namespace qv::runtime {
+
+std::string_view sessionStatusName(SessionStatus status)
+{
+    switch (status) {
+    case SessionStatus::IDLE:
+        return "IDLE";
+    case SessionStatus::LOADING:
+        return "LOADING";
+    case SessionStatus::READY:
+        return "READY";
+    case SessionStatus::RECOVERY_REQUIRED:
+        return "RECOVERY_REQUIRED";
+    case SessionStatus::NOT_FOUND:
+        return "NOT_FOUND";
+    case SessionStatus::ERROR:
+        return "ERROR";
+    }
+    return "IDLE";
+}
+
+EventSession::EventSession(const services::ServiceEnvironment& environment,
+                           EventController& controller,
+                           ChangeNotifier& changes,
+                           Hooks hooks)
+    : m_environment(environment)
+    , m_controller(controller)
+    , m_changes(changes)
+    , m_hooks(std::move(hooks))
+{}
+
+EventSession::~EventSession()
+{
+    close();
+}
+
+bool EventSession::isController() const
+{
+    return m_eventId && m_controller.isController(*m_eventId);
+}
+
+void EventSession::open(const std::string& eventId)
+{
+    if (m_eventId == eventId && m_state.status != SessionStatus::IDLE)
+        return;
+    close();
+    m_eventId = eventId;
+    m_state = EventSessionState{};
+    m_state.status = SessionStatus::LOADING;
+    m_state.mode = m_controller.acquire(eventId);
+    m_unsubscribe = m_changes.subscribe([this](const ChangeMessage& message) { onChange(message); });
+    notify();
+    read(true);
+}
+
+void EventSession::retry()
+{
+    if (!m_eventId)
+        return;
+    const std::string eventId = *m_eventId;
+    close();
+    open(eventId);
+}
+
+void EventSession::refresh()
+{
+    if (m_eventId)
+        read(false);
+}
+
+void EventSession::close()
+{
+    if (m_unsubscribe) {
+        m_unsubscribe();
+        m_unsubscribe = nullptr;
+    }
+    if (m_eventId)
+        m_controller.release();
+    const bool hadEvent = m_eventId.has_value();
+    m_eventId.reset();
+    m_state = EventSessionState{};
+    if (hadEvent)
+        notify();
+}
+
+void EventSession::onChange(const ChangeMessage& message)
+{
+    if (!m_eventId || message.eventId != *m_eventId)
+        return;
+    if (m_state.openEvent && message.revision <= m_state.openEvent->revision)
+        return;
+    read(false);
+}
+
+void EventSession::read(bool withRecoveryCheck)
+{
+    const std::string eventId = *m_eventId;
+    auto state = EventReader(m_environment).openEvent(eventId);
+    if (!state) {
+        if (!m_state.openEvent) {
+            const bool missing = state.error().code == ErrorCode::NOT_FOUND;
+            m_state.status = missing ? SessionStatus::NOT_FOUND : SessionStatus::ERROR;
+            m_state.message = missing ? "The Event was not found." : "The Event could not be opened.";
+            m_controller.release();
+            m_state.mode.reset();
+        } else {
+            m_state.refreshError = "The updated Event could not be loaded.";
+        }
+        notify();
+        return;
+    }
+
+    const bool timedRunning = state->event.status == domain::EventStatus::RUNNING
+                              && state->event.configuration.mode() == domain::EventMode::TIMER_BASED;
+    if (withRecoveryCheck && isController() && timedRunning && m_hooks.recover) {
+        auto outcome = m_hooks.recover(eventId);
+        if (outcome && outcome->revision)
+            m_changes.publish({eventId, *outcome->revision});
+        if (!outcome || outcome->kind == RecoveryOutcome::Kind::HOLD) {
+            if (outcome && outcome->state)
+                m_state.openEvent = std::move(*outcome->state);
+            else
+                m_state.openEvent = std::move(*state);
+            m_state.status = SessionStatus::RECOVERY_REQUIRED;
+            m_state.recoveryReason = outcome && outcome->reason ? *outcome->reason : "RECOVERY_REQUIRED";
+            if (!outcome)
+                m_state.refreshError = outcome.error().message;
+            notify();
+            return;
+        }
+        if (outcome->kind == RecoveryOutcome::Kind::RESUMED && outcome->state)
+            state = std::move(*outcome->state);
+    }
+    show(std::move(*state));
+}
+
+void EventSession::show(EventState state)
+{
+    if (m_state.openEvent && state.revision < m_state.openEvent->revision)
+        return; // an older read than what is shown
+    const bool held = state.runtime && state.runtime->phase == domain::RuntimePhase::HOLD;
+    m_state.status = held ? SessionStatus::RECOVERY_REQUIRED : SessionStatus::READY;
+    m_state.recoveryReason = held && state.runtime->holdReason
+                                 ? std::optional<std::string>(domain::enumName(*state.runtime->holdReason))
+                                 : std::nullopt;
+    m_state.refreshError.reset();
+    m_state.message.reset();
+    m_state.openEvent = std::move(state);
+    notify();
+}
+
+void EventSession::notify()
+{
+    if (m_hooks.changed)
+        m_hooks.changed(m_state);
+}
+
+} // namespace qv::runtime

@@ -1,0 +1,141 @@
+#include "runtime/control/EventSession.h"
+
+#include "runtime/AttendanceService.h"
+
+#include "NightFixture.h"
+#include "support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace qv;
+using namespace qv::runtime;
+
+namespace {
+
+// One window's control pieces on a shared profile directory; channel deliveries are queued and
+// run by hand, as the window's service loop would run them.
+struct ControlWindow
+{
+    ControlWindow(const std::filesystem::path& profile, const services::ServiceEnvironment& environment)
+        : locks(profile)
+        , lease(locks)
+        , changes(platform::ChannelHub::instance().open(profile.string(), std::string(kChangeChannel),
+                                                        [this](std::function<void()> job) { inbox.push_back(std::move(job)); }))
+        , controller(lease, changes, logger)
+        , session(environment, controller, changes, {[this](const EventSessionState& s) { ++notifications; last = s; }, {}})
+    {}
+
+    void deliver()
+    {
+        while (!inbox.empty()) {
+            auto job = std::move(inbox.front());
+            inbox.pop_front();
+            job();
+        }
+    }
+
+    diagnostics::MemoryLogger logger;
+    platform::LockService locks;
+    ControllerLease lease;
+    std::deque<std::function<void()>> inbox;
+    ChangeNotifier changes;
+    EventController controller;
+    EventSession session;
+    int notifications = 0;
+    EventSessionState last;
+};
+
+struct RevisionValue
+{
+    std::int64_t revision;
+};
+
+} // namespace
+
+TEST(ChangeMessage, only_the_exact_shape_is_a_change)
+{
+    EXPECT_EQ(ChangeMessage::fromJson({{"eventId", "e1"}, {"revision", 4}}), (ChangeMessage{"e1", 4}));
+    const Json refused[] = {
+        Json::array({"e1", 4}),
+        {{"eventId", "e1"}, {"revision", 4}, {"extra", 1}},
+        {{"eventId", "e1"}, {"revision", 1.5}},
+        {{"eventId", " "}, {"revision", 1}},
+        {{"eventId", "e1"}, {"revision", -1}},
+        {{"eventId", "e1"}, {"revision", 9007199254740992.0}},
+        {{"eventId", 7}, {"revision", 1}},
+        {{"eventId", "e1"}},
+    };
+    for (const auto& value : refused)
+        EXPECT_FALSE(ChangeMessage::fromJson(value)) << value.dump();
+}
+
+class EventControlTest : public test::NightTest
+{};
+
+TEST_F(EventControlTest, one_window_controls_the_other_observes_refreshes_and_is_refused)
+{
+    test::TempDirectory profileDirectory;
+    const auto night = startNight();
+    const std::string eventId = night.event.id;
+    ControlWindow first(profileDirectory.path(), services);
+    ControlWindow second(profileDirectory.path(), services);
+
+    first.session.open(eventId);
+    second.session.open(eventId);
+    EXPECT_EQ(first.last.mode, ControlMode::CONTROLLER);
+    EXPECT_EQ(second.last.mode, ControlMode::OBSERVER);
+    EXPECT_EQ(first.last.status, SessionStatus::READY);
+    EXPECT_EQ(second.last.status, SessionStatus::READY);
+    const std::int64_t shown = second.last.openEvent->revision;
+
+    // The observer's commands are refused at the gate and never run.
+    bool ran = false;
+    auto refused = second.controller.runMutation<RevisionValue>(eventId, [&]() -> Result<RevisionValue> {
+        ran = true;
+        return RevisionValue{shown + 1};
+    });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::NOT_EVENT_CONTROLLER);
+    EXPECT_EQ(refused.error().message, "This application instance does not control the Event.");
+    EXPECT_FALSE(ran);
+
+    // The controller checks a player in through the gate; the announcement reaches the
+    // observer (never the sender), which re-reads only for a newer revision.
+    auto checkedIn = first.controller.runMutation<AttendanceResult>(eventId, [&] {
+        CheckInRequest request;
+        request.actorUserId = "op";
+        request.eventId = eventId;
+        request.playerId = "p-1";
+        request.expectedRevision = shown;
+        return AttendanceService(services).checkInPlayer(request);
+    });
+    ASSERT_TRUE(checkedIn) << checkedIn.error();
+    EXPECT_TRUE(first.inbox.empty());
+    ASSERT_EQ(second.inbox.size(), 1U);
+    second.deliver();
+    EXPECT_EQ(second.last.openEvent->revision, shown + 1);
+    EXPECT_TRUE(second.last.openEvent->findAttendance("p-1"));
+
+    // An announcement of a revision already shown causes no read.
+    const int before = second.notifications;
+    first.changes.publish({eventId, shown + 1});
+    second.deliver();
+    EXPECT_EQ(second.notifications, before);
+
+    // Closing the controller frees the claim; a window that opens afterwards controls.
+    first.session.close();
+    second.session.retry();
+    EXPECT_EQ(second.last.mode, ControlMode::CONTROLLER);
+}
+
+TEST_F(EventControlTest, a_missing_event_is_reported_and_its_claim_released)
+{
+    test::TempDirectory profileDirectory;
+    ControlWindow window(profileDirectory.path(), services);
+    window.session.open("no-such-event");
+    EXPECT_EQ(window.last.status, SessionStatus::NOT_FOUND);
+    EXPECT_EQ(window.last.message, "The Event was not found.");
+    EXPECT_FALSE(window.lease.heldEventId());
+}
