@@ -63,6 +63,8 @@ bool signIn(Window& window, const QString& user, const QString& pin)
     if (!QTest::qWaitFor([&] { return window.screenName() == QStringLiteral("loginScreen"); }, kSlowMs))
         return false;
     QWidget* login = window.screen();
+    if (!QTest::qWaitFor([&] { return uit::isShown(uit::find(login, QStringLiteral("4-digit PIN"))); }, kSlowMs))
+        return false;
     auto* users = uit::find<QComboBox>(login, QStringLiteral("User"));
     if (!users || !QTest::qWaitFor([&] { return users->count() > 0; }, kSlowMs))
         return false;
@@ -83,7 +85,10 @@ Result<int> seedClub(ServiceSession& session)
             return court.error();
         courtIds.push_back(court->id);
     }
-    auto profile = services::newClubEventProfileDraft(environment.newId(), session.ownerOrganisationId, true);
+    auto id = environment.newId();
+    if (!id)
+        return id.error();
+    auto profile = services::newClubEventProfileDraft(*id, session.ownerOrganisationId, true);
     profile.name = "Thursday Social";
     profile.defaultCourtIds = courtIds;
     profile.defaultFeeMinor = 800;
@@ -130,6 +135,7 @@ private slots:
             window.controller.start();
             QTRY_COMPARE_WITH_TIMEOUT(window.screenName(), QStringLiteral("setupScreen"), kSlowMs);
             QWidget* setup = window.screen();
+            QTRY_VERIFY(uit::isShown(uit::find(setup, QStringLiteral("Organisation name"))));
             QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("Organisation name")), QStringLiteral("Riverside Badminton")));
             QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("Default Event fee")), QStringLiteral("8")));
             QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("Admin first name")), QStringLiteral("Aroha")));
@@ -146,7 +152,7 @@ private slots:
             window.controller.withSession<int>(&window.window, QStringLiteral("Seeding is unavailable."), seedClub,
                                                [&](Result<int> result) { seeded = std::move(result); });
             QTRY_VERIFY_WITH_TIMEOUT(seeded.has_value(), kSlowMs);
-            QVERIFY2(*seeded, seeded->error().message.c_str());
+            QVERIFY2(*seeded, *seeded ? "" : seeded->error().message.c_str());
 
             window.go(QStringLiteral("/home?again=1"));
             QTRY_VERIFY_WITH_TIMEOUT(uit::find(window.screen(), QStringLiteral("Thursday Social")), kSlowMs);
@@ -158,7 +164,7 @@ private slots:
 
             QV_CHECK(uit::click(uit::find<QPushButton>(window.screen(), QStringLiteral("Start Club Event"))));
             QWidget* dialog = nullptr;
-            QTRY_VERIFY((dialog = uit::find(nullptr, QStringLiteral("startClubEventDialog"))) != nullptr);
+            QTRY_VERIFY2((dialog = uit::find(nullptr, QStringLiteral("startClubEventDialog"))) != nullptr, uit::lastFailure());
             QTRY_VERIFY(uit::isShown(dialog));
             uit::grab(dialog, QStringLiteral("flow-start-dialog"));
             QV_CHECK(uit::click(uit::find<QPushButton>(dialog, QStringLiteral("Start Event"))));
@@ -189,7 +195,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT((table = uit::find<QTableWidget>(window.screen(), QStringLiteral("Event Players"))) != nullptr
                                          && uit::isShown(table),
                                      kSlowMs);
-            for (const QString name : {QStringLiteral("Ana Lee"), QStringLiteral("Ben Ode"), QStringLiteral("Cai Moa"),
+            for (const QString& name : {QStringLiteral("Ana Lee"), QStringLiteral("Ben Ode"), QStringLiteral("Cai Moa"),
                                        QStringLiteral("Dee Rua"), QStringLiteral("Eli Tan")}) {
                 const int before = table->rowCount();
                 QV_CHECK(uit::choose(uit::find<QComboBox>(window.screen(), QStringLiteral("Player to check in")), name));

@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -250,7 +253,7 @@ private slots:
         QSignalSpy navigate(&shell, &EventShell::navigateRequested);
         auto* tabs = uit::find<QTabBar>(&shell, QStringLiteral("Event pages"));
         QCOMPARE(tabs->count(), 6);
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QV_CHECK(uit::chooseTab(tabs, QStringLiteral("Players")));
         QCOMPARE(navigate.count(), 1);
         QCOMPARE(navigate.at(0).at(0).toString(), QStringLiteral("/event/night%201/players"));
         uit::grab(&shell, QStringLiteral("event-overview"));
@@ -339,7 +342,7 @@ private slots:
             QV_CHECK(uit::click(uit::find<QPushButton>(&page, QStringLiteral("Open recovery"))));
             QCOMPARE(navigate.at(0).at(0).toString(), QStringLiteral("/event/night%201/recovery"));
         }
-        for (const QString name : {QStringLiteral("Pause Eli Tan"), QStringLiteral("Confirm paid for Eli Tan"),
+        for (const QString& name : {QStringLiteral("Pause Eli Tan"), QStringLiteral("Confirm paid for Eli Tan"),
                                    QStringLiteral("Leave Fay Ngo"), QStringLiteral("Resume Gus Ali")}) {
             QV_FIND(button, QPushButton, &page, name);
             QVERIFY2(!button->isEnabled(), qPrintable(name));
@@ -380,7 +383,7 @@ private slots:
         page.show();
         QVERIFY(!uit::find(&page, QStringLiteral("liveTimer")));
         QV_CHECK(uit::click(uit::find<QPushButton>(&page, QStringLiteral("Finish game on Court 1"))));
-        QTRY_VERIFY(uit::find(nullptr, QStringLiteral("Finish Game")));
+        QTRY_VERIFY2(uit::find(nullptr, QStringLiteral("Finish Game")), uit::lastFailure());
         QV_CHECK(uit::choose(uit::find<QComboBox>(nullptr, QStringLiteral("Winner")), QStringLiteral("Team 1")));
         QV_CHECK(uit::typeText(uit::find(nullptr, QStringLiteral("Team 1 score")), QStringLiteral("21")));
         QV_CHECK(uit::click(uit::find<QPushButton>(nullptr, QStringLiteral("Finish"))));

@@ -106,7 +106,7 @@ private slots:
         QV_FIND(start, QPushButton, &screen, QStringLiteral("Start Thursday Social"));
         QCOMPARE(uit::textOf(start), QStringLiteral("Start Club Event"));
         QVERIFY(uit::find(&screen, QStringLiteral("Default")));
-        QVERIFY(uit::find(&screen, QStringLiteral("Event diagnostics")));
+        QTRY_VERIFY(uit::isShown(uit::find(&screen, QStringLiteral("Event diagnostics"))));
         uit::grab(&screen, QStringLiteral("home-templates"));
     }
 
@@ -148,6 +148,7 @@ private slots:
         QVERIFY(templateNames(&screen).isEmpty());
         screen.resize(1280, 820);
         screen.show();
+        QTRY_VERIFY(uit::isShown(uit::find<QPushButton>(&screen, QStringLiteral("Resume Club Board"))));
         QV_CHECK(uit::click(uit::find<QPushButton>(&screen, QStringLiteral("Resume Club Board"))));
         QCOMPARE(resume.count(), 1);
         QCOMPARE(resume.at(0).at(0).toString(), QStringLiteral("night-1"));

@@ -125,6 +125,7 @@ void WindowController::launch()
                     return;
                 self->m_openEvent = session;
                 self->updateShellIdentity();
+                self->leaveSettledRecovery();
                 emit self->openEventChanged();
             });
         });
@@ -186,6 +187,18 @@ void WindowController::applyState(const application::AppState& state)
 {
     m_state = state;
     render();
+    leaveSettledRecovery();
+}
+
+void WindowController::leaveSettledRecovery()
+{
+    // A timed club night whose recovery is settled goes back to its Club Board.
+    const auto& current = m_navigator->current().route;
+    if (current.id != shell::RouteId::EventRecovery || m_state.bootstrapState != shell::BootstrapState::READY
+        || m_openEvent.status != runtime::SessionStatus::READY || !current.eventId
+        || openTimedClubNight() != current.eventId)
+        return;
+    m_navigator->replace(toQString(shell::clubBoardPath(*current.eventId)));
 }
 
 void WindowController::render()
@@ -405,19 +418,26 @@ QWidget* WindowController::createLoginScreen()
         });
     connect(screen, &ui::LoginScreen::loginRequested, this, [this, screen](const QString& userId, const QString& pin) {
         screen->setBusy(true);
+        // Once the user is signed in the guards move this window off "/login", and the screen
+        // goes, before the answer arrives: the answer belongs to the window, and the address to
+        // return to is read now.
+        const auto redirect = m_navigator->current().location.parameter("redirect");
+        QPointer<ui::LoginScreen> form(screen);
         withCoordinator<Result<domain::User>>(
-            screen,
+            this,
             [userId = toStdString(userId), pin = toStdString(pin)](application::StartupCoordinator& coordinator) {
                 return coordinator.login(userId, pin);
             },
-            [this, screen](Result<domain::User> user) {
-                screen->setBusy(false);
+            [this, form, redirect](Result<domain::User> user) {
+                if (form)
+                    form->setBusy(false);
                 if (!user) {
-                    screen->showError(toQString(user.error().message));
+                    if (form)
+                        form->showError(toQString(user.error().message));
                     return;
                 }
-                screen->clear();
-                const auto redirect = m_navigator->current().location.parameter("redirect");
+                if (form)
+                    form->clear();
                 m_navigator->replace(toQString(shell::afterSignInPath(guardContext(), redirect)));
             });
     });

@@ -105,6 +105,7 @@ private:
     // The open event when it is a timed club night (shown on the Club Board).
     std::optional<std::string> openTimedClubNight() const;
     void applyThemePreference();
+    void leaveSettledRecovery();
     shell::GuardContext guardContext() const;
     void updateShellIdentity();
 

@@ -121,8 +121,11 @@ QString LiveBoardPage::timerText(const domain::RuntimeCheckpoint& runtime, domai
 void LiveBoardPage::clear(QLayout* layout)
 {
     while (auto* item = layout->takeAt(0)) {
-        if (auto* widget = item->widget())
+        if (auto* widget = item->widget()) {
+            // Gone at once for the operator; deleted once its own signal has returned.
+            widget->hide();
             widget->deleteLater();
+        }
         else if (auto* child = item->layout())
             clear(child);
         delete item;

@@ -114,8 +114,11 @@ void HomeScreen::reload()
 void HomeScreen::clearContent()
 {
     while (auto* item = m_content->takeAt(0)) {
-        if (auto* widget = item->widget())
+        if (auto* widget = item->widget()) {
+            // Gone at once for the operator; deleted once its own signal has returned.
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
 }
