@@ -301,9 +301,11 @@ private slots:
         facade.calls.back().done(Error::of(ErrorCode::STALE_REVISION, "The Event revision has changed."));
         QCOMPARE(uit::textOf(uit::find(&page, QStringLiteral("actionError"))),
                  QStringLiteral("The Event changed. The latest durable state has been loaded; review it before trying again."));
+        QTRY_VERIFY(uit::isShown(uit::find(&page, QStringLiteral("Pause Eli Tan"))));
         QVERIFY(uit::find<QPushButton>(&page, QStringLiteral("Pause Eli Tan"))->isEnabled());
 
-        // Leaving asks first; Cancel sends nothing.
+        // Leaving asks first.
+        QTRY_VERIFY(uit::isShown(uit::find(&page, QStringLiteral("Leave Fay Ngo"))));
         QV_CHECK(uit::click(uit::find<QPushButton>(&page, QStringLiteral("Leave Fay Ngo"))));
         QTRY_VERIFY(uit::find(nullptr, QStringLiteral("Mark Fay Ngo as left?")));
         QVERIFY(uit::find(nullptr, QStringLiteral("This removes Fay Ngo from the waiting list for this Event.")));
@@ -311,7 +313,7 @@ private slots:
         QCOMPARE(facade.calls.back().operation, std::string("leave"));
         QCOMPARE(facade.calls.back().id, std::string("p6"));
         facade.calls.back().done(success());
-        QVERIFY(!uit::find(&page, QStringLiteral("actionError")));
+        QTRY_VERIFY(!uit::find(&page, QStringLiteral("actionError")));
     }
 
     void liveBoardActionsAreReadOnlyForObserversAndOnHold_data()
@@ -408,7 +410,7 @@ private slots:
         QCOMPARE(cell(table, 4, 3), QStringLiteral("Not playing"));
         QCOMPARE(cell(table, 0, 3), QStringLiteral("Playing"));
         QCOMPARE(cell(table, 4, 4), QStringLiteral("Unpaid · $8.00"));
-        QVERIFY(cell(table, 5, 4).startsWith(QStringLiteral("Paid · $8.00 · Confirmed ")));
+        QVERIFY(cell(table, 5, 4).startsWith(QStringLiteral("Paid · $8.00\nConfirmed ")));
         QCOMPARE(cell(table, 0, 4), QStringLiteral("Not recorded"));
         QCOMPARE(cell(table, 0, 5), QStringLiteral("Not recorded"));
         QCOMPARE(uit::find<QComboBox>(&shell, QStringLiteral("Representation for Fay Ngo"))->currentText(),

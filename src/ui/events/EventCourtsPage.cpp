@@ -38,7 +38,7 @@ EventCourtsPage::EventCourtsPage(EventFacade& facade, QWidget* parent)
     m_error->setWordWrap(true);
     m_error->hide();
     layout->addWidget(m_error);
-    layout->addWidget(m_table);
+    layout->addWidget(m_table, 0, Qt::AlignLeft);
     layout->addStretch(1);
     connect(&m_facade, &EventFacade::sessionChanged, this, &EventCourtsPage::render);
     render();
@@ -92,6 +92,7 @@ void EventCourtsPage::render()
                 });
             });
         }
+        button->setCompact(true);
         setCellWidgets(m_table, row, 5, {button});
         ++row;
     }

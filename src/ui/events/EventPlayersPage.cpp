@@ -97,7 +97,7 @@ EventPlayersPage::EventPlayersPage(EventFacade& facade, QWidget* parent)
     fields->addStretch(1);
     checkInLayout->addLayout(fields);
     bodyLayout->addWidget(checkInSection);
-    bodyLayout->addWidget(m_table);
+    bodyLayout->addWidget(m_table, 0, Qt::AlignLeft);
     layout->addWidget(m_body);
     layout->addStretch(1);
     scroll->setWidget(inner);
@@ -199,9 +199,10 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
             auto* label = new PlainLabel(text);
             QList<QWidget*> cell{label};
             if (payment->confirmedAt)
-                label->setText(text + tr(" · Confirmed %1").arg(localDateTimeText(*payment->confirmedAt)));
+                label->setText(text + QLatin1Char('\n') + tr("Confirmed %1").arg(localDateTimeText(*payment->confirmedAt)));
             if (payment->status == domain::PaymentStatus::UNPAID) {
                 auto* confirm = new ActionButton(ActionButton::Variant::Secondary, tr("Confirm paid"));
+                confirm->setCompact(true);
                 confirm->setAccessibleName(tr("Confirm paid %1").arg(name));
                 confirm->setEnabled(canAct());
                 connect(confirm, &QPushButton::clicked, this, [this, id] {
@@ -211,7 +212,7 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
                 });
                 cell << confirm;
             }
-            setCellWidgets(m_table, row, 4, cell);
+            setCellWidgets(m_table, row, 4, cell, Qt::Vertical);
         }
 
         const auto entry = std::find_if(state.eventPlayerEntries.begin(), state.eventPlayerEntries.end(),
@@ -220,6 +221,8 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
             setCellText(m_table, row, 5, tr("Not recorded"));
         } else {
             auto* choice = new QComboBox;
+            choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            choice->setMinimumContentsLength(16);
             choice->setAccessibleName(tr("Representation for %1").arg(name));
             const QString owner = m_choices->owner ? fromStd(m_choices->owner->name) : tr("Owner organisation");
             const QString ownerId = m_choices->owner ? fromStd(m_choices->owner->id) : QString();
@@ -229,6 +232,7 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
             const QString stored = entry->representingOrganisationId ? fromStd(*entry->representingOrganisationId) : ownerId;
             choice->setCurrentIndex(std::max(0, choice->findData(stored)));
             auto* save = new ActionButton(ActionButton::Variant::Secondary, tr("Save"));
+            save->setCompact(true);
             save->setAccessibleName(tr("Save %1").arg(name));
             save->setEnabled(false);
             choice->setEnabled(canAct());
@@ -246,6 +250,7 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
         QList<QWidget*> actions;
         const auto addAction = [&](const QString& label, auto action) {
             auto* button = new ActionButton(ActionButton::Variant::Secondary, label);
+            button->setCompact(true);
             button->setAccessibleName(QStringLiteral("%1 %2").arg(label, name));
             button->setEnabled(canAct());
             connect(button, &QPushButton::clicked, this, [this, action] { run(action); });

@@ -4,6 +4,8 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTableWidget>
 
 namespace qv::ui {
@@ -36,14 +38,15 @@ void setCellText(QTableWidget* table, int row, int column, const QString& text)
     table->setItem(row, column, item);
 }
 
-void setCellWidgets(QTableWidget* table, int row, int column, const QList<QWidget*>& widgets)
+void setCellWidgets(QTableWidget* table, int row, int column, const QList<QWidget*>& widgets, Qt::Orientation orientation)
 {
     auto* cell = new QWidget;
-    auto* layout = new QHBoxLayout(cell);
+    QBoxLayout* layout = orientation == Qt::Horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(cell))
+                                                       : static_cast<QBoxLayout*>(new QVBoxLayout(cell));
     layout->setContentsMargins(theme::kSpaceXs, theme::kSpaceXs, theme::kSpaceXs, theme::kSpaceXs);
-    layout->setSpacing(theme::kSpaceS);
+    layout->setSpacing(orientation == Qt::Horizontal ? theme::kSpaceS : theme::kSpaceXs);
     for (auto* widget : widgets)
-        layout->addWidget(widget);
+        layout->addWidget(widget, 0, orientation == Qt::Horizontal ? Qt::AlignVCenter : Qt::AlignLeft);
     layout->addStretch(1);
     table->setCellWidget(row, column, cell);
 }
@@ -53,9 +56,13 @@ void fitTableHeight(QTableWidget* table)
     table->resizeRowsToContents();
     table->resizeColumnsToContents();
     int height = table->horizontalHeader()->height() + 2 * table->frameWidth();
+    if (table->horizontalScrollBar()->isVisible() || table->horizontalHeader()->length() > table->viewport()->width())
+        height += table->horizontalScrollBar()->sizeHint().height();
     for (int row = 0; row < table->rowCount(); ++row)
         height += table->rowHeight(row);
     table->setFixedHeight(height);
+    // As wide as its columns, so no empty band is left on the right.
+    table->setMaximumWidth(table->horizontalHeader()->length() + 2 * table->frameWidth());
 }
 
 } // namespace qv::ui

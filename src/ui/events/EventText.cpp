@@ -45,7 +45,9 @@ QString localTimeText(domain::Instant at)
 
 QString localDateTimeText(domain::Instant at)
 {
-    return QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(at), QLocale::ShortFormat);
+    const QLocale locale = QLocale::system();
+    return locale.toString(QDateTime::fromMSecsSinceEpoch(at),
+                           locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
 }
 
 QString teamsText(const runtime::LiveGameView& game)

@@ -51,6 +51,7 @@ PlainLabel* line(const QString& text, TextRole role = TextRole::Body)
 ActionButton* smallButton(const QString& label, const QString& accessibleName)
 {
     auto* button = new ActionButton(ActionButton::Variant::Secondary, label);
+    button->setCompact(true);
     button->setAccessibleName(accessibleName);
     return button;
 }
@@ -198,9 +199,8 @@ void LiveBoardPage::render()
         status->addWidget(failure);
     }
     if (view.runtime) {
-        m_timer = line(QString());
+        m_timer = new Heading(QString(), 3);
         m_timer->setObjectName(QStringLiteral("liveTimer"));
-        m_timer->setFont(theme::font(theme::kFontHeading3, QFont::DemiBold));
         status->addWidget(m_timer);
         updateTimer();
         m_tick->start();

@@ -51,4 +51,10 @@ void ActionButton::setVariant(Variant variant)
     theme::setStyleProperty(this, "variant", variantName(variant));
 }
 
+void ActionButton::setCompact(bool compact)
+{
+    setMinimumHeight(compact ? theme::kCompactControlHeight : theme::kControlHeight);
+    theme::setStyleProperty(this, "compact", compact);
+}
+
 } // namespace qv::ui
