@@ -38,7 +38,7 @@ EventCourtsPage::EventCourtsPage(EventFacade& facade, QWidget* parent)
     m_error->setWordWrap(true);
     m_error->hide();
     layout->addWidget(m_error);
-    layout->addWidget(m_table, 0, Qt::AlignLeft);
+    layout->addWidget(m_table);
     layout->addStretch(1);
     connect(&m_facade, &EventFacade::sessionChanged, this, &EventCourtsPage::render);
     render();

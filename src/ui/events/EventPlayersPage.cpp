@@ -97,7 +97,7 @@ EventPlayersPage::EventPlayersPage(EventFacade& facade, QWidget* parent)
     fields->addStretch(1);
     checkInLayout->addLayout(fields);
     bodyLayout->addWidget(checkInSection);
-    bodyLayout->addWidget(m_table, 0, Qt::AlignLeft);
+    bodyLayout->addWidget(m_table);
     layout->addWidget(m_body);
     layout->addStretch(1);
     scroll->setWidget(inner);
@@ -185,7 +185,7 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
         const QString name = playerName(state, id);
         setCellText(m_table, row, 0, name);
         setCellText(m_table, row, 1, enumLabel(domain::enumName(record.status)));
-        setCellText(m_table, row, 2, localDateTimeText(record.checkedInAt));
+        setCellText(m_table, row, 2, localDateTimeLines(record.checkedInAt));
         setCellText(m_table, row, 3, isPlaying(state, id) ? tr("Playing") : tr("Not playing"));
 
         const auto payment = std::find_if(state.payments.begin(), state.payments.end(),
@@ -199,7 +199,7 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
             auto* label = new PlainLabel(text);
             QList<QWidget*> cell{label};
             if (payment->confirmedAt)
-                label->setText(text + QLatin1Char('\n') + tr("Confirmed %1").arg(localDateTimeText(*payment->confirmedAt)));
+                label->setText(text + QLatin1Char('\n') + tr("Confirmed %1").arg(localDateTimeLines(*payment->confirmedAt)));
             if (payment->status == domain::PaymentStatus::UNPAID) {
                 auto* confirm = new ActionButton(ActionButton::Variant::Secondary, tr("Confirm paid"));
                 confirm->setCompact(true);
@@ -222,7 +222,7 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
         } else {
             auto* choice = new QComboBox;
             choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            choice->setMinimumContentsLength(16);
+            choice->setMinimumContentsLength(12);
             choice->setAccessibleName(tr("Representation for %1").arg(name));
             const QString owner = m_choices->owner ? fromStd(m_choices->owner->name) : tr("Owner organisation");
             const QString ownerId = m_choices->owner ? fromStd(m_choices->owner->id) : QString();
@@ -244,7 +244,7 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
                     m_facade.setRepresentation(id, organisation, std::move(done));
                 });
             });
-            setCellWidgets(m_table, row, 5, {choice, save});
+            setCellWidgets(m_table, row, 5, {choice, save}, Qt::Vertical);
         }
 
         QList<QWidget*> actions;

@@ -4,8 +4,12 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <QTableWidget>
 
 namespace qv::ui {
@@ -21,7 +25,7 @@ QTableWidget* createEventTable(const QString& accessibleName, const QStringList&
     table->verticalHeader()->setVisible(false);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setStretchLastSection(false);
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setShowGrid(false);
@@ -45,24 +49,83 @@ void setCellWidgets(QTableWidget* table, int row, int column, const QList<QWidge
                                                        : static_cast<QBoxLayout*>(new QVBoxLayout(cell));
     layout->setContentsMargins(theme::kSpaceXs, theme::kSpaceXs, theme::kSpaceXs, theme::kSpaceXs);
     layout->setSpacing(orientation == Qt::Horizontal ? theme::kSpaceS : theme::kSpaceXs);
-    for (auto* widget : widgets)
+    for (auto* widget : widgets) {
         layout->addWidget(widget, 0, orientation == Qt::Horizontal ? Qt::AlignVCenter : Qt::AlignLeft);
+        // Styled now, so the width asked for includes the style's padding and weight.
+        widget->ensurePolished();
+        widget->setMinimumWidth(widget->sizeHint().width());
+    }
     layout->addStretch(1);
     table->setCellWidget(row, column, cell);
 }
 
-void fitTableHeight(QTableWidget* table)
+namespace {
+
+// What a cell of widgets needs: its children's styled sizes along its layout, with the
+// layout's margins and spacing. Computed here because a cell's own hint can predate styling.
+QSize cellSize(QWidget* cell)
 {
-    table->resizeRowsToContents();
+    auto* layout = qobject_cast<QBoxLayout*>(cell->layout());
+    if (!layout)
+        return cell->sizeHint();
+    const bool across = layout->direction() == QBoxLayout::LeftToRight;
+    int along = 0;
+    int thick = 0;
+    int count = 0;
+    for (int index = 0; index < layout->count(); ++index) {
+        auto* widget = layout->itemAt(index)->widget();
+        if (!widget)
+            continue;
+        widget->ensurePolished();
+        const QSize size = widget->sizeHint().expandedTo(widget->minimumSize());
+        along += across ? size.width() : size.height();
+        thick = std::max(thick, across ? size.height() : size.width());
+        ++count;
+    }
+    along += std::max(0, count - 1) * layout->spacing();
+    const QMargins margins = layout->contentsMargins();
+    const int width = (across ? along : thick) + margins.left() + margins.right();
+    const int height = (across ? thick : along) + margins.top() + margins.bottom();
+    return {width, height};
+}
+
+void fitNow(QTableWidget* table)
+{
     table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+    // Rows and columns grow to the widgets in their cells, which the item sizes leave out.
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            if (auto* cell = table->cellWidget(row, column)) {
+                const QSize hint = cellSize(cell);
+                table->setRowHeight(row, std::max(table->rowHeight(row), hint.height()));
+                table->setColumnWidth(column, std::max(table->columnWidth(column), hint.width()));
+            }
+        }
+    }
     int height = table->horizontalHeader()->height() + 2 * table->frameWidth();
-    if (table->horizontalScrollBar()->isVisible() || table->horizontalHeader()->length() > table->viewport()->width())
-        height += table->horizontalScrollBar()->sizeHint().height();
     for (int row = 0; row < table->rowCount(); ++row)
         height += table->rowHeight(row);
+    const int width = table->horizontalHeader()->length() + 2 * table->frameWidth();
+    // As wide as its columns, so no empty band is left on the right; a scroll bar below when
+    // the page is narrower.
+    table->setMaximumWidth(width);
+    if (width > table->width() && table->isVisible())
+        height += table->horizontalScrollBar()->sizeHint().height();
     table->setFixedHeight(height);
-    // As wide as its columns, so no empty band is left on the right.
-    table->setMaximumWidth(table->horizontalHeader()->length() + 2 * table->frameWidth());
+}
+
+} // namespace
+
+void fitTableHeight(QTableWidget* table)
+{
+    fitNow(table);
+    // Cell widgets take their final size once shown and styled: fit again then.
+    QPointer<QTableWidget> guard(table);
+    QTimer::singleShot(0, table, [guard] {
+        if (guard)
+            fitNow(guard);
+    });
 }
 
 } // namespace qv::ui

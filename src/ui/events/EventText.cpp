@@ -50,6 +50,13 @@ QString localDateTimeText(domain::Instant at)
                            locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
 }
 
+QString localDateTimeLines(domain::Instant at)
+{
+    const QLocale locale = QLocale::system();
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(at);
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char('\n') + localTimeText(at);
+}
+
 QString teamsText(const runtime::LiveGameView& game)
 {
     QStringList teams;

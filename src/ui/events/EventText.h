@@ -19,6 +19,8 @@ namespace qv::ui {
 // A local time "19:05" and a local date and time, from an instant.
 [[nodiscard]] QString localTimeText(domain::Instant at);
 [[nodiscard]] QString localDateTimeText(domain::Instant at);
+// The same on two lines (date, then time), for narrow table columns.
+[[nodiscard]] QString localDateTimeLines(domain::Instant at);
 
 // "Ana Lee / Ben Ode vs Cat Moa / Dan Rua".
 [[nodiscard]] QString teamsText(const runtime::LiveGameView& game);

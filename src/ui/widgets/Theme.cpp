@@ -445,9 +445,9 @@ void addTableAndTabRules(RuleWriter& out, const ThemeColours& c)
 {
     out.add(QStringLiteral("QTableView { background-color: @surface; alternate-background-color: @alt;"
                            " border: 1px solid @border; border-radius: @r; gridline-color: @border; }"
-                           " QTableView::item { padding: 4px 12px; }"
+                           " QTableView::item { padding: 4px 8px; }"
                            " QHeaderView::section { background-color: @surface; color: @muted; font-weight: 600;"
-                           " padding: 8px 12px; border: none; border-bottom: 1px solid @border; }"),
+                           " padding: 8px 8px; border: none; border-bottom: 1px solid @border; }"),
             {{"surface", css(c.surface)},
              {"alt", css(c.window)},
              {"border", css(c.border)},
