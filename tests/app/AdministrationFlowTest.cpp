@@ -279,7 +279,7 @@ private slots:
                                       QStringLiteral("/admin/club-event")}) {
             window.go(address);
             QTRY_COMPARE(window.address(), QStringLiteral("/home"));
-            QCOMPARE(window.screenName(), QStringLiteral("homeScreen"));
+            QTRY_COMPARE(window.screenName(), QStringLiteral("homeScreen"));
         }
         QVERIFY(uit::findAll(&window.window, QStringLiteral("Club Players")).empty());
     }

@@ -91,8 +91,8 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(window.screenName(), QStringLiteral("homeScreen"), 15000);
             QCOMPARE(window.controller.navigator().currentAddress(), QStringLiteral("/home"));
             // Names are data: shown literally, never as markup.
-            QCOMPARE(uit::textOf(window.screen()->findChild<QLabel*>(QStringLiteral("organisationName"))),
-                     QStringLiteral("Riverside <b>Badminton</b> · Badminton"));
+            QCOMPARE(uit::textOf(window.window.screen()->findChild<QLabel*>(QStringLiteral("shellTitle"))),
+                     QStringLiteral("Riverside <b>Badminton</b>"));
             uit::grab(&window.window, QStringLiteral("home"));
         }
 

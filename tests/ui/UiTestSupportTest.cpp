@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QIntValidator>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -80,6 +82,56 @@ private slots:
             qPrintable(failure));
         QVERIFY2(failure.contains(QStringLiteral("QLabel text=\"Round 2 · Playing\"")),
                  qPrintable(failure));
+
+        // Driving what was not found fails with the search's reason instead of crashing.
+        QVERIFY(!ui::click(ui::find(&window, QStringLiteral("Start round"))));
+        const QString driven = QString::fromUtf8(ui::lastFailure());
+        QVERIFY2(driven.startsWith(QStringLiteral("Nothing to click: ")) && driven.contains(QStringLiteral("Start round")),
+                 qPrintable(driven));
+        QVERIFY(!ui::typeText(nullptr, QStringLiteral("x")));
+        QVERIFY(!ui::choose(nullptr, QStringLiteral("x")));
+        QVERIFY(ui::grab(nullptr, QStringLiteral("nothing")).isEmpty());
+    }
+
+    void aDialogOpenedFromAScreenIsFoundOnce()
+    {
+        QWidget window;
+        window.show();
+        auto* dialog = new QDialog(&window);
+        dialog->setObjectName(QStringLiteral("someDialog"));
+        dialog->show();
+        QCOMPARE(ui::find(nullptr, QStringLiteral("someDialog")), dialog);
+        QCOMPARE(ui::findAll(nullptr, QStringLiteral("someDialog")).size(), std::size_t(1));
+    }
+
+    void choosesTabsByLabel()
+    {
+        QTabBar tabs;
+        tabs.addTab(QStringLiteral("Overview"));
+        tabs.addTab(QStringLiteral("Players && Payments"));
+        tabs.addTab(QStringLiteral("Courts"));
+        tabs.setTabEnabled(2, false);
+        tabs.show();
+        QSignalSpy clicked(&tabs, &QTabBar::tabBarClicked);
+        QV_CHECK(ui::chooseTab(&tabs, QStringLiteral("Players & Payments")));
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.at(0).at(0).toInt(), 1);
+        QVERIFY(!ui::chooseTab(&tabs, QStringLiteral("Courts")));
+        QVERIFY(!ui::chooseTab(&tabs, QStringLiteral("Reports")));
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void aPictureShowsWidgetsAddedAfterTheWindowWasShown()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        window.resize(200, 100);
+        window.show();
+        auto* late = new QLabel(QStringLiteral("Late"));
+        layout->addWidget(late);
+        QVERIFY(!late->isVisible());
+        QV_CHECK(!ui::grab(&window, QStringLiteral("support-late")).isEmpty());
+        QVERIFY(late->isVisible());
     }
 
     void typingReplacesTheContentKeyByKey()

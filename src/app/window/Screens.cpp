@@ -1,6 +1,8 @@
 #include "window/ScreenRegistry.h"
 
 #include "screens/ClubBoardScreens.h"
+#include "screens/EventScreens.h"
+#include "screens/HomeScreens.h"
 
 namespace qv::app {
 
@@ -8,6 +10,8 @@ void registerAdministrationScreens(ScreenRegistry& registry);
 
 void registerAllScreens(ScreenRegistry& registry)
 {
+    registerHomeScreens(registry);
+    registerEventScreens(registry);
     registerAdministrationScreens(registry);
     registerClubBoardScreens(registry);
 }

@@ -2,6 +2,7 @@
 
 #include "application/AppState.h"
 #include "application/ApplicationServices.h"
+#include "runtime/control/EventSession.h"
 
 #include <string>
 
@@ -16,6 +17,8 @@ struct ServiceSession
     application::AppState state;
     std::string actorUserId;
     std::string ownerOrganisationId;
+    // The window's view of the open event (absent until the owner organisation is known).
+    runtime::EventSession* eventSession = nullptr;
 };
 
 } // namespace qv::app

@@ -6,7 +6,6 @@
 #include "diagnostics/DiagnosticsConfig.h"
 #include "auth/LoginScreen.h"
 #include "domain/EnumText.h"
-#include "home/HomeScreen.h"
 #include "host/DesktopHost.h"
 #include "host/MainWindow.h"
 #include "navigation/Navigator.h"
@@ -15,19 +14,23 @@
 #include "setup/SetupScreen.h"
 #include "shell/ApplicationShell.h"
 #include "shell/CapabilityCheck.h"
+#include "shell/UiPreferences.h"
 #include "widgets/Heading.h"
 #include "widgets/PlainLabel.h"
+#include "widgets/Theme.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv::app {
 namespace {
 
-QWidget* placeholderScreen(const QString& title, const QString& text)
+QWidget* placeholderScreen(const QString& title, const QString& text, const QString& objectName = QStringLiteral("placeholderScreen"))
 {
     auto* screen = new QWidget;
-    screen->setObjectName(QStringLiteral("placeholderScreen"));
+    screen->setObjectName(objectName);
     auto* layout = new QVBoxLayout(screen);
     layout->addWidget(new ui::Heading(title, 1));
     if (!text.isEmpty()) {
@@ -93,6 +96,8 @@ void WindowController::launch()
     m_window.setScreen(ui::createLoadingScreen());
     m_preferences = std::make_unique<platform::JsonFilePreferences>(m_settings.location.profileDirectory / "preferences.json");
     applyDiagnosticsOptions();
+    m_uiPreferences = std::make_unique<shell::UiPreferencesStore>(*m_preferences);
+    applyThemePreference();
     m_serviceLoop = std::make_unique<platform::ServiceLoop>("quorvel-service", m_clock);
 
     application::StartupCoordinator::Options options;
@@ -119,6 +124,8 @@ void WindowController::launch()
                 if (!self)
                     return;
                 self->m_openEvent = session;
+                self->updateShellIdentity();
+                self->leaveSettledRecovery();
                 emit self->openEventChanged();
             });
         });
@@ -180,6 +187,18 @@ void WindowController::applyState(const application::AppState& state)
 {
     m_state = state;
     render();
+    leaveSettledRecovery();
+}
+
+void WindowController::leaveSettledRecovery()
+{
+    // A timed club night whose recovery is settled goes back to its Club Board.
+    const auto& current = m_navigator->current().route;
+    if (current.id != shell::RouteId::EventRecovery || m_state.bootstrapState != shell::BootstrapState::READY
+        || m_openEvent.status != runtime::SessionStatus::READY || !current.eventId
+        || openTimedClubNight() != current.eventId)
+        return;
+    m_navigator->replace(toQString(shell::clubBoardPath(*current.eventId)));
 }
 
 void WindowController::render()
@@ -229,6 +248,9 @@ void WindowController::render()
                 this, [](application::StartupCoordinator& coordinator) { coordinator.logout(); return 0; },
                 [this](int) { m_navigator->navigate(QStringLiteral("/login")); });
         });
+        shell->setNavigationCollapsed(m_uiPreferences->preferences().navigationCollapsed);
+        connect(shell, &ui::ApplicationShell::navigationCollapsedChanged, this,
+                [this](bool collapsed) { m_uiPreferences->setNavigationCollapsed(collapsed); });
         m_shell = shell;
         m_window.setScreen(shell);
     }
@@ -254,6 +276,8 @@ void WindowController::updateShellIdentity()
         identity.role = roleName(m_state.currentUser->role);
         identity.signedIn = true;
     }
+    if (m_openEvent.openEvent && m_state.activeEventId == m_openEvent.openEvent->event.id)
+        identity.eventName = toQString(m_openEvent.openEvent->event.name);
     if (m_state.controllerMode)
         identity.controllerMode = m_state.controllerMode == application::ControllerMode::CONTROLLER
                                       ? QStringLiteral("CONTROLLER")
@@ -262,8 +286,11 @@ void WindowController::updateShellIdentity()
     ui::ApplicationShell::NavigationTargets targets;
     targets.admin = m_state.currentUser && m_state.currentUser->role == domain::Role::ADMIN;
     targets.currentPath = toQString(m_navigator->current().location.path);
-    if (m_state.activeEventId)
-        targets.currentEventPath = toQString(shell::eventPath(*m_state.activeEventId, "overview"));
+    if (m_state.activeEventId) {
+        targets.currentEventIsClubBoard = openTimedClubNight() == m_state.activeEventId;
+        targets.currentEventPath = toQString(targets.currentEventIsClubBoard ? shell::clubBoardPath(*m_state.activeEventId)
+                                                                             : shell::eventPath(*m_state.activeEventId, "overview"));
+    }
     m_shell->setNavigationTargets(targets);
 }
 
@@ -284,9 +311,42 @@ void WindowController::showRoute(const shell::Navigation& navigation)
 {
     if (!m_shell)
         return;
-    m_shell->setClubBoardLayout(navigation.route.id == shell::RouteId::ClubBoard);
-    m_shell->setScreen(createScreen(navigation));
+    m_shell->setClubBoardLayout(usesClubBoardLayout(navigation));
+    // Screens are built on demand, on the next turn of the event loop; meanwhile the main area
+    // says so.
+    m_shell->setScreen(placeholderScreen(tr("Loading page"), QString(), QStringLiteral("loadingPage")));
     updateShellIdentity();
+    const auto generation = ++m_routeGeneration;
+    QTimer::singleShot(0, this, [this, generation, navigation] {
+        if (generation != m_routeGeneration || !m_shell)
+            return;
+        m_shell->setScreen(createScreen(navigation));
+        updateShellIdentity();
+    });
+}
+
+bool WindowController::usesClubBoardLayout(const shell::Navigation& navigation) const
+{
+    if (navigation.route.id == shell::RouteId::ClubBoard)
+        return true;
+    // A timed club night's recovery is shown on its compact board.
+    return navigation.route.id == shell::RouteId::EventRecovery && openTimedClubNight() == navigation.route.eventId;
+}
+
+std::optional<std::string> WindowController::openTimedClubNight() const
+{
+    const auto& open = m_openEvent.openEvent;
+    if (!open || !open->isClubNight() || open->event.mode != domain::EventMode::TIMER_BASED)
+        return std::nullopt;
+    return open->event.id;
+}
+
+void WindowController::applyThemePreference()
+{
+    // "system" keeps the platform's look, which the application already has.
+    const auto& theme = m_uiPreferences->preferences().themePreference;
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()); application && theme != "system")
+        ui::theme::apply(*application, theme == "dark" ? ui::ThemeVariant::Dark : ui::ThemeVariant::Light);
 }
 
 QWidget* WindowController::createScreen(const shell::Navigation& navigation)
@@ -297,12 +357,10 @@ QWidget* WindowController::createScreen(const shell::Navigation& navigation)
         return createSetupScreen();
     if (id == RouteId::Login)
         return createLoginScreen();
-    if (id == RouteId::Home)
-        return createHomeScreen();
     if (id == RouteId::Root)
         return placeholderScreen(tr("Quorvel"), QString());
     if (id == RouteId::NotFound)
-        return placeholderScreen(tr("Page not found"), QString());
+        return placeholderScreen(tr("Page not found"), QString(), QStringLiteral("notFoundScreen"));
     const ScreenContext context{*this, *m_navigator, m_host, navigation, m_state};
     if (QWidget* screen = m_screens.create(context))
         return screen;
@@ -360,38 +418,28 @@ QWidget* WindowController::createLoginScreen()
         });
     connect(screen, &ui::LoginScreen::loginRequested, this, [this, screen](const QString& userId, const QString& pin) {
         screen->setBusy(true);
+        // Once the user is signed in the guards move this window off "/login", and the screen
+        // goes, before the answer arrives: the answer belongs to the window, and the address to
+        // return to is read now.
+        const auto redirect = m_navigator->current().location.parameter("redirect");
+        QPointer<ui::LoginScreen> form(screen);
         withCoordinator<Result<domain::User>>(
-            screen,
+            this,
             [userId = toStdString(userId), pin = toStdString(pin)](application::StartupCoordinator& coordinator) {
                 return coordinator.login(userId, pin);
             },
-            [this, screen](Result<domain::User> user) {
-                screen->setBusy(false);
+            [this, form, redirect](Result<domain::User> user) {
+                if (form)
+                    form->setBusy(false);
                 if (!user) {
-                    screen->showError(toQString(user.error().message));
+                    if (form)
+                        form->showError(toQString(user.error().message));
                     return;
                 }
-                screen->clear();
-                const auto redirect = m_navigator->current().location.parameter("redirect");
+                if (form)
+                    form->clear();
                 m_navigator->replace(toQString(shell::afterSignInPath(guardContext(), redirect)));
             });
-    });
-    return screen;
-}
-
-QWidget* WindowController::createHomeScreen()
-{
-    auto* screen = new ui::HomeScreen;
-    if (m_state.ownerOrganisation)
-        screen->setOrganisation(toQString(m_state.ownerOrganisation->name),
-                                m_state.ownerOrganisation->sport == domain::Sport::TENNIS ? tr("Tennis") : tr("Badminton"));
-    if (m_state.currentUser)
-        screen->setSignedInUser(toQString(m_state.currentUser->displayName()),
-                                m_state.currentUser->role == domain::Role::ADMIN ? tr("Admin") : tr("Operator"));
-    connect(screen, &ui::HomeScreen::logoutRequested, this, [this] {
-        withCoordinator<int>(
-            this, [](application::StartupCoordinator& coordinator) { coordinator.logout(); return 0; },
-            [this](int) { m_navigator->navigate(QStringLiteral("/login")); });
     });
     return screen;
 }

@@ -9,6 +9,7 @@
 #include "platform/ServiceLoop.h"
 #include "shell/Routes.h"
 #include "shell/StartupLog.h"
+#include "shell/UiPreferences.h"
 #include "platform/ServiceCall.h"
 #include "window/ScreenRegistry.h"
 #include "window/ServiceSession.h"
@@ -100,7 +101,11 @@ private:
     ScreenRegistry m_screens;
     QWidget* createLoginScreen();
     QWidget* createSetupScreen();
-    QWidget* createHomeScreen();
+    bool usesClubBoardLayout(const shell::Navigation& navigation) const;
+    // The open event when it is a timed club night (shown on the Club Board).
+    std::optional<std::string> openTimedClubNight() const;
+    void applyThemePreference();
+    void leaveSettledRecovery();
     shell::GuardContext guardContext() const;
     void updateShellIdentity();
 
@@ -112,6 +117,7 @@ private:
     platform::SteadyClock m_monotonic;
     platform::OpenSslCrypto m_crypto;
     std::unique_ptr<platform::JsonFilePreferences> m_preferences;
+    std::unique_ptr<shell::UiPreferencesStore> m_uiPreferences;
     // Lives as long as the window: survives Reload, dies with the process.
     platform::InMemoryKeyValueStore m_sessionStore;
     std::unique_ptr<platform::ServiceLoop> m_serviceLoop;
@@ -125,6 +131,7 @@ private:
     QPointer<ui::ApplicationShell> m_shell;
     bool m_shutDown = false;
     bool m_retrying = false;
+    std::uint64_t m_routeGeneration = 0;
 };
 
 template<typename R>
@@ -151,7 +158,8 @@ void WindowController::withSession(QObject* context,
             if (!services || !state.currentUser)
                 return Error::of(ErrorCode::AUTHENTICATION_REQUIRED, unavailable);
             ServiceSession session{*services, state, state.currentUser->id,
-                                   state.ownerOrganisation ? state.ownerOrganisation->id : std::string()};
+                                   state.ownerOrganisation ? state.ownerOrganisation->id : std::string(),
+                                   m_coordinator->eventSession()};
             return work(session);
         },
         std::move(done));

@@ -242,6 +242,7 @@ void ApplicationShell::setClubBoardLayout(bool clubBoard)
 
 void ApplicationShell::setNavigationCollapsed(bool collapsed)
 {
+    m_navigationCollapsed = collapsed;
     if (!theme::isNarrow(width()))
         setDrawerOpen(!collapsed, false);
 }
@@ -255,8 +256,10 @@ void ApplicationShell::setDrawerOpen(bool open, bool byUser)
 {
     m_drawerOpen = open;
     layoutDrawer();
-    if (byUser && !theme::isNarrow(width()))
+    if (byUser && !theme::isNarrow(width())) {
+        m_navigationCollapsed = !open;
         emit navigationCollapsedChanged(!open);
+    }
 }
 
 void ApplicationShell::layoutDrawer()
@@ -280,6 +283,13 @@ void ApplicationShell::layoutDrawer()
 void ApplicationShell::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    const bool narrow = theme::isNarrow(width());
+    if (narrow != m_narrowState) {
+        m_narrowState = narrow;
+        // A narrow window starts with the drawer closed over the content; a wide one shows it
+        // as the operator last left it.
+        m_drawerOpen = !narrow && !m_navigationCollapsed;
+    }
     layoutDrawer();
 }
 

@@ -88,6 +88,10 @@ private:
     NavigationTargets m_targets;
     bool m_drawerOpen = true;
     bool m_clubBoardLayout = false;
+    // The drawer's state on wide windows, as the operator left it.
+    bool m_navigationCollapsed = false;
+    // Unknown until the first resize.
+    std::optional<bool> m_narrowState;
 };
 
 } // namespace qv::ui

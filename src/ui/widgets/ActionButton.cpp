@@ -3,6 +3,8 @@
 #include "widgets/Text.h"
 #include "widgets/Theme.h"
 
+#include <QFontMetrics>
+
 namespace qv::ui {
 
 namespace {
@@ -49,6 +51,17 @@ void ActionButton::setVariant(Variant variant)
 {
     m_variant = variant;
     theme::setStyleProperty(this, "variant", variantName(variant));
+}
+
+void ActionButton::setCompact(bool compact)
+{
+    setMinimumHeight(compact ? theme::kCompactControlHeight : theme::kControlHeight);
+    theme::setStyleProperty(this, "compact", compact);
+    // Rows lay out before the style is applied: reserve the label, the padding and the border
+    // from the bold face so the label is never cut.
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    setMinimumWidth(compact ? QFontMetrics(bold).horizontalAdvance(text()) + 2 * theme::kSpaceM + 4 : 0);
 }
 
 } // namespace qv::ui

@@ -25,6 +25,8 @@ public:
     [[nodiscard]] QString label() const;
 
     void setVariant(Variant variant);
+    // A smaller button for table rows and lists.
+    void setCompact(bool compact);
     [[nodiscard]] Variant variant() const { return m_variant; }
 
 private:

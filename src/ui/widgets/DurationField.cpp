@@ -135,4 +135,11 @@ void DurationField::settleUnit()
     showValue(*value);
 }
 
+bool DurationField::validate()
+{
+    const bool valid = seconds().has_value();
+    setError(valid ? QString() : tr("Enter a number of 0 or more."));
+    return valid;
+}
+
 } // namespace qv::ui

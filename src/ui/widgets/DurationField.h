@@ -45,6 +45,9 @@ public:
 
     void setError(const QString& error);
     [[nodiscard]] QString error() const;
+    // After a save was tried: shows "Enter a number of 0 or more." while there is no value.
+    // Answers whether there is a value.
+    bool validate();
 
     static Unit unitFor(std::int64_t seconds);
     static std::int64_t unitSeconds(Unit unit);

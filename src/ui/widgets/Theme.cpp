@@ -143,6 +143,10 @@ void addButtonRules(RuleWriter& out, const ThemeColours& c)
              {"muted", css(c.disabledText)},
              {"border", css(c.border)},
              {"focus", css(c.focus)}});
+    // Buttons in table rows and lists: the same look, less padding.
+    out.add(QStringLiteral("QPushButton[variant][compact=\"true\"] { padding: 3px 10px; font-weight: 500; }"
+                           " QPushButton[variant][compact=\"true\"]:focus { padding: 2px 9px; }"),
+            {});
     out.add(QStringLiteral(
                 "QToolButton[closeButton=\"true\"] { border: none; border-radius: @r;"
                 " background: transparent; color: @muted; font-size: 20px; padding: 0px 6px; }"
@@ -436,6 +440,27 @@ bool isNarrow(int windowWidth)
     return windowWidth < kNarrowBreakpoint;
 }
 
+// Tables and tab bars: roomy cells, a quiet header and tabs that read as the page's own.
+void addTableAndTabRules(RuleWriter& out, const ThemeColours& c)
+{
+    out.add(QStringLiteral("QTableView { background-color: @surface; alternate-background-color: @alt;"
+                           " border: 1px solid @border; border-radius: @r; gridline-color: @border; }"
+                           " QTableView::item { padding: 4px 8px; }"
+                           " QHeaderView::section { background-color: @surface; color: @muted; font-weight: 600;"
+                           " padding: 8px 8px; border: none; border-bottom: 1px solid @border; }"),
+            {{"surface", css(c.surface)},
+             {"alt", css(c.window)},
+             {"border", css(c.border)},
+             {"muted", css(c.mutedText)},
+             {"r", px(kRadius)}});
+    out.add(QStringLiteral("QTabBar::tab { background: transparent; color: @muted; padding: 8px 16px;"
+                           " border: none; border-bottom: 3px solid transparent; font-weight: 600; }"
+                           " QTabBar::tab:hover { color: @text; }"
+                           " QTabBar::tab:selected { color: @accent; border-bottom-color: @accent; }"
+                           " QTabBar::tab:focus { color: @text; }"),
+            {{"muted", css(c.mutedText)}, {"text", css(c.text)}, {"accent", css(c.accent.foreground)}});
+}
+
 QString styleSheet(ThemeVariant variant)
 {
     const ThemeColours& c = colours(variant);
@@ -445,6 +470,7 @@ QString styleSheet(ThemeVariant variant)
     addShellRules(out, c);
     addToneRules(out, c);
     addFrameRules(out, c);
+    addTableAndTabRules(out, c);
     return out.sheet();
 }
 

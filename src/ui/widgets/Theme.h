@@ -92,6 +92,7 @@ inline constexpr int kFontHeading1 = 26;
 inline constexpr int kRadius = 6;
 inline constexpr int kCardRadius = 8;
 inline constexpr int kControlHeight = 36;
+inline constexpr int kCompactControlHeight = 28;
 inline constexpr int kHeaderHeight = 56;
 inline constexpr int kNavigationDrawerWidth = 240;
 inline constexpr int kContentPadding = 24;

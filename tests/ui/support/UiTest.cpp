@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QSet>
+#include <QTabBar>
 #include <QTextEdit>
 
 namespace qv::test::ui {
@@ -22,6 +24,13 @@ QByteArray s_lastFailure;
 bool fail(const QString& reason)
 {
     s_lastFailure = reason.toUtf8();
+    return false;
+}
+
+// A helper handed no widget (a find that failed): keep the find's reason, which names the key.
+bool missing(const char* action)
+{
+    s_lastFailure = QByteArray("Nothing to ") + action + ": " + s_lastFailure;
     return false;
 }
 
@@ -55,9 +64,18 @@ QList<QWidget*> widgetsUnder(QWidget* root)
 {
     QList<QWidget*> widgets;
     const QList<QWidget*> roots = root ? QList<QWidget*>{root} : QApplication::topLevelWidgets();
+    // A dialog is a window of its own and a child of the screen that opened it: count it once.
+    QSet<QWidget*> seen;
+    const auto add = [&](QWidget* widget) {
+        if (!seen.contains(widget)) {
+            seen.insert(widget);
+            widgets << widget;
+        }
+    };
     for (QWidget* top : roots) {
-        widgets << top;
-        widgets << top->findChildren<QWidget*>();
+        add(top);
+        for (QWidget* child : top->findChildren<QWidget*>())
+            add(child);
     }
     return widgets;
 }
@@ -183,11 +201,13 @@ bool isChecked(const QWidget* widget)
 
 bool isShown(const QWidget* widget)
 {
-    return widget->isVisible() && widget->width() > 0 && widget->height() > 0;
+    return widget && widget->isVisible() && widget->width() > 0 && widget->height() > 0;
 }
 
 bool click(QWidget* widget)
 {
+    if (!widget)
+        return missing("click");
     if (!widget->isVisible())
         return fail(QStringLiteral("Cannot click %1: it is hidden").arg(describe(widget)));
     const bool enabled = widget->isEnabled(); // the click may disable it, as a submit button does
@@ -199,6 +219,8 @@ bool click(QWidget* widget)
 
 bool typeText(QWidget* widget, const QString& text)
 {
+    if (!widget)
+        return missing("type into");
     if (!widget->isVisible() || !widget->isEnabled())
         return fail(
             QStringLiteral("Cannot type into %1: it is hidden or disabled").arg(describe(widget)));
@@ -251,6 +273,8 @@ bool typeText(QWidget* widget, const QString& text)
 
 bool choose(QComboBox* combo, const QString& entryText)
 {
+    if (!combo)
+        return missing("choose in");
     if (!combo->isVisible() || !combo->isEnabled())
         return fail(
             QStringLiteral("Cannot choose in %1: it is hidden or disabled").arg(describe(combo)));
@@ -286,13 +310,37 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     return fail(QStringLiteral("The condition did not hold within %1 ms").arg(timeoutMs));
 }
 
+bool chooseTab(QTabBar* tabs, const QString& label)
+{
+    if (!tabs)
+        return missing("choose a tab in");
+    for (int index = 0; index < tabs->count(); ++index) {
+        if (withoutMnemonics(tabs->tabText(index)) != label)
+            continue;
+        if (!tabs->isVisible() || !tabs->isTabEnabled(index))
+            return fail(QStringLiteral("Cannot choose tab %1: it is hidden or disabled").arg(label));
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+        return true;
+    }
+    return fail(QStringLiteral("No tab %1 in %2").arg(label, describe(tabs)));
+}
+
 QString grab(QWidget* widget, const QString& name)
 {
+    if (!widget) {
+        missing("grab");
+        return {};
+    }
     const QString directory = QStringLiteral(QUORVEL_SCREENSHOT_DIR);
     if (!QDir().mkpath(directory)) {
         fail(QStringLiteral("Cannot create %1").arg(directory));
         return {};
     }
+    // The picture shows what the operator would see now: widgets added to a shown layout are
+    // shown, and widgets already replaced are gone, only once posted events have run.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     const QString path = directory + QLatin1Char('/') + name + QStringLiteral(".png");
     if (!widget->grab().save(path, "PNG")) {
         fail(QStringLiteral("Cannot write %1").arg(path));

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QComboBox;
+class QTabBar;
 
 // Driving widgets from Qt Test the way an operator would: find a widget by what the operator
 // sees, click it, type into it, choose from it, read it back, wait for it, and grab pictures.
@@ -48,11 +49,15 @@ bool typeText(QWidget* widget, const QString& text);
 // Opens the combo box and picks the entry with exactly this text, as a mouse user would.
 bool choose(QComboBox* combo, const QString& entryText);
 
+// Clicks the tab with exactly this label, as a mouse user would.
+bool chooseTab(QTabBar* tabs, const QString& label);
+
 // Processes events until the condition holds or the time runs out (QTRY style).
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // Saves a picture of the widget (a window grabs with everything on it) to
-// <build directory>/screenshots/<name>.png and answers the path, or an empty text.
+// <build directory>/screenshots/<name>.png and answers the path, or an empty text. Pending shows
+// and deletions run first, so the picture shows what the operator would see.
 QString grab(QWidget* widget, const QString& name);
 
 } // namespace qv::test::ui

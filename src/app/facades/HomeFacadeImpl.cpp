@@ -1,0 +1,115 @@
+#include "facades/HomeFacadeImpl.h"
+
+#include "runtime/ClubEventHome.h"
+#include "runtime/StartClubEvent.h"
+#include "services/administration/ClubEventProfileAdministration.h"
+#include "services/administration/CourtAdministration.h"
+#include "window/WindowController.h"
+
+#include <algorithm>
+
+namespace qv::app {
+namespace {
+
+ui::TemplateResolution resolutionOf(services::DefaultProfileOutcome outcome)
+{
+    switch (outcome) {
+    case services::DefaultProfileOutcome::SELECTED:
+        return ui::TemplateResolution::SELECTED;
+    case services::DefaultProfileOutcome::AMBIGUOUS:
+        return ui::TemplateResolution::AMBIGUOUS;
+    case services::DefaultProfileOutcome::NONE:
+        return ui::TemplateResolution::NONE;
+    }
+    return ui::TemplateResolution::NONE;
+}
+
+Result<ui::HomeData> loadHome(ServiceSession& session)
+{
+    const auto& environment = session.services.environment();
+    ui::HomeData data;
+    auto home = runtime::ClubEventHome(environment).getState();
+    if (!home)
+        return home.error();
+    if (home->action == runtime::HomeAction::RESUME)
+        data.running = ui::RunningClubNight{home->eventId, home->eventName, home->roundNumber, home->playerCount,
+                                            home->courtCount};
+
+    const services::ClubEventProfileAdministration profiles(environment);
+    auto all = profiles.list(session.actorUserId);
+    if (!all)
+        return all.error();
+    for (const auto& profile : *all)
+        if (profile.active)
+            data.activeTemplates.push_back(profile);
+    auto resolution = profiles.resolveDefault(session.actorUserId);
+    if (!resolution)
+        return resolution.error();
+    data.resolution = resolutionOf(resolution->outcome);
+    if (resolution->profile)
+        data.selectedTemplateId = resolution->profile->id;
+
+    auto courts = services::CourtAdministration(environment).listCourts();
+    if (!courts)
+        return courts.error();
+    for (const auto& court : *courts)
+        if (court.active)
+            data.activeCourts.push_back(court);
+    return data;
+}
+
+Result<ui::StartedClubNight> startNight(ServiceSession& session, const ui::ClubEventStart& request)
+{
+    const auto& environment = session.services.environment();
+    // The dialog showed tonight's values next to the template as it was read; a template
+    // changed since then must be reviewed again rather than started with stale values.
+    auto stored = services::ClubEventProfileAdministration(environment).list(session.actorUserId);
+    if (!stored)
+        return stored.error();
+    const auto current = std::find_if(stored->begin(), stored->end(),
+                                      [&](const auto& profile) { return profile.id == request.openedTemplate.id; });
+    if (current != stored->end() && !(*current == request.openedTemplate))
+        return Error::of(ErrorCode::INVALID_RUNTIME_STATE, "The event template changed. Reopen and review before starting.");
+
+    runtime::StartClubEventRequest start;
+    start.actorUserId = session.actorUserId;
+    start.profileId = request.openedTemplate.id;
+    auto& overrides = start.overrides;
+    overrides.playingDurationSeconds = request.playingDurationSeconds;
+    overrides.changeoverDurationSeconds = request.changeoverDurationSeconds;
+    overrides.nextRoundPreparationLeadSeconds = request.nextRoundPreparationLeadSeconds;
+    overrides.upcomingRoundLockLeadSeconds = request.upcomingRoundLockLeadSeconds;
+    overrides.autoStartNextRound = request.autoStartNextRound;
+    overrides.enabledCourtIds = request.enabledCourtIds;
+    overrides.defaultFeeMinor = request.defaultFeeMinor;
+    overrides.matchingPolicy = request.matchingPolicy;
+    auto started = runtime::StartClubEvent(environment).start(start);
+    if (!started)
+        return started.error();
+    // The new night becomes this window's open event, so this window controls it.
+    if (session.eventSession)
+        session.eventSession->open(started->event.id);
+    return ui::StartedClubNight{started->event.id};
+}
+
+} // namespace
+
+HomeFacadeImpl::HomeFacadeImpl(WindowController& controller, QObject* parent)
+    : QObject(parent)
+    , m_controller(controller)
+{}
+
+void HomeFacadeImpl::load(std::function<void(Result<ui::HomeData>)> done)
+{
+    m_controller.withSession<ui::HomeData>(this, tr("Club Event configuration is unavailable."), loadHome,
+                                           std::move(done));
+}
+
+void HomeFacadeImpl::start(const ui::ClubEventStart& request, std::function<void(Result<ui::StartedClubNight>)> done)
+{
+    m_controller.withSession<ui::StartedClubNight>(
+        this, tr("Club Event start is unavailable."),
+        [request](ServiceSession& session) { return startNight(session, request); }, std::move(done));
+}
+
+} // namespace qv::app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "events/EventFacade.h"
+#include "runtime/LiveBoardView.h"
+
+#include <QWidget>
+
+class QGridLayout;
+class QTimer;
+class QVBoxLayout;
+
+namespace qv::ui {
+
+class PlainLabel;
+
+// The Live Board tab: the courts with their games, the waiting and paused players, the pending
+// proposal, the recent games and the attendance and finance figures of the open event. Actions
+// run one at a time, only in the controlling window and never while the night is on HOLD.
+class LiveBoardPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit LiveBoardPage(EventFacade& facade, QWidget* parent = nullptr);
+
+    // "Round 3 · 07:12", "Changeover · 00:45", "Ready · waiting to start", or the HOLD text.
+    [[nodiscard]] static QString timerText(const domain::RuntimeCheckpoint& runtime, domain::Instant now);
+
+signals:
+    void navigateRequested(const QString& path);
+
+private:
+    void render();
+    void updateTimer();
+    void clear(QLayout* layout);
+    void addCourts(const runtime::LiveBoardView& view, bool gameBased);
+    void addWaiting(const runtime::LiveBoardView& view);
+    QWidget* playerRow(const runtime::LivePlayerView& player);
+    void addUpcoming(const runtime::LiveBoardView& view);
+    void addRecentGames(const runtime::LiveBoardView& view);
+    void addFigures(const runtime::LiveBoardView& view);
+    // Runs one action; its failure is shown until the next action.
+    void run(const std::function<void(EventFacade::Done)>& action);
+    [[nodiscard]] bool actionsEnabled() const;
+
+    EventFacade& m_facade;
+    QVBoxLayout* m_content;
+    PlainLabel* m_timer = nullptr;
+    QTimer* m_tick;
+    std::optional<domain::RuntimeCheckpoint> m_runtime;
+    QString m_actionError;
+    bool m_busy = false;
+    bool m_controlling = false;
+    bool m_onHold = false;
+};
+
+} // namespace qv::ui
