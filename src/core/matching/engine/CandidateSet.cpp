@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace qv::matching {
 
@@ -35,8 +36,13 @@ CandidateSet::CandidateSet(const EngineContext& context,
     m_groupPenalties.assign(count == 0 ? 0 : m_candidates.back().group + 1,
                             std::numeric_limits<double>::quiet_NaN());
     m_groupByRank.resize(m_groupPenalties.size());
-    for (const auto& candidate : m_candidates)
-        m_groupByRank[memberRank(candidate.members)] = candidate.group;
+    // The splits of a group lie next to each other and share its players.
+    for (std::size_t index = 0; index < count; ++index) {
+        const auto& candidate = m_candidates[index];
+        if (index == 0 || m_candidates[index - 1].group != candidate.group)
+            m_groupByRank[memberRank(candidate.members)] = candidate.group;
+    }
+    presetUnplayedGroups();
 
     packKeys();
 
@@ -79,6 +85,44 @@ std::size_t CandidateSet::memberRank(std::uint64_t members)
     for (; members != 0; members &= members - 1)
         rank += kChoose[static_cast<std::size_t>(std::countr_zero(members))][++place];
     return rank;
+}
+
+void CandidateSet::presetUnplayedGroups()
+{
+    std::unordered_map<std::string_view, std::size_t> positionOf;
+    for (std::size_t position = 0; position < m_pool.size(); ++position) {
+        const std::string_view id = m_context.player(m_pool[position]).id;
+        if (id.find(':') != std::string_view::npos || !positionOf.try_emplace(id, position).second)
+            return;
+    }
+    const auto size = static_cast<int>(groupSize(m_format));
+    std::vector<bool> named(m_groupPenalties.size(), false);
+    for (const auto playerIndex : m_pool) {
+        for (const auto& entry : m_context.player(playerIndex).session.groups) {
+            const std::string_view key = entry.first;
+            std::uint64_t members = 0;
+            int parts = 0;
+            bool pooled = true;
+            for (std::size_t start = 0; pooled;) {
+                const auto end = std::min(key.find(':', start), key.size());
+                const auto found = positionOf.find(key.substr(start, end - start));
+                pooled = found != positionOf.end();
+                if (pooled) {
+                    members |= std::uint64_t{1} << found->second;
+                    ++parts;
+                }
+                if (end == key.size())
+                    break;
+                start = end + 1;
+            }
+            if (pooled && parts == size && std::popcount(members) == size)
+                named[groupOf(members)] = true;
+        }
+    }
+    for (std::size_t group = 0; group < named.size(); ++group) {
+        if (!named[group])
+            m_groupPenalties[group] = 0;
+    }
 }
 
 void CandidateSet::packKeys()

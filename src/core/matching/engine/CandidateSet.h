@@ -93,6 +93,11 @@ public:
     MatchProposal proposal(std::size_t index, std::string_view courtId, PrioritySet relaxed);
 
 private:
+    // A group's penalty counts the games its players recorded under the group's exact key (its
+    // ids, sorted, joined with ":"). When no pool id holds ":", a key names the players it
+    // joins, so only groups that some pool player's history names can have played together:
+    // every other group's penalty is 0, set here without building its key.
+    void presetUnplayedGroups();
     void packKeys();
     // The combinatorial rank of a set of pool positions: the sum over its members, lowest
     // first, of (position choose place), places counted from 1.
