@@ -195,10 +195,11 @@ void forEachSet(std::uint64_t players, int size, Visit&& visit)
 
 } // namespace
 
-std::vector<PlacedMatch> searchRound(std::span<const CourtCandidates> courts,
+std::vector<PlacedMatch> searchRound(std::span<CourtCandidates> courts,
                                      const CandidateSet& candidates,
                                      int candidatesPerCourt,
-                                     int beamWidth)
+                                     int beamWidth,
+                                     const std::function<void(std::size_t court)>& fill)
 {
     QV_ASSERT_MSG(beamWidth > 0, "beamWidth must be a positive integer");
     QV_ASSERT_MSG(candidatesPerCourt > 0, "candidatesPerCourt must be a positive integer");
@@ -217,13 +218,15 @@ std::vector<PlacedMatch> searchRound(std::span<const CourtCandidates> courts,
     auto order = searchVector<std::uint32_t>();
     auto positions = searchVector<std::uint32_t>();
     for (std::size_t court = 0; court < courts.size(); ++court) {
-        const auto& members = courts[court].members;
         // A court no partial round can use leaves every state as it is.
-        const bool anyRoom = !members.empty() && std::any_of(states.begin(), states.end(), [&](const auto& s) {
+        const bool anyRoom = courts[court].size != 0 && std::any_of(states.begin(), states.end(), [&](const auto& s) {
             return std::popcount(everyone & ~s.used) >= groupSize;
         });
         if (!anyRoom)
             continue;
+        fill(court);
+        const auto& members = courts[court].members;
+        QV_ASSERT(members.size() == courts[court].size);
 
         layer.clear();
         layer.reserve(states.size() * (perState + 1));

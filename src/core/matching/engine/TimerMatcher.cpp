@@ -68,12 +68,17 @@ public:
                 lists[court].courtId = m_courts[court]->id;
                 if (isCompatible(*m_courts[court])) {
                     m_counters.validated(m_accepted, m_rejected, m_rejectedCodes);
-                    courtList(court, ordered, runs, lists[court]);
+                    lists[court].size = ordered.size();
                 }
             }
 
-            const auto placed =
-                searchRound(lists, m_candidates, m_options.candidatesPerCourt, m_options.beamWidth);
+            const auto placed = searchRound(lists,
+                                            m_candidates,
+                                            m_options.candidatesPerCourt,
+                                            m_options.beamWidth,
+                                            [&](std::size_t court) {
+                                                courtList(court, ordered, runs, lists[court]);
+                                            });
             if (!placed.empty() && placed.size() > result.assignments.size()) {
                 result.assignments.clear();
                 for (const auto& match : placed) {
