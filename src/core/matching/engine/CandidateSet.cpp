@@ -195,12 +195,6 @@ const CandidateScore& CandidateSet::baseScore(std::size_t index)
     return m_baseScores[index];
 }
 
-double CandidateSet::courtVariety(std::size_t index, std::string_view courtId)
-{
-    std::array<Place, 4> storage;
-    return scoreCourtVariety(m_context, view(index, storage), courtId);
-}
-
 std::vector<std::int64_t> CandidateSet::appearancesOn(std::string_view courtId) const
 {
     std::vector<std::int64_t> appearances;

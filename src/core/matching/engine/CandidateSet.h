@@ -70,7 +70,6 @@ public:
         QV_ASSERT(m_scored[index]);
         return m_baseScores[index];
     }
-    double courtVariety(std::size_t index, std::string_view courtId);
     // Each pool player's games on a court, by pool position, and a candidate's court variety
     // from them (100 while the rule is off).
     [[nodiscard]] std::vector<std::int64_t> appearancesOn(std::string_view courtId) const;
