@@ -7,6 +7,8 @@
 #include "matching/engine/InlineVector.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -87,6 +89,8 @@ public:
     // Sorted by key, duplicates removed.
     void normalise(PairList& pairs) const
     {
+        if (normaliseRanked(pairs))
+            return;
         std::sort(pairs.begin(), pairs.end(), [this](const auto& a, const auto& b) {
             return compare(a, b) < 0;
         });
@@ -94,6 +98,40 @@ public:
             std::unique(pairs.begin(), pairs.end(), [this](const auto& a, const auto& b) {
                 return compare(a, b) == 0;
             }));
+    }
+
+    // The same for pairs of ranked players, each ordered by one number made of its two ranks
+    // (a candidate has at most six pairs). False, leaving the pairs as they are, when a pair
+    // is not ranked.
+    bool normaliseRanked(PairList& pairs) const
+    {
+        constexpr std::size_t kMost = 6;
+        if (pairs.size() > kMost)
+            return false;
+        std::array<std::uint64_t, kMost> keys{};
+        for (std::size_t index = 0; index < pairs.size(); ++index) {
+            const auto& pair = pairs[index];
+            if (!ranked(pair.first, pair.second))
+                return false;
+            keys[index] = (std::uint64_t{m_context.idRank(*pair.first.index)} << 32)
+                          | m_context.idRank(*pair.second.index);
+        }
+        for (std::size_t i = 1; i < pairs.size(); ++i) {
+            for (std::size_t j = i; j > 0 && keys[j] < keys[j - 1]; --j) {
+                std::swap(keys[j], keys[j - 1]);
+                std::swap(pairs[j], pairs[j - 1]);
+            }
+        }
+        std::size_t kept = 0;
+        for (std::size_t index = 0; index < pairs.size(); ++index) {
+            if (kept > 0 && keys[index] == keys[kept - 1])
+                continue;
+            keys[kept] = keys[index];
+            pairs[kept] = pairs[index];
+            ++kept;
+        }
+        pairs.truncate(pairs.begin() + kept);
+        return true;
     }
 
     PairList partnerPairs(const CandidateView& candidate) const
