@@ -188,8 +188,10 @@ private:
                 kept.back() = index;
             }
         }
-        std::stable_sort(kept.begin(), kept.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return compareBase(a, b) > 0;
+        // `kept` rises by index, so ending ties in the index gives the order of a stable sort.
+        std::sort(kept.begin(), kept.end(), [this](std::uint32_t a, std::uint32_t b) {
+            const int c = compareBase(a, b);
+            return c != 0 ? c > 0 : a < b;
         });
         return kept;
     }
