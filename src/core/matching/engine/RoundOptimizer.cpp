@@ -39,7 +39,16 @@ std::array<double, kComponentCount> componentsOf(const CandidateScore& score, do
 // allocation: a layer holds thousands of them.
 struct BeamState
 {
-    std::array<PlacedMatch, kMaximumMatches> matches{};
+    // Only the first `count` matches are set: a layer adds thousands of states, and clearing
+    // the rest of each would cost more than the search does with it.
+    BeamState() {} // not `= default`, which would clear `matches` on emplace_back()
+
+    struct Match
+    {
+        std::uint32_t court;
+        std::uint32_t entry;
+    };
+    std::array<Match, kMaximumMatches> matches;
     std::uint32_t count = 0;
     std::uint64_t used = 0;
     double fairnessMinimum = 0;
@@ -287,7 +296,10 @@ std::vector<PlacedMatch> searchRound(std::span<CourtCandidates> courts,
         }
     }
     const auto& best = states.front();
-    return {best.matches.begin(), best.matches.begin() + best.count};
+    std::vector<PlacedMatch> placed;
+    for (std::size_t index = 0; index < best.count; ++index)
+        placed.push_back({best.matches[index].court, best.matches[index].entry});
+    return placed;
 }
 
 } // namespace qv::matching
