@@ -78,6 +78,11 @@ constexpr auto kChoose = [] {
 
 } // namespace
 
+std::size_t CandidateSet::rankShare(std::size_t position, std::size_t place)
+{
+    return kChoose[position][place];
+}
+
 std::size_t CandidateSet::memberRank(std::uint64_t members)
 {
     std::size_t rank = 0;

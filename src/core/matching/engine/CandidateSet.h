@@ -61,6 +61,10 @@ public:
     {
         return m_groupByRank[memberRank(members)];
     }
+    // The group of the set of pool players whose rank (see memberRank) is given, and a
+    // member's share of that rank: (position choose place), places counted from 1.
+    [[nodiscard]] std::uint32_t groupOfRank(std::size_t rank) const { return m_groupByRank[rank]; }
+    static std::size_t rankShare(std::size_t position, std::size_t place);
 
     // The score of every component but court variety, worked out on first use.
     const CandidateScore& baseScore(std::size_t index);

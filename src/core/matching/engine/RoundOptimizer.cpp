@@ -180,23 +180,31 @@ bool fewSets(std::uint64_t players, int size, std::size_t listSize)
     return sets * 4 < listSize;
 }
 
-// Calls `visit` with every set of `size` (2 or 4) of the given players, as bits.
+// Calls `visit` with the rank (CandidateSet::memberRank) of every set of `size` (2 or 4) of the
+// given players, built up member by member.
 template <typename Visit>
-void forEachSet(std::uint64_t players, int size, Visit&& visit)
+void forEachSetRank(std::uint64_t players, int size, Visit&& visit)
 {
-    std::array<std::uint64_t, 64> bits{};
+    std::array<std::array<std::size_t, 5>, 64> shares; // only the rows of the players are set
     std::size_t count = 0;
-    for (; players != 0; players &= players - 1)
-        bits[count++] = players & (~players + 1);
+    for (; players != 0; players &= players - 1, ++count) {
+        const auto position = static_cast<std::size_t>(std::countr_zero(players));
+        for (std::size_t place = 1; place <= static_cast<std::size_t>(size); ++place)
+            shares[count][place] = CandidateSet::rankShare(position, place);
+    }
+    const auto share = [&](std::size_t member, std::size_t place) { return shares[member][place]; };
     for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t first = share(i, 1);
         for (std::size_t j = i + 1; j < count; ++j) {
+            const std::size_t second = first + share(j, 2);
             if (size == 2) {
-                visit(bits[i] | bits[j]);
+                visit(second);
                 continue;
             }
             for (std::size_t k = j + 1; k < count; ++k) {
+                const std::size_t third = second + share(k, 3);
                 for (std::size_t l = k + 1; l < count; ++l)
-                    visit(bits[i] | bits[j] | bits[k] | bits[l]);
+                    visit(third + share(l, 4));
             }
         }
     }
@@ -248,8 +256,8 @@ std::vector<PlacedMatch> searchRound(std::span<CourtCandidates> courts,
                 // Few players left: look up the candidates they can form rather than walk the
                 // whole list for them. Taken in list order, these are the ones the walk finds.
                 positions.clear();
-                forEachSet(remaining, groupSize, [&](std::uint64_t set) {
-                    const auto position = courts[court].positionOfGroup[candidates.groupOf(set)];
+                forEachSetRank(remaining, groupSize, [&](std::size_t rank) {
+                    const auto position = courts[court].positionOfGroup[candidates.groupOfRank(rank)];
                     if (position >= 0)
                         positions.push_back(static_cast<std::uint32_t>(position));
                 });
