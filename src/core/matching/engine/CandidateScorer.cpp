@@ -89,8 +89,6 @@ public:
     // Sorted by key, duplicates removed.
     void normalise(PairList& pairs) const
     {
-        if (normaliseRanked(pairs))
-            return;
         std::sort(pairs.begin(), pairs.end(), [this](const auto& a, const auto& b) {
             return compare(a, b) < 0;
         });
@@ -100,70 +98,93 @@ public:
             }));
     }
 
-    // The same for pairs of ranked players, each ordered by one number made of its two ranks
-    // (a candidate has at most six pairs). False, leaving the pairs as they are, when a pair
-    // is not ranked.
-    bool normaliseRanked(PairList& pairs) const
+    // Calls `add` with each pair of players of the kind, unordered: in doubles the two
+    // team-mate pairs are partners and the four cross-team pairs opponents; in singles the two
+    // players are opponents.
+    template <typename Add>
+    static void forEachPair(PairKind kind, const CandidateView& candidate, Add&& add)
     {
-        constexpr std::size_t kMost = 6;
-        if (pairs.size() > kMost)
-            return false;
-        std::array<std::uint64_t, kMost> keys{};
-        for (std::size_t index = 0; index < pairs.size(); ++index) {
-            const auto& pair = pairs[index];
-            if (!ranked(pair.first, pair.second))
-                return false;
-            keys[index] = (std::uint64_t{m_context.idRank(*pair.first.index)} << 32)
-                          | m_context.idRank(*pair.second.index);
-        }
-        for (std::size_t i = 1; i < pairs.size(); ++i) {
-            for (std::size_t j = i; j > 0 && keys[j] < keys[j - 1]; --j) {
-                std::swap(keys[j], keys[j - 1]);
-                std::swap(pairs[j], pairs[j - 1]);
+        if (kind == PairKind::Partners) {
+            if (candidate.format != MatchFormat::DOUBLES || !candidate.hasTeams)
+                return;
+            for (const auto team : {candidate.team1, candidate.team2}) {
+                for (std::size_t i = 0; i < team.size(); ++i) {
+                    for (std::size_t j = i + 1; j < team.size(); ++j)
+                        add(team[i], team[j]);
+                }
             }
-        }
-        std::size_t kept = 0;
-        for (std::size_t index = 0; index < pairs.size(); ++index) {
-            if (kept > 0 && keys[index] == keys[kept - 1])
-                continue;
-            keys[kept] = keys[index];
-            pairs[kept] = pairs[index];
-            ++kept;
-        }
-        pairs.truncate(pairs.begin() + kept);
-        return true;
-    }
-
-    PairList partnerPairs(const CandidateView& candidate) const
-    {
-        PairList pairs;
-        if (candidate.format != MatchFormat::DOUBLES || !candidate.hasTeams)
-            return pairs;
-        for (const auto team : {candidate.team1, candidate.team2}) {
-            for (std::size_t i = 0; i < team.size(); ++i) {
-                for (std::size_t j = i + 1; j < team.size(); ++j)
-                    pairs.push_back(orient(team[i], team[j]));
-            }
-        }
-        normalise(pairs);
-        return pairs;
-    }
-
-    PairList opponentPairs(const CandidateView& candidate) const
-    {
-        PairList pairs;
-        if (candidate.format == MatchFormat::SINGLES) {
+        } else if (candidate.format == MatchFormat::SINGLES) {
             for (std::size_t i = 0; i < candidate.players.size(); ++i) {
                 for (std::size_t j = i + 1; j < candidate.players.size(); ++j)
-                    pairs.push_back(orient(candidate.players[i], candidate.players[j]));
+                    add(candidate.players[i], candidate.players[j]);
             }
         } else if (candidate.hasTeams) {
             for (const auto& first : candidate.team1) {
                 for (const auto& second : candidate.team2)
-                    pairs.push_back(orient(first, second));
+                    add(first, second);
             }
         }
+    }
+
+    // The pairs of the kind, oriented, sorted by key, duplicates removed.
+    PairList pairs(PairKind kind, const CandidateView& candidate) const
+    {
+        PairList pairs;
+        forEachPair(kind, candidate, [&](const Place& a, const Place& b) {
+            pairs.push_back(orient(a, b));
+        });
         normalise(pairs);
+        return pairs;
+    }
+
+    // Whether every player of the candidate has a rank, so that its pairs order by ranks.
+    [[nodiscard]] bool allRanked(const CandidateView& candidate) const
+    {
+        if (!m_context.uniformIds())
+            return false;
+        const auto known = [](const Place& place) { return place.index.has_value(); };
+        return std::all_of(candidate.players.begin(), candidate.players.end(), known)
+               && std::all_of(candidate.team1.begin(), candidate.team1.end(), known)
+               && std::all_of(candidate.team2.begin(), candidate.team2.end(), known);
+    }
+
+    // The same pairs as `pairs` for a candidate whose players all have ranks, kept as the
+    // candidate's places with one packed number per pair (its two ranks) to order them by:
+    // scoring builds these for every candidate of a search.
+    struct RankedPairs
+    {
+        std::array<const Place*, 6> first{};
+        std::array<const Place*, 6> second{};
+        std::array<std::uint64_t, 6> keys{};
+        std::size_t count = 0;
+    };
+
+    RankedPairs rankedPairs(PairKind kind, const CandidateView& candidate) const
+    {
+        RankedPairs pairs;
+        forEachPair(kind, candidate, [&](const Place& a, const Place& b) {
+            const Place* low = &a;
+            const Place* high = &b;
+            if (m_context.idRank(*b.index) < m_context.idRank(*a.index))
+                std::swap(low, high);
+            const std::uint64_t key = (std::uint64_t{m_context.idRank(*low->index)} << 32)
+                                      | m_context.idRank(*high->index);
+            // Insert in key order; a pair already there is not added again.
+            std::size_t at = pairs.count;
+            while (at > 0 && pairs.keys[at - 1] > key)
+                --at;
+            if (at > 0 && pairs.keys[at - 1] == key)
+                return;
+            for (std::size_t move = pairs.count; move > at; --move) {
+                pairs.keys[move] = pairs.keys[move - 1];
+                pairs.first[move] = pairs.first[move - 1];
+                pairs.second[move] = pairs.second[move - 1];
+            }
+            pairs.keys[at] = key;
+            pairs.first[at] = low;
+            pairs.second[at] = high;
+            ++pairs.count;
+        });
         return pairs;
     }
 
@@ -385,20 +406,29 @@ private:
         if (!partnerOn && !opponentOn && !groupOn && !recentOn)
             return;
 
+        // Each kind's pair penalties added in pair order; the largest of all is kept.
         double largest = 0;
-        const auto sumPairs = [&](PairKind kind, const PairList& pairs) {
+        const PairOrder order(m_context);
+        const bool ranked = order.allRanked(m_candidate);
+        const auto sumPairs = [&](PairKind kind) {
             double total = 0;
-            for (const auto& pair : pairs) {
-                const double penalty = m_context.pairPenalty(kind, pair.first, pair.second);
+            const auto add = [&](const Place& first, const Place& second) {
+                const double penalty = m_context.pairPenalty(kind, first, second);
                 total += penalty;
                 largest = std::max(largest, penalty);
+            };
+            if (ranked) {
+                const auto pairs = order.rankedPairs(kind, m_candidate);
+                for (std::size_t index = 0; index < pairs.count; ++index)
+                    add(*pairs.first[index], *pairs.second[index]);
+            } else {
+                for (const auto& pair : order.pairs(kind, m_candidate))
+                    add(pair.first, pair.second);
             }
             return total;
         };
-        const PairOrder order(m_context);
-        const double partnerPenalty = sumPairs(PairKind::Partners, order.partnerPairs(m_candidate));
-        const double opponentPenalty =
-            sumPairs(PairKind::Opponents, order.opponentPairs(m_candidate));
+        const double partnerPenalty = sumPairs(PairKind::Partners);
+        const double opponentPenalty = sumPairs(PairKind::Opponents);
 
         const double group =
             m_knownGroupPenalty ? *m_knownGroupPenalty : candidateGroupPenalty(m_context, m_candidate);
