@@ -200,26 +200,45 @@ const CandidateScore& CandidateSet::baseScore(std::size_t index)
     return m_baseScores[index];
 }
 
-std::vector<std::int64_t> CandidateSet::appearancesOn(std::string_view courtId) const
+CourtAppearances CandidateSet::appearancesOn(std::string_view courtId) const
 {
-    std::vector<std::int64_t> appearances;
-    appearances.reserve(m_pool.size());
+    // Totals of counts up to this size are exact in double precision, added in any order.
+    constexpr std::int64_t kLargestTabled = 1024;
+    CourtAppearances appearances;
+    appearances.counts.reserve(m_pool.size());
+    std::int64_t largest = 0;
     for (const auto playerIndex : m_pool) {
         const auto& history = m_context.player(playerIndex).session.courtHistory;
         const auto found = history.find(courtId);
-        appearances.push_back(found == history.end() ? 0 : found->second);
+        const std::int64_t count = found == history.end() ? 0 : std::max<std::int64_t>(0, found->second);
+        appearances.counts.push_back(count);
+        largest = std::max(largest, count);
+    }
+    if (largest <= kLargestTabled) {
+        const std::size_t size = groupSize(m_format);
+        std::array<std::int64_t, 4> counts{};
+        for (std::int64_t total = 0; total <= largest * static_cast<std::int64_t>(size); ++total) {
+            counts[0] = total;
+            appearances.varietyByTotal.push_back(courtVarietyValue(std::span(counts.data(), size)));
+        }
     }
     return appearances;
 }
 
-double CandidateSet::courtVariety(std::size_t index, const std::vector<std::int64_t>& appearances) const
+double CandidateSet::courtVariety(std::size_t index, const CourtAppearances& appearances) const
 {
     if (!m_context.rules().courtVariety.enabled)
         return 100;
     const auto& candidate = m_candidates[index];
+    if (!appearances.varietyByTotal.empty()) {
+        std::int64_t total = 0;
+        for (std::size_t place = 0; place < candidate.size; ++place)
+            total += appearances.counts[candidate.places[place]];
+        return appearances.varietyByTotal[static_cast<std::size_t>(total)];
+    }
     std::array<std::int64_t, 4> counts{};
     for (std::size_t place = 0; place < candidate.size; ++place)
-        counts[place] = appearances[candidate.places[place]];
+        counts[place] = appearances.counts[candidate.places[place]];
     return courtVarietyValue(std::span(counts.data(), candidate.size));
 }
 

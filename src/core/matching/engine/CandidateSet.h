@@ -15,6 +15,16 @@
 
 namespace qv::matching {
 
+// Each pool player's games on one court, by pool position (a negative count as 0). Court
+// variety only depends on a candidate's total games on the court, so while the counts are
+// small enough to add exactly in double precision, the court variety of every total a candidate
+// can have is worked out once (`varietyByTotal`, empty otherwise).
+struct CourtAppearances
+{
+    std::vector<std::int64_t> counts;
+    std::vector<double> varietyByTotal;
+};
+
 // The candidates of one pool with what the search needs to know about each: which rules it
 // breaks, its score apart from court variety, and its key. Which rules are broken is worked out
 // once for all candidates; scores and keys on first use.
@@ -76,9 +86,8 @@ public:
     }
     // Each pool player's games on a court, by pool position, and a candidate's court variety
     // from them (100 while the rule is off).
-    [[nodiscard]] std::vector<std::int64_t> appearancesOn(std::string_view courtId) const;
-    [[nodiscard]] double courtVariety(std::size_t index,
-                                      const std::vector<std::int64_t>& appearances) const;
+    [[nodiscard]] CourtAppearances appearancesOn(std::string_view courtId) const;
+    [[nodiscard]] double courtVariety(std::size_t index, const CourtAppearances& appearances) const;
     [[nodiscard]] const std::string& key(std::size_t index) const;
     [[nodiscard]] const std::string& knownKey(std::size_t index) const { return key(index); }
     // Compares two candidates' keys by code units (negative when the first is smaller).

@@ -218,21 +218,30 @@ private:
                    CourtCandidates& list)
     {
         auto& appearances = m_appearances[court];
-        if (appearances.empty())
+        if (!appearances)
             appearances = m_candidates.appearancesOn(m_courts[court]->id);
         list.entries.reserve(ordered.size());
         for (const auto index : ordered)
-            list.entries.push_back({index, m_candidates.courtVariety(index, appearances)});
+            list.entries.push_back({index, m_candidates.courtVariety(index, *appearances)});
 
         auto& entries = list.entries;
         std::size_t first = 0;
         for (const std::size_t last : runEnds) {
-            if (last - first > 1) {
-                std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
-                                 entries.begin() + static_cast<std::ptrdiff_t>(last),
-                                 [](const CourtEntry& a, const CourtEntry& b) {
-                                     return compareHigherBetter(a.courtVariety, b.courtVariety) > 0;
-                                 });
+            const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(first);
+            const auto end = entries.begin() + static_cast<std::ptrdiff_t>(last);
+            const auto better = [](const CourtEntry& a, const CourtEntry& b) {
+                return compareHigherBetter(a.courtVariety, b.courtVariety) > 0;
+            };
+            // Most runs are a few candidates long: a stable insertion sort, without the buffer
+            // a stable sort takes.
+            constexpr std::size_t kShortRun = 16;
+            if (last - first > kShortRun) {
+                std::stable_sort(begin, end, better);
+            } else {
+                for (auto next = begin + 1; next < end; ++next) {
+                    for (auto at = next; at != begin && better(*at, *(at - 1)); --at)
+                        std::iter_swap(at, at - 1);
+                }
             }
             first = last;
         }
@@ -251,7 +260,7 @@ private:
     CandidateSet m_candidates;
     RoundCounters& m_counters;
     // Per court, each pool player's games on it, worked out at the court's first use.
-    std::vector<std::vector<std::int64_t>> m_appearances;
+    std::vector<std::optional<CourtAppearances>> m_appearances;
     std::size_t m_accepted = 0;
     std::size_t m_rejected = 0;
     std::uint32_t m_rejectedCodes = 0;
