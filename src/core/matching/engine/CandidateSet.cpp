@@ -194,10 +194,10 @@ const CandidateScore& CandidateSet::baseScore(std::size_t index)
         double& groupPenalty = m_groupPenalties[m_candidates[index].group];
         if (std::isnan(groupPenalty))
             groupPenalty = candidateGroupPenalty(m_context, candidate);
-        m_baseScores[index] = scoreWithoutCourt(m_context, candidate, nullptr, groupPenalty);
+        m_baseScores[index].score = scoreWithoutCourt(m_context, candidate, nullptr, groupPenalty);
         m_scored[index] = true;
     }
-    return m_baseScores[index];
+    return m_baseScores[index].score;
 }
 
 CourtAppearances CandidateSet::appearancesOn(std::string_view courtId) const

@@ -82,7 +82,7 @@ public:
     [[nodiscard]] const CandidateScore& knownBaseScore(std::size_t index) const
     {
         QV_ASSERT(m_scored[index]);
-        return m_baseScores[index];
+        return m_baseScores[index].score;
     }
     // Each pool player's games on a court, by pool position, and a candidate's court variety
     // from them (100 while the rule is off).
@@ -122,7 +122,16 @@ private:
     // The priorities that must be relaxed for the candidate to be valid; ABSOLUTE never is.
     SearchVector<PrioritySet> m_required;
     SearchVector<std::uint32_t> m_codes;
-    SearchVector<CandidateScore> m_baseScores;
+    // A score's place, left unset until the score is worked out (most candidates of a large
+    // night are scored, but clearing megabytes first would cost more than it saves).
+    struct ScoreSlot
+    {
+        ScoreSlot() {} // not `= default`: that would clear the score
+        union {
+            CandidateScore score;
+        };
+    };
+    SearchVector<ScoreSlot> m_baseScores;
     // Each group's penalty, shared by its splits; NaN until worked out.
     SearchVector<double> m_groupPenalties;
     // Groups by the rank of their set of players among all sets of that size.
