@@ -235,7 +235,7 @@ public:
             appearances.push_back(found == history.end() ? 0 : found->second);
         }
         const double value = courtVarietyValue(std::span(appearances.data(), appearances.size()));
-        reason(ReasonCategory::COURT_VARIETY, "Candidate court-variety utility", value, allIds());
+        reason(ReasonCategory::COURT_VARIETY, "Candidate court-variety utility", value, Named::All);
         return value;
     }
 
@@ -250,6 +250,19 @@ private:
     {
         if (m_reasons)
             m_reasons->push_back({category, std::string(message), value, std::move(players)});
+    }
+
+    // A reason that names the candidate's players, in candidate order or sorted; the names are
+    // only gathered when reasons are asked for.
+    enum class Named
+    {
+        All,
+        Sorted
+    };
+    void reason(ReasonCategory category, std::string_view message, double value, Named named) const
+    {
+        if (m_reasons)
+            reason(category, message, value, named == Named::All ? allIds() : sortedIds());
     }
 
     [[nodiscard]] std::vector<std::string> allIds() const
@@ -389,7 +402,7 @@ private:
                 value = individual;
             }
         }
-        reason(ReasonCategory::SKILL, "Candidate skill balance", value, allIds());
+        reason(ReasonCategory::SKILL, "Candidate skill balance", value, Named::All);
         return value;
     }
 
@@ -440,7 +453,7 @@ private:
                 reason(ReasonCategory::PARTNER,
                        "Candidate repeats partner history",
                        score.partnerDiversity,
-                       sortedIds());
+                       Named::Sorted);
             }
         }
         if (opponentOn) {
@@ -449,7 +462,7 @@ private:
                 reason(ReasonCategory::OPPONENT,
                        "Candidate repeats opponent history",
                        score.opponentDiversity,
-                       sortedIds());
+                       Named::Sorted);
             }
         }
         if (groupOn) {
@@ -458,7 +471,7 @@ private:
                 reason(ReasonCategory::GROUP,
                        "Candidate repeats group history",
                        score.groupDiversity,
-                       sortedIds());
+                       Named::Sorted);
             }
         }
         if (recentOn) {
@@ -467,7 +480,7 @@ private:
                 reason(ReasonCategory::RECENT_REPEAT,
                        "Candidate repeats recent history",
                        score.recentRepeat,
-                       sortedIds());
+                       Named::Sorted);
             }
         }
     }
@@ -509,7 +522,7 @@ private:
                               : best == 60
                                   ? "Candidate gender ratio is an allowed imperfect ratio"
                                   : "Candidate gender ratio does not match an allowed ratio";
-        reason(ReasonCategory::GENDER, message, best, allIds());
+        reason(ReasonCategory::GENDER, message, best, Named::All);
         return best;
     }
 
@@ -520,7 +533,7 @@ private:
         const double value = meanOverKnown([this](std::size_t index) {
             return clampScore(100 * m_context.waitedSeconds(index) / kFullWaitSeconds);
         });
-        reason(ReasonCategory::WAITING, "Candidate waiting-time priority", value, allIds());
+        reason(ReasonCategory::WAITING, "Candidate waiting-time priority", value, Named::All);
         return value;
     }
 
@@ -539,7 +552,7 @@ private:
         reason(ReasonCategory::CONSECUTIVE_GAMES,
                "Candidate consecutive-game utility",
                value,
-               allIds());
+               Named::All);
         return value;
     }
 
