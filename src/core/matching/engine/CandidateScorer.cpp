@@ -262,7 +262,13 @@ private:
     void reason(ReasonCategory category, std::string_view message, double value, Named named) const
     {
         if (m_reasons)
-            reason(category, message, value, named == Named::All ? allIds() : sortedIds());
+            namedReason(category, message, value, named);
+    }
+    // Kept out of line, so that scoring without reasons only pays for the check above.
+    [[gnu::noinline]] void
+    namedReason(ReasonCategory category, std::string_view message, double value, Named named) const
+    {
+        reason(category, message, value, named == Named::All ? allIds() : sortedIds());
     }
 
     [[nodiscard]] std::vector<std::string> allIds() const

@@ -164,8 +164,14 @@ private:
     // smaller key.
     int compareBase(std::uint32_t first, std::uint32_t second) const
     {
-        const int byScore = compareScores(m_candidates.knownBaseScore(first),
-                                          m_candidates.knownBaseScore(second));
+        const auto& a = m_candidates.knownBaseScore(first);
+        const auto& b = m_candidates.knownBaseScore(second);
+        // The fairness minimum decides most comparisons, as it decides first in compareScores.
+        if (a.fairness.minimum > b.fairness.minimum)
+            return 1;
+        if (a.fairness.minimum < b.fairness.minimum)
+            return -1;
+        const int byScore = compareScores(a, b);
         return byScore != 0 ? byScore : m_candidates.compareKeys(second, first);
     }
 
