@@ -151,19 +151,23 @@ void CandidateSet::packKeys()
         return (packed << 6) | value;
     };
     m_packedKeys.resize(m_candidates.size());
+    std::uint64_t players = 0; // the sorted players' part, the same for every split of a group
     for (std::size_t index = 0; index < m_candidates.size(); ++index) {
         const auto& candidate = m_candidates[index];
         std::array<std::uint64_t, 4> ranks{};
         for (std::size_t place = 0; place < candidate.size; ++place)
             ranks[place] = rank[candidate.places[place]];
-        std::array<std::uint64_t, 4> sorted = ranks;
-        for (std::size_t i = 1; i < candidate.size; ++i) {
-            for (std::size_t j = i; j > 0 && sorted[j] < sorted[j - 1]; --j)
-                std::swap(sorted[j], sorted[j - 1]);
+        if (index == 0 || m_candidates[index - 1].group != candidate.group) {
+            std::array<std::uint64_t, 4> sorted = ranks;
+            for (std::size_t i = 1; i < candidate.size; ++i) {
+                for (std::size_t j = i; j > 0 && sorted[j] < sorted[j - 1]; --j)
+                    std::swap(sorted[j], sorted[j - 1]);
+            }
+            players = 0;
+            for (std::size_t place = 0; place < candidate.size; ++place)
+                players = pack(players, sorted[place]);
         }
-        std::uint64_t packed = 0;
-        for (std::size_t place = 0; place < candidate.size; ++place)
-            packed = pack(packed, sorted[place]);
+        std::uint64_t packed = players;
         if (m_format == MatchFormat::DOUBLES) {
             std::pair<std::uint64_t, std::uint64_t> first = std::minmax(ranks[0], ranks[1]);
             std::pair<std::uint64_t, std::uint64_t> second = std::minmax(ranks[2], ranks[3]);
