@@ -32,7 +32,8 @@ inline int compareHigherBetter(double first, double second)
 // Fairness (higher minimum, then higher average, then smaller spread), then relationships,
 // skill, partner, opponent, group, recent repeat, gender, waiting, consecutive games and court
 // variety, each higher is better.
-inline int compareScores(const CandidateScore& first, const CandidateScore& second)
+[[gnu::always_inline]] inline int compareScores(const CandidateScore& first,
+                                                const CandidateScore& second)
 {
     // Written out rather than looped over, and inline: the search compares scores millions of
     // times.
