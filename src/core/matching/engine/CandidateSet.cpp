@@ -214,7 +214,8 @@ CourtAppearances CandidateSet::appearancesOn(std::string_view courtId) const
     for (const auto playerIndex : m_pool) {
         const auto& history = m_context.player(playerIndex).session.courtHistory;
         const auto found = history.find(courtId);
-        const std::int64_t count = found == history.end() ? 0 : std::max<std::int64_t>(0, found->second);
+        const std::int64_t count =
+            found == history.end() ? 0 : std::max<std::int64_t>(0, found->second);
         appearances.counts.push_back(count);
         largest = std::max(largest, count);
     }

@@ -62,7 +62,8 @@ public:
     [[nodiscard]] double pairPenalty(PairKind kind, const Place& first, const Place& second) const
     {
         if (first.index && second.index) {
-            const auto& cache = kind == PairKind::Partners ? m_partnerPenalties : m_opponentPenalties;
+            const auto& cache =
+                kind == PairKind::Partners ? m_partnerPenalties : m_opponentPenalties;
             const double cell = cache[std::min(*first.index, *second.index) * playerCount()
                                       + std::max(*first.index, *second.index)];
             if (!std::isnan(cell))

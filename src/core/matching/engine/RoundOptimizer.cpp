@@ -236,9 +236,10 @@ std::vector<PlacedMatch> searchRound(std::span<CourtCandidates> courts,
     auto positions = searchVector<std::uint32_t>();
     for (std::size_t court = 0; court < courts.size(); ++court) {
         // A court no partial round can use leaves every state as it is.
-        const bool anyRoom = courts[court].size != 0 && std::any_of(states.begin(), states.end(), [&](const auto& s) {
-            return std::popcount(everyone & ~s.used) >= groupSize;
-        });
+        const bool anyRoom = courts[court].size != 0
+                             && std::any_of(states.begin(), states.end(), [&](const auto& s) {
+                                    return std::popcount(everyone & ~s.used) >= groupSize;
+                                });
         if (!anyRoom)
             continue;
         fill(court);
@@ -257,7 +258,8 @@ std::vector<PlacedMatch> searchRound(std::span<CourtCandidates> courts,
                 // whole list for them. Taken in list order, these are the ones the walk finds.
                 positions.clear();
                 forEachSetRank(remaining, groupSize, [&](std::size_t rank) {
-                    const auto position = courts[court].positionOfGroup[candidates.groupOfRank(rank)];
+                    const auto position =
+                        courts[court].positionOfGroup[candidates.groupOfRank(rank)];
                     if (position >= 0)
                         positions.push_back(static_cast<std::uint32_t>(position));
                 });

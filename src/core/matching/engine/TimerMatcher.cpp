@@ -72,13 +72,12 @@ public:
                 }
             }
 
-            const auto placed = searchRound(lists,
-                                            m_candidates,
-                                            m_options.candidatesPerCourt,
-                                            m_options.beamWidth,
-                                            [&](std::size_t court) {
-                                                courtList(court, ordered, runs, lists[court]);
-                                            });
+            const auto placed = searchRound(
+                lists,
+                m_candidates,
+                m_options.candidatesPerCourt,
+                m_options.beamWidth,
+                [&](std::size_t court) { courtList(court, ordered, runs, lists[court]); });
             if (!placed.empty() && placed.size() > result.assignments.size()) {
                 result.assignments.clear();
                 for (const auto& match : placed) {
