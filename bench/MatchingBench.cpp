@@ -8,21 +8,36 @@
 //   court       the next game for one court of a game-by-game night;
 //   validation  one proposed game checked against the night.
 // Besides the mean time, each reports the median and 95th percentile of its iterations and the
-// most heap memory one request held at once (peak_MB, counted by the allocator below).
+// most heap memory one request held at once (peak_MB, counted by the allocator below); a round
+// also reports a digest of its answer (answer_digest), which speed work must leave unchanged.
+//
+// On a shared machine times are noisy; instruction counts are not. Run under
+//   valgrind --tool=callgrind --instr-atstart=no build/bin/quorvel-bench-matching
+//     --benchmark_filter=... --benchmark_min_time=0.01
+// to count only the measured requests (preparing the nights stays uninstrumented).
 #include "matching/engine/MatchingEngine.h"
 #include "runtime/matching/MatchingAdapter.h"
+#include "runtime/matching/MatchingDecision.h"
 #include "runtime/projection/SnapshotBuilder.h"
 #include "simulation/NightSimulation.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <new>
 #include <tuple>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 namespace {
 
@@ -129,6 +144,7 @@ void measure(benchmark::State& state, Request&& request)
 {
     std::vector<double> milliseconds;
     std::size_t peak = 0;
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         const std::size_t before = g_liveBytes;
         g_peakBytes = before;
@@ -139,6 +155,7 @@ void measure(benchmark::State& state, Request&& request)
         peak = std::max(peak, g_peakBytes - before);
         milliseconds.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     std::sort(milliseconds.begin(), milliseconds.end());
     const auto at = [&](double share) {
         const auto index = static_cast<std::size_t>(share * static_cast<double>(milliseconds.size() - 1));
@@ -166,6 +183,13 @@ void round(benchmark::State& state)
         return;
     }
     state.counters["matches"] = static_cast<double>(first->round->assignments.size());
+    // FNV-1a of the answer's JSON, cut to 32 bits so that the counter shows it exactly.
+    std::uint64_t digest = 0xcbf29ce484222325ULL;
+    for (const unsigned char c : runtime::toJson(*first).dump()) {
+        digest ^= c;
+        digest *= 0x100000001b3ULL;
+    }
+    state.counters["answer_digest"] = static_cast<double>(digest & 0xffffffffULL);
     measure(state, [&] { return adapter().generateRound(prepared.timed, prepared.selection); });
 }
 

@@ -66,3 +66,22 @@ TEST(MatchingRegression, simulated_nights_get_the_proposals_they_always_got)
         EXPECT_EQ(fnv1a(text), night.digest) << night.name << ": 0x" << std::hex << fnv1a(text);
     }
 }
+
+// The largest nights the club runs: several pools a round, and (in doubles) the beam across
+// twenty courts with a long history behind every choice.
+TEST(MatchingRegression, large_nights_get_the_proposals_they_always_got)
+{
+    using matching::MatchFormat;
+    const Night nights[] = {
+        {"120 players, 20 courts",
+         {120, 20, 14, MatchFormat::DOUBLES, 7, 10, 8},
+         0x021089df13970a01ULL},
+        {"120 players, 20 singles courts",
+         {120, 20, 10, MatchFormat::SINGLES, 9, 6, 4},
+         0x7360b6d1a4576579ULL},
+    };
+    for (const auto& night : nights) {
+        const auto text = playedDecisions(night.options);
+        EXPECT_EQ(fnv1a(text), night.digest) << night.name << ": 0x" << std::hex << fnv1a(text);
+    }
+}

@@ -10,37 +10,6 @@
 
 namespace qv::matching {
 
-int compareScores(const CandidateScore& first, const CandidateScore& second)
-{
-    // Written out rather than looped over: the search compares scores millions of times.
-    int c = compareHigherBetter(first.fairness.minimum, second.fairness.minimum);
-    if (c == 0)
-        c = compareHigherBetter(first.fairness.average, second.fairness.average);
-    if (c == 0) // a smaller spread is better
-        c = compareHigherBetter(second.fairness.spread, first.fairness.spread);
-    if (c == 0)
-        c = compareHigherBetter(first.relationships, second.relationships);
-    if (c == 0)
-        c = compareHigherBetter(first.skill, second.skill);
-    if (c == 0)
-        c = compareHigherBetter(first.partnerDiversity, second.partnerDiversity);
-    if (c == 0)
-        c = compareHigherBetter(first.opponentDiversity, second.opponentDiversity);
-    if (c == 0)
-        c = compareHigherBetter(first.groupDiversity, second.groupDiversity);
-    if (c == 0)
-        c = compareHigherBetter(first.recentRepeat, second.recentRepeat);
-    if (c == 0)
-        c = compareHigherBetter(first.gender, second.gender);
-    if (c == 0)
-        c = compareHigherBetter(first.waitingTime, second.waitingTime);
-    if (c == 0)
-        c = compareHigherBetter(first.consecutiveGames, second.consecutiveGames);
-    if (c == 0)
-        c = compareHigherBetter(first.courtVariety, second.courtVariety);
-    return c;
-}
-
 int compareCandidates(const CandidateScore& firstScore,
                       std::string_view firstKey,
                       const CandidateScore& secondScore,

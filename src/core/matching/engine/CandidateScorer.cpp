@@ -7,7 +7,9 @@
 #include "matching/engine/InlineVector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -96,36 +98,93 @@ public:
             }));
     }
 
-    PairList partnerPairs(const CandidateView& candidate) const
+    // Calls `add` with each pair of players of the kind, unordered: in doubles the two
+    // team-mate pairs are partners and the four cross-team pairs opponents; in singles the two
+    // players are opponents.
+    template <typename Add>
+    static void forEachPair(PairKind kind, const CandidateView& candidate, Add&& add)
     {
-        PairList pairs;
-        if (candidate.format != MatchFormat::DOUBLES || !candidate.hasTeams)
-            return pairs;
-        for (const auto team : {candidate.team1, candidate.team2}) {
-            for (std::size_t i = 0; i < team.size(); ++i) {
-                for (std::size_t j = i + 1; j < team.size(); ++j)
-                    pairs.push_back(orient(team[i], team[j]));
+        if (kind == PairKind::Partners) {
+            if (candidate.format != MatchFormat::DOUBLES || !candidate.hasTeams)
+                return;
+            for (const auto team : {candidate.team1, candidate.team2}) {
+                for (std::size_t i = 0; i < team.size(); ++i) {
+                    for (std::size_t j = i + 1; j < team.size(); ++j)
+                        add(team[i], team[j]);
+                }
             }
-        }
-        normalise(pairs);
-        return pairs;
-    }
-
-    PairList opponentPairs(const CandidateView& candidate) const
-    {
-        PairList pairs;
-        if (candidate.format == MatchFormat::SINGLES) {
+        } else if (candidate.format == MatchFormat::SINGLES) {
             for (std::size_t i = 0; i < candidate.players.size(); ++i) {
                 for (std::size_t j = i + 1; j < candidate.players.size(); ++j)
-                    pairs.push_back(orient(candidate.players[i], candidate.players[j]));
+                    add(candidate.players[i], candidate.players[j]);
             }
         } else if (candidate.hasTeams) {
             for (const auto& first : candidate.team1) {
                 for (const auto& second : candidate.team2)
-                    pairs.push_back(orient(first, second));
+                    add(first, second);
             }
         }
+    }
+
+    // The pairs of the kind, oriented, sorted by key, duplicates removed.
+    PairList pairs(PairKind kind, const CandidateView& candidate) const
+    {
+        PairList pairs;
+        forEachPair(kind, candidate, [&](const Place& a, const Place& b) {
+            pairs.push_back(orient(a, b));
+        });
         normalise(pairs);
+        return pairs;
+    }
+
+    // Whether every player of the candidate has a rank, so that its pairs order by ranks.
+    [[nodiscard]] bool allRanked(const CandidateView& candidate) const
+    {
+        if (!m_context.uniformIds())
+            return false;
+        const auto known = [](const Place& place) { return place.index.has_value(); };
+        return std::all_of(candidate.players.begin(), candidate.players.end(), known)
+               && std::all_of(candidate.team1.begin(), candidate.team1.end(), known)
+               && std::all_of(candidate.team2.begin(), candidate.team2.end(), known);
+    }
+
+    // The same pairs as `pairs` for a candidate whose players all have ranks, kept as the
+    // candidate's places with one packed number per pair (its two ranks) to order them by:
+    // scoring builds these for every candidate of a search.
+    struct RankedPairs
+    {
+        std::array<const Place*, 6> first{};
+        std::array<const Place*, 6> second{};
+        std::array<std::uint64_t, 6> keys{};
+        std::size_t count = 0;
+    };
+
+    RankedPairs rankedPairs(PairKind kind, const CandidateView& candidate) const
+    {
+        RankedPairs pairs;
+        forEachPair(kind, candidate, [&](const Place& a, const Place& b) {
+            const Place* low = &a;
+            const Place* high = &b;
+            if (m_context.idRank(*b.index) < m_context.idRank(*a.index))
+                std::swap(low, high);
+            const std::uint64_t key = (std::uint64_t{m_context.idRank(*low->index)} << 32)
+                                      | m_context.idRank(*high->index);
+            // Insert in key order; a pair already there is not added again.
+            std::size_t at = pairs.count;
+            while (at > 0 && pairs.keys[at - 1] > key)
+                --at;
+            if (at > 0 && pairs.keys[at - 1] == key)
+                return;
+            for (std::size_t move = pairs.count; move > at; --move) {
+                pairs.keys[move] = pairs.keys[move - 1];
+                pairs.first[move] = pairs.first[move - 1];
+                pairs.second[move] = pairs.second[move - 1];
+            }
+            pairs.keys[at] = key;
+            pairs.first[at] = low;
+            pairs.second[at] = high;
+            ++pairs.count;
+        });
         return pairs;
     }
 
@@ -176,7 +235,7 @@ public:
             appearances.push_back(found == history.end() ? 0 : found->second);
         }
         const double value = courtVarietyValue(std::span(appearances.data(), appearances.size()));
-        reason(ReasonCategory::COURT_VARIETY, "Candidate court-variety utility", value, allIds());
+        reason(ReasonCategory::COURT_VARIETY, "Candidate court-variety utility", value, Named::All);
         return value;
     }
 
@@ -191,6 +250,25 @@ private:
     {
         if (m_reasons)
             m_reasons->push_back({category, std::string(message), value, std::move(players)});
+    }
+
+    // A reason that names the candidate's players, in candidate order or sorted; the names are
+    // only gathered when reasons are asked for.
+    enum class Named
+    {
+        All,
+        Sorted
+    };
+    void reason(ReasonCategory category, std::string_view message, double value, Named named) const
+    {
+        if (m_reasons)
+            namedReason(category, message, value, named);
+    }
+    // Kept out of line, so that scoring without reasons only pays for the check above.
+    [[gnu::noinline]] void
+    namedReason(ReasonCategory category, std::string_view message, double value, Named named) const
+    {
+        reason(category, message, value, named == Named::All ? allIds() : sortedIds());
     }
 
     [[nodiscard]] std::vector<std::string> allIds() const
@@ -330,7 +408,7 @@ private:
                 value = individual;
             }
         }
-        reason(ReasonCategory::SKILL, "Candidate skill balance", value, allIds());
+        reason(ReasonCategory::SKILL, "Candidate skill balance", value, Named::All);
         return value;
     }
 
@@ -347,20 +425,29 @@ private:
         if (!partnerOn && !opponentOn && !groupOn && !recentOn)
             return;
 
+        // Each kind's pair penalties added in pair order; the largest of all is kept.
         double largest = 0;
-        const auto sumPairs = [&](PairKind kind, const PairList& pairs) {
+        const PairOrder order(m_context);
+        const bool ranked = order.allRanked(m_candidate);
+        const auto sumPairs = [&](PairKind kind) {
             double total = 0;
-            for (const auto& pair : pairs) {
-                const double penalty = m_context.pairPenalty(kind, pair.first, pair.second);
+            const auto add = [&](const Place& first, const Place& second) {
+                const double penalty = m_context.pairPenalty(kind, first, second);
                 total += penalty;
                 largest = std::max(largest, penalty);
+            };
+            if (ranked) {
+                const auto pairs = order.rankedPairs(kind, m_candidate);
+                for (std::size_t index = 0; index < pairs.count; ++index)
+                    add(*pairs.first[index], *pairs.second[index]);
+            } else {
+                for (const auto& pair : order.pairs(kind, m_candidate))
+                    add(pair.first, pair.second);
             }
             return total;
         };
-        const PairOrder order(m_context);
-        const double partnerPenalty = sumPairs(PairKind::Partners, order.partnerPairs(m_candidate));
-        const double opponentPenalty =
-            sumPairs(PairKind::Opponents, order.opponentPairs(m_candidate));
+        const double partnerPenalty = sumPairs(PairKind::Partners);
+        const double opponentPenalty = sumPairs(PairKind::Opponents);
 
         const double group =
             m_knownGroupPenalty ? *m_knownGroupPenalty : candidateGroupPenalty(m_context, m_candidate);
@@ -372,7 +459,7 @@ private:
                 reason(ReasonCategory::PARTNER,
                        "Candidate repeats partner history",
                        score.partnerDiversity,
-                       sortedIds());
+                       Named::Sorted);
             }
         }
         if (opponentOn) {
@@ -381,7 +468,7 @@ private:
                 reason(ReasonCategory::OPPONENT,
                        "Candidate repeats opponent history",
                        score.opponentDiversity,
-                       sortedIds());
+                       Named::Sorted);
             }
         }
         if (groupOn) {
@@ -390,7 +477,7 @@ private:
                 reason(ReasonCategory::GROUP,
                        "Candidate repeats group history",
                        score.groupDiversity,
-                       sortedIds());
+                       Named::Sorted);
             }
         }
         if (recentOn) {
@@ -399,7 +486,7 @@ private:
                 reason(ReasonCategory::RECENT_REPEAT,
                        "Candidate repeats recent history",
                        score.recentRepeat,
-                       sortedIds());
+                       Named::Sorted);
             }
         }
     }
@@ -441,7 +528,7 @@ private:
                               : best == 60
                                   ? "Candidate gender ratio is an allowed imperfect ratio"
                                   : "Candidate gender ratio does not match an allowed ratio";
-        reason(ReasonCategory::GENDER, message, best, allIds());
+        reason(ReasonCategory::GENDER, message, best, Named::All);
         return best;
     }
 
@@ -452,7 +539,7 @@ private:
         const double value = meanOverKnown([this](std::size_t index) {
             return clampScore(100 * m_context.waitedSeconds(index) / kFullWaitSeconds);
         });
-        reason(ReasonCategory::WAITING, "Candidate waiting-time priority", value, allIds());
+        reason(ReasonCategory::WAITING, "Candidate waiting-time priority", value, Named::All);
         return value;
     }
 
@@ -471,7 +558,7 @@ private:
         reason(ReasonCategory::CONSECUTIVE_GAMES,
                "Candidate consecutive-game utility",
                value,
-               allIds());
+               Named::All);
         return value;
     }
 

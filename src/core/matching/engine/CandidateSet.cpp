@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace qv::matching {
 
@@ -35,8 +36,13 @@ CandidateSet::CandidateSet(const EngineContext& context,
     m_groupPenalties.assign(count == 0 ? 0 : m_candidates.back().group + 1,
                             std::numeric_limits<double>::quiet_NaN());
     m_groupByRank.resize(m_groupPenalties.size());
-    for (const auto& candidate : m_candidates)
-        m_groupByRank[memberRank(candidate.members)] = candidate.group;
+    // The splits of a group lie next to each other and share its players.
+    for (std::size_t index = 0; index < count; ++index) {
+        const auto& candidate = m_candidates[index];
+        if (index == 0 || m_candidates[index - 1].group != candidate.group)
+            m_groupByRank[memberRank(candidate.members)] = candidate.group;
+    }
+    presetUnplayedGroups();
 
     packKeys();
 
@@ -72,6 +78,11 @@ constexpr auto kChoose = [] {
 
 } // namespace
 
+std::size_t CandidateSet::rankShare(std::size_t position, std::size_t place)
+{
+    return kChoose[position][place];
+}
+
 std::size_t CandidateSet::memberRank(std::uint64_t members)
 {
     std::size_t rank = 0;
@@ -79,6 +90,44 @@ std::size_t CandidateSet::memberRank(std::uint64_t members)
     for (; members != 0; members &= members - 1)
         rank += kChoose[static_cast<std::size_t>(std::countr_zero(members))][++place];
     return rank;
+}
+
+void CandidateSet::presetUnplayedGroups()
+{
+    std::unordered_map<std::string_view, std::size_t> positionOf;
+    for (std::size_t position = 0; position < m_pool.size(); ++position) {
+        const std::string_view id = m_context.player(m_pool[position]).id;
+        if (id.find(':') != std::string_view::npos || !positionOf.try_emplace(id, position).second)
+            return;
+    }
+    const auto size = static_cast<int>(groupSize(m_format));
+    std::vector<bool> named(m_groupPenalties.size(), false);
+    for (const auto playerIndex : m_pool) {
+        for (const auto& entry : m_context.player(playerIndex).session.groups) {
+            const std::string_view key = entry.first;
+            std::uint64_t members = 0;
+            int parts = 0;
+            bool pooled = true;
+            for (std::size_t start = 0; pooled;) {
+                const auto end = std::min(key.find(':', start), key.size());
+                const auto found = positionOf.find(key.substr(start, end - start));
+                pooled = found != positionOf.end();
+                if (pooled) {
+                    members |= std::uint64_t{1} << found->second;
+                    ++parts;
+                }
+                if (end == key.size())
+                    break;
+                start = end + 1;
+            }
+            if (pooled && parts == size && std::popcount(members) == size)
+                named[groupOf(members)] = true;
+        }
+    }
+    for (std::size_t group = 0; group < named.size(); ++group) {
+        if (!named[group])
+            m_groupPenalties[group] = 0;
+    }
 }
 
 void CandidateSet::packKeys()
@@ -102,19 +151,23 @@ void CandidateSet::packKeys()
         return (packed << 6) | value;
     };
     m_packedKeys.resize(m_candidates.size());
+    std::uint64_t players = 0; // the sorted players' part, the same for every split of a group
     for (std::size_t index = 0; index < m_candidates.size(); ++index) {
         const auto& candidate = m_candidates[index];
         std::array<std::uint64_t, 4> ranks{};
         for (std::size_t place = 0; place < candidate.size; ++place)
             ranks[place] = rank[candidate.places[place]];
-        std::array<std::uint64_t, 4> sorted = ranks;
-        for (std::size_t i = 1; i < candidate.size; ++i) {
-            for (std::size_t j = i; j > 0 && sorted[j] < sorted[j - 1]; --j)
-                std::swap(sorted[j], sorted[j - 1]);
+        if (index == 0 || m_candidates[index - 1].group != candidate.group) {
+            std::array<std::uint64_t, 4> sorted = ranks;
+            for (std::size_t i = 1; i < candidate.size; ++i) {
+                for (std::size_t j = i; j > 0 && sorted[j] < sorted[j - 1]; --j)
+                    std::swap(sorted[j], sorted[j - 1]);
+            }
+            players = 0;
+            for (std::size_t place = 0; place < candidate.size; ++place)
+                players = pack(players, sorted[place]);
         }
-        std::uint64_t packed = 0;
-        for (std::size_t place = 0; place < candidate.size; ++place)
-            packed = pack(packed, sorted[place]);
+        std::uint64_t packed = players;
         if (m_format == MatchFormat::DOUBLES) {
             std::pair<std::uint64_t, std::uint64_t> first = std::minmax(ranks[0], ranks[1]);
             std::pair<std::uint64_t, std::uint64_t> second = std::minmax(ranks[2], ranks[3]);
@@ -145,38 +198,52 @@ const CandidateScore& CandidateSet::baseScore(std::size_t index)
         double& groupPenalty = m_groupPenalties[m_candidates[index].group];
         if (std::isnan(groupPenalty))
             groupPenalty = candidateGroupPenalty(m_context, candidate);
-        m_baseScores[index] = scoreWithoutCourt(m_context, candidate, nullptr, groupPenalty);
+        m_baseScores[index].score = scoreWithoutCourt(m_context, candidate, nullptr, groupPenalty);
         m_scored[index] = true;
     }
-    return m_baseScores[index];
+    return m_baseScores[index].score;
 }
 
-double CandidateSet::courtVariety(std::size_t index, std::string_view courtId)
+CourtAppearances CandidateSet::appearancesOn(std::string_view courtId) const
 {
-    std::array<Place, 4> storage;
-    return scoreCourtVariety(m_context, view(index, storage), courtId);
-}
-
-std::vector<std::int64_t> CandidateSet::appearancesOn(std::string_view courtId) const
-{
-    std::vector<std::int64_t> appearances;
-    appearances.reserve(m_pool.size());
+    // Totals of counts up to this size are exact in double precision, added in any order.
+    constexpr std::int64_t kLargestTabled = 1024;
+    CourtAppearances appearances;
+    appearances.counts.reserve(m_pool.size());
+    std::int64_t largest = 0;
     for (const auto playerIndex : m_pool) {
         const auto& history = m_context.player(playerIndex).session.courtHistory;
         const auto found = history.find(courtId);
-        appearances.push_back(found == history.end() ? 0 : found->second);
+        const std::int64_t count =
+            found == history.end() ? 0 : std::max<std::int64_t>(0, found->second);
+        appearances.counts.push_back(count);
+        largest = std::max(largest, count);
+    }
+    if (largest <= kLargestTabled) {
+        const std::size_t size = groupSize(m_format);
+        std::array<std::int64_t, 4> counts{};
+        for (std::int64_t total = 0; total <= largest * static_cast<std::int64_t>(size); ++total) {
+            counts[0] = total;
+            appearances.varietyByTotal.push_back(courtVarietyValue(std::span(counts.data(), size)));
+        }
     }
     return appearances;
 }
 
-double CandidateSet::courtVariety(std::size_t index, const std::vector<std::int64_t>& appearances) const
+double CandidateSet::courtVariety(std::size_t index, const CourtAppearances& appearances) const
 {
     if (!m_context.rules().courtVariety.enabled)
         return 100;
     const auto& candidate = m_candidates[index];
+    if (!appearances.varietyByTotal.empty()) {
+        std::int64_t total = 0;
+        for (std::size_t place = 0; place < candidate.size; ++place)
+            total += appearances.counts[candidate.places[place]];
+        return appearances.varietyByTotal[static_cast<std::size_t>(total)];
+    }
     std::array<std::int64_t, 4> counts{};
     for (std::size_t place = 0; place < candidate.size; ++place)
-        counts[place] = appearances[candidate.places[place]];
+        counts[place] = appearances.counts[candidate.places[place]];
     return courtVarietyValue(std::span(counts.data(), candidate.size));
 }
 

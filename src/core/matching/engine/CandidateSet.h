@@ -15,6 +15,16 @@
 
 namespace qv::matching {
 
+// Each pool player's games on one court, by pool position (a negative count as 0). Court
+// variety only depends on a candidate's total games on the court, so while the counts are
+// small enough to add exactly in double precision, the court variety of every total a candidate
+// can have is worked out once (`varietyByTotal`, empty otherwise).
+struct CourtAppearances
+{
+    std::vector<std::int64_t> counts;
+    std::vector<double> varietyByTotal;
+};
+
 // The candidates of one pool with what the search needs to know about each: which rules it
 // breaks, its score apart from court variety, and its key. Which rules are broken is worked out
 // once for all candidates; scores and keys on first use.
@@ -61,6 +71,10 @@ public:
     {
         return m_groupByRank[memberRank(members)];
     }
+    // The group of the set of pool players whose rank (see memberRank) is given, and a
+    // member's share of that rank: (position choose place), places counted from 1.
+    [[nodiscard]] std::uint32_t groupOfRank(std::size_t rank) const { return m_groupByRank[rank]; }
+    static std::size_t rankShare(std::size_t position, std::size_t place);
 
     // The score of every component but court variety, worked out on first use.
     const CandidateScore& baseScore(std::size_t index);
@@ -68,14 +82,12 @@ public:
     [[nodiscard]] const CandidateScore& knownBaseScore(std::size_t index) const
     {
         QV_ASSERT(m_scored[index]);
-        return m_baseScores[index];
+        return m_baseScores[index].score;
     }
-    double courtVariety(std::size_t index, std::string_view courtId);
     // Each pool player's games on a court, by pool position, and a candidate's court variety
     // from them (100 while the rule is off).
-    [[nodiscard]] std::vector<std::int64_t> appearancesOn(std::string_view courtId) const;
-    [[nodiscard]] double courtVariety(std::size_t index,
-                                      const std::vector<std::int64_t>& appearances) const;
+    [[nodiscard]] CourtAppearances appearancesOn(std::string_view courtId) const;
+    [[nodiscard]] double courtVariety(std::size_t index, const CourtAppearances& appearances) const;
     [[nodiscard]] const std::string& key(std::size_t index) const;
     [[nodiscard]] const std::string& knownKey(std::size_t index) const { return key(index); }
     // Compares two candidates' keys by code units (negative when the first is smaller).
@@ -93,6 +105,11 @@ public:
     MatchProposal proposal(std::size_t index, std::string_view courtId, PrioritySet relaxed);
 
 private:
+    // A group's penalty counts the games its players recorded under the group's exact key (its
+    // ids, sorted, joined with ":"). When no pool id holds ":", a key names the players it
+    // joins, so only groups that some pool player's history names can have played together:
+    // every other group's penalty is 0, set here without building its key.
+    void presetUnplayedGroups();
     void packKeys();
     // The combinatorial rank of a set of pool positions: the sum over its members, lowest
     // first, of (position choose place), places counted from 1.
@@ -105,7 +122,16 @@ private:
     // The priorities that must be relaxed for the candidate to be valid; ABSOLUTE never is.
     SearchVector<PrioritySet> m_required;
     SearchVector<std::uint32_t> m_codes;
-    SearchVector<CandidateScore> m_baseScores;
+    // A score's place, left unset until the score is worked out (most candidates of a large
+    // night are scored, but clearing megabytes first would cost more than it saves).
+    struct ScoreSlot
+    {
+        ScoreSlot() {} // not `= default`: that would clear the score
+        union {
+            CandidateScore score;
+        };
+    };
+    SearchVector<ScoreSlot> m_baseScores;
     // Each group's penalty, shared by its splits; NaN until worked out.
     SearchVector<double> m_groupPenalties;
     // Groups by the rank of their set of players among all sets of that size.

@@ -84,7 +84,8 @@ const EngineCourt* EngineContext::findCourt(std::string_view id) const
     return nullptr;
 }
 
-double EngineContext::pairPenalty(PairKind kind, const Place& first, const Place& second) const
+double
+EngineContext::computePairPenalty(PairKind kind, const Place& first, const Place& second) const
 {
     const auto sessionOf = [this](const Place& place) -> const PlayerSession* {
         return place.index ? &player(*place.index).session : nullptr;

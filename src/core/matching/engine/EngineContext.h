@@ -5,6 +5,8 @@
 #include "matching/engine/EngineSnapshot.h"
 #include "matching/engine/HistoryAnalyzer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -55,7 +57,20 @@ public:
         return m_keepTogether;
     }
 
-    [[nodiscard]] double pairPenalty(PairKind kind, const Place& first, const Place& second) const;
+    // Worked out once per pair of known players and kept; scoring asks for every pair of every
+    // candidate, so a kept value is read without a call.
+    [[nodiscard]] double pairPenalty(PairKind kind, const Place& first, const Place& second) const
+    {
+        if (first.index && second.index) {
+            const auto& cache =
+                kind == PairKind::Partners ? m_partnerPenalties : m_opponentPenalties;
+            const double cell = cache[std::min(*first.index, *second.index) * playerCount()
+                                      + std::max(*first.index, *second.index)];
+            if (!std::isnan(cell))
+                return cell;
+        }
+        return computePairPenalty(kind, first, second);
+    }
 
     // When every player id is uniform (see uniformIds), the players' ranks in code-unit order
     // order the strings built from their ids too.
@@ -71,6 +86,9 @@ public:
     [[nodiscard]] std::size_t idRank(std::size_t index) const { return m_idRanks[index]; }
 
 private:
+    // The pair's penalty, kept when both players are known.
+    double computePairPenalty(PairKind kind, const Place& first, const Place& second) const;
+
     const EngineSnapshot& m_snapshot;
     double m_halfLifeSeconds;
     std::unordered_map<std::string_view, std::size_t> m_playerIndex;

@@ -49,7 +49,7 @@ private:
         m_size = size;
     }
 
-    std::array<T, N> m_inline{};
+    std::array<T, N> m_inline; // only the first `m_size` are set
     std::vector<T> m_heap;
     std::size_t m_size = 0;
 };

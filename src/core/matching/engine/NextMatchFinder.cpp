@@ -99,9 +99,10 @@ MatchAnswer findNextMatch(const EngineSnapshot& snapshot,
     // The best split of each group, then the best of those, is simply the best candidate.
     std::optional<std::size_t> best;
     CandidateScore bestScore;
+    const auto appearances = candidates.appearancesOn(court->id);
     for (const auto index : valid) {
         CandidateScore score = candidates.baseScore(index);
-        score.courtVariety = candidates.courtVariety(index, court->id);
+        score.courtVariety = candidates.courtVariety(index, appearances);
         const int byScore = best ? compareScores(score, bestScore) : 1;
         // Keys are only built when the scores tie; the smaller key wins.
         if (byScore > 0 || (byScore == 0 && candidates.compareKeys(index, *best) < 0)) {

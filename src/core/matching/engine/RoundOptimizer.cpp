@@ -39,7 +39,16 @@ std::array<double, kComponentCount> componentsOf(const CandidateScore& score, do
 // allocation: a layer holds thousands of them.
 struct BeamState
 {
-    std::array<PlacedMatch, kMaximumMatches> matches{};
+    // Only the first `count` matches are set: a layer adds thousands of states, and clearing
+    // the rest of each would cost more than the search does with it.
+    BeamState() {} // not `= default`, which would clear `matches` on emplace_back()
+
+    struct Match
+    {
+        std::uint32_t court;
+        std::uint32_t entry;
+    };
+    std::array<Match, kMaximumMatches> matches;
     std::uint32_t count = 0;
     std::uint64_t used = 0;
     double fairnessMinimum = 0;
@@ -171,23 +180,31 @@ bool fewSets(std::uint64_t players, int size, std::size_t listSize)
     return sets * 4 < listSize;
 }
 
-// Calls `visit` with every set of `size` (2 or 4) of the given players, as bits.
+// Calls `visit` with the rank (CandidateSet::memberRank) of every set of `size` (2 or 4) of the
+// given players, built up member by member.
 template <typename Visit>
-void forEachSet(std::uint64_t players, int size, Visit&& visit)
+void forEachSetRank(std::uint64_t players, int size, Visit&& visit)
 {
-    std::array<std::uint64_t, 64> bits{};
+    std::array<std::array<std::size_t, 5>, 64> shares; // only the rows of the players are set
     std::size_t count = 0;
-    for (; players != 0; players &= players - 1)
-        bits[count++] = players & (~players + 1);
+    for (; players != 0; players &= players - 1, ++count) {
+        const auto position = static_cast<std::size_t>(std::countr_zero(players));
+        for (std::size_t place = 1; place <= static_cast<std::size_t>(size); ++place)
+            shares[count][place] = CandidateSet::rankShare(position, place);
+    }
+    const auto share = [&](std::size_t member, std::size_t place) { return shares[member][place]; };
     for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t first = share(i, 1);
         for (std::size_t j = i + 1; j < count; ++j) {
+            const std::size_t second = first + share(j, 2);
             if (size == 2) {
-                visit(bits[i] | bits[j]);
+                visit(second);
                 continue;
             }
             for (std::size_t k = j + 1; k < count; ++k) {
+                const std::size_t third = second + share(k, 3);
                 for (std::size_t l = k + 1; l < count; ++l)
-                    visit(bits[i] | bits[j] | bits[k] | bits[l]);
+                    visit(third + share(l, 4));
             }
         }
     }
@@ -195,10 +212,11 @@ void forEachSet(std::uint64_t players, int size, Visit&& visit)
 
 } // namespace
 
-std::vector<PlacedMatch> searchRound(std::span<const CourtCandidates> courts,
+std::vector<PlacedMatch> searchRound(std::span<CourtCandidates> courts,
                                      const CandidateSet& candidates,
                                      int candidatesPerCourt,
-                                     int beamWidth)
+                                     int beamWidth,
+                                     const std::function<void(std::size_t court)>& fill)
 {
     QV_ASSERT_MSG(beamWidth > 0, "beamWidth must be a positive integer");
     QV_ASSERT_MSG(candidatesPerCourt > 0, "candidatesPerCourt must be a positive integer");
@@ -217,13 +235,16 @@ std::vector<PlacedMatch> searchRound(std::span<const CourtCandidates> courts,
     auto order = searchVector<std::uint32_t>();
     auto positions = searchVector<std::uint32_t>();
     for (std::size_t court = 0; court < courts.size(); ++court) {
-        const auto& members = courts[court].members;
         // A court no partial round can use leaves every state as it is.
-        const bool anyRoom = !members.empty() && std::any_of(states.begin(), states.end(), [&](const auto& s) {
-            return std::popcount(everyone & ~s.used) >= groupSize;
-        });
+        const bool anyRoom = courts[court].size != 0
+                             && std::any_of(states.begin(), states.end(), [&](const auto& s) {
+                                    return std::popcount(everyone & ~s.used) >= groupSize;
+                                });
         if (!anyRoom)
             continue;
+        fill(court);
+        const auto& members = courts[court].members;
+        QV_ASSERT(members.size() == courts[court].size);
 
         layer.clear();
         layer.reserve(states.size() * (perState + 1));
@@ -236,8 +257,9 @@ std::vector<PlacedMatch> searchRound(std::span<const CourtCandidates> courts,
                 // Few players left: look up the candidates they can form rather than walk the
                 // whole list for them. Taken in list order, these are the ones the walk finds.
                 positions.clear();
-                forEachSet(remaining, groupSize, [&](std::uint64_t set) {
-                    const auto position = courts[court].positionOfGroup[candidates.groupOf(set)];
+                forEachSetRank(remaining, groupSize, [&](std::size_t rank) {
+                    const auto position =
+                        courts[court].positionOfGroup[candidates.groupOfRank(rank)];
                     if (position >= 0)
                         positions.push_back(static_cast<std::uint32_t>(position));
                 });
@@ -284,7 +306,10 @@ std::vector<PlacedMatch> searchRound(std::span<const CourtCandidates> courts,
         }
     }
     const auto& best = states.front();
-    return {best.matches.begin(), best.matches.begin() + best.count};
+    std::vector<PlacedMatch> placed;
+    for (std::size_t index = 0; index < best.count; ++index)
+        placed.push_back({best.matches[index].court, best.matches[index].entry});
+    return placed;
 }
 
 } // namespace qv::matching

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,12 @@ struct CourtEntry
 
 // The candidates of one court in one pass, best first, with each candidate's players as bits
 // (side by side, so the search can skip taken players quickly). Courts without a list stay
-// empty.
+// empty. `size` is the number of entries the list has once filled: the entries themselves are
+// only filled when the search reaches the court (see searchRound).
 struct CourtCandidates
 {
     std::string_view courtId;
+    std::size_t size = 0;
     SearchVector<CourtEntry> entries{searchMemory()};
     SearchVector<std::uint64_t> members{searchMemory()};
     // Each group's place in the list, -1 for groups without a valid candidate.
@@ -45,9 +48,15 @@ struct PlacedMatch
 // the `beamWidth` best partial rounds survive. Returns the matches of the best round found, in
 // court order; empty when no round has a match. Every listed candidate must have its base
 // score worked out.
-std::vector<PlacedMatch> searchRound(std::span<const CourtCandidates> courts,
+//
+// A court's list is only read once some partial round has room for a match on it; `fill` is
+// called with the court's position just before that (at most once per court). Once every
+// partial round is full, the remaining courts are never filled: on a large night one pool fills
+// a few of many courts, and building lists for the others would cost more than the search.
+std::vector<PlacedMatch> searchRound(std::span<CourtCandidates> courts,
                                      const CandidateSet& candidates,
                                      int candidatesPerCourt,
-                                     int beamWidth);
+                                     int beamWidth,
+                                     const std::function<void(std::size_t court)>& fill);
 
 } // namespace qv::matching

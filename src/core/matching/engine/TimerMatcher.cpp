@@ -68,12 +68,16 @@ public:
                 lists[court].courtId = m_courts[court]->id;
                 if (isCompatible(*m_courts[court])) {
                     m_counters.validated(m_accepted, m_rejected, m_rejectedCodes);
-                    courtList(court, ordered, runs, lists[court]);
+                    lists[court].size = ordered.size();
                 }
             }
 
-            const auto placed =
-                searchRound(lists, m_candidates, m_options.candidatesPerCourt, m_options.beamWidth);
+            const auto placed = searchRound(
+                lists,
+                m_candidates,
+                m_options.candidatesPerCourt,
+                m_options.beamWidth,
+                [&](std::size_t court) { courtList(court, ordered, runs, lists[court]); });
             if (!placed.empty() && placed.size() > result.assignments.size()) {
                 result.assignments.clear();
                 for (const auto& match : placed) {
@@ -159,8 +163,14 @@ private:
     // smaller key.
     int compareBase(std::uint32_t first, std::uint32_t second) const
     {
-        const int byScore = compareScores(m_candidates.knownBaseScore(first),
-                                          m_candidates.knownBaseScore(second));
+        const auto& a = m_candidates.knownBaseScore(first);
+        const auto& b = m_candidates.knownBaseScore(second);
+        // The fairness minimum decides most comparisons, as it decides first in compareScores.
+        if (a.fairness.minimum > b.fairness.minimum)
+            return 1;
+        if (a.fairness.minimum < b.fairness.minimum)
+            return -1;
+        const int byScore = compareScores(a, b);
         return byScore != 0 ? byScore : m_candidates.compareKeys(second, first);
     }
 
@@ -183,8 +193,10 @@ private:
                 kept.back() = index;
             }
         }
-        std::stable_sort(kept.begin(), kept.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return compareBase(a, b) > 0;
+        // `kept` rises by index, so ending ties in the index gives the order of a stable sort.
+        std::sort(kept.begin(), kept.end(), [this](std::uint32_t a, std::uint32_t b) {
+            const int c = compareBase(a, b);
+            return c != 0 ? c > 0 : a < b;
         });
         return kept;
     }
@@ -211,21 +223,30 @@ private:
                    CourtCandidates& list)
     {
         auto& appearances = m_appearances[court];
-        if (appearances.empty())
+        if (!appearances)
             appearances = m_candidates.appearancesOn(m_courts[court]->id);
         list.entries.reserve(ordered.size());
         for (const auto index : ordered)
-            list.entries.push_back({index, m_candidates.courtVariety(index, appearances)});
+            list.entries.push_back({index, m_candidates.courtVariety(index, *appearances)});
 
         auto& entries = list.entries;
         std::size_t first = 0;
         for (const std::size_t last : runEnds) {
-            if (last - first > 1) {
-                std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(first),
-                                 entries.begin() + static_cast<std::ptrdiff_t>(last),
-                                 [](const CourtEntry& a, const CourtEntry& b) {
-                                     return compareHigherBetter(a.courtVariety, b.courtVariety) > 0;
-                                 });
+            const auto begin = entries.begin() + static_cast<std::ptrdiff_t>(first);
+            const auto end = entries.begin() + static_cast<std::ptrdiff_t>(last);
+            const auto better = [](const CourtEntry& a, const CourtEntry& b) {
+                return compareHigherBetter(a.courtVariety, b.courtVariety) > 0;
+            };
+            // Most runs are a few candidates long: a stable insertion sort, without the buffer
+            // a stable sort takes.
+            constexpr std::size_t kShortRun = 16;
+            if (last - first > kShortRun) {
+                std::stable_sort(begin, end, better);
+            } else {
+                for (auto next = begin + 1; next < end; ++next) {
+                    for (auto at = next; at != begin && better(*at, *(at - 1)); --at)
+                        std::iter_swap(at, at - 1);
+                }
             }
             first = last;
         }
@@ -244,7 +265,7 @@ private:
     CandidateSet m_candidates;
     RoundCounters& m_counters;
     // Per court, each pool player's games on it, worked out at the court's first use.
-    std::vector<std::vector<std::int64_t>> m_appearances;
+    std::vector<std::optional<CourtAppearances>> m_appearances;
     std::size_t m_accepted = 0;
     std::size_t m_rejected = 0;
     std::uint32_t m_rejectedCodes = 0;
