@@ -133,13 +133,15 @@ Json fairness(const runtime::EventState& night,
             continue;
         ++games;
         for (const auto& team : game.teams) {
-            for (const auto& id : team)
+            for (const auto& id : team.playerIds)
                 ++played[id];
-            if (team.size() == 2)
-                ++partners[pair(team[0], team[1])];
+            if (team.playerIds.size() == 2)
+                ++partners[pair(team.playerIds[0], team.playerIds[1])];
         }
-        for (const auto& a : game.teams[0])
-            for (const auto& b : game.teams[1])
+        if (game.teams.size() != 2)
+            continue;
+        for (const auto& a : game.teams[0].playerIds)
+            for (const auto& b : game.teams[1].playerIds)
                 ++opponents[pair(a, b)];
     }
     auto repeats = [](const auto& counts) {
@@ -373,7 +375,13 @@ private:
         if (attendance == nullptr)
             return;
         Result<runtime::CommandOutcome> done = runtime::CommandOutcome{};
-        if (attendance->status == domain::AttendanceStatus::PLAYING) {
+        const bool onCourt = std::any_of(night->games.begin(), night->games.end(), [&](const domain::Game& game) {
+            if (game.status != domain::GameStatus::PLAYING)
+                return false;
+            const auto ids = domain::playersOf(game.teams);
+            return std::find(ids.begin(), ids.end(), playerId) != ids.end();
+        });
+        if (onCourt) {
             // On court: the player leaves once the game is over.
             done = controller().runMutation<runtime::CommandOutcome>(m_eventId, [&] {
                 return runtime::ClubPlayerLifecycle(env()).setFutureDisposition(

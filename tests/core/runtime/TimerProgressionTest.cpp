@@ -145,6 +145,7 @@ TEST_P(TimerProgressionLockLead, a_round_is_picked_checked_ended_and_the_next_on
         EXPECT_EQ(night.runtime->roundNumber, 2);
         EXPECT_EQ(night.runtime->roundStartedAt, start + 840 * kSecond);
         EXPECT_FALSE(night.pendingProposal);
+    }
 }
 
 TEST_F(TimerProgressionTest, a_late_round_end_finishes_at_the_planned_end_and_keeps_the_next_start)
@@ -210,8 +211,9 @@ TEST_P(TimerProgressionLateStart, an_automatic_start_more_than_five_seconds_late
         EXPECT_EQ(outcome->status, c.status);
         const auto runtime = clock(e);
         EXPECT_EQ(runtime.phase, c.phase);
-        if (c.phase == RuntimePhase::HOLD)
+        if (c.phase == RuntimePhase::HOLD) {
             EXPECT_EQ(runtime.holdReason, HoldReason::MISSED_ROUND_START);
+        }
     }
 }
 
@@ -221,7 +223,11 @@ TEST_F(TimerProgressionTest, a_failing_check_at_the_lock_point_blocks_the_round_
     ASSERT_TRUE(advanceAt(e, start + 600 * kSecond));
     // A player of the prepared round is going away after this round: the round cannot be used.
     const auto round = *state(e).pendingProposal->round();
-    const std::string leaving = round.assignments.front().teams[0][0];
+    std::string leaving;
+    for (const auto& game : round.assignments)
+        for (const auto& id : domain::playersOf(game.teams))
+            if (leaving.empty() && id != "p-17" && id != "p-18")
+                leaving = id;
     auto away = ClubPlayerLifecycle(services).setFutureDisposition(
         {"op", e, leaving, domain::FutureDisposition::GO_AWAY, revision(e)});
     ASSERT_TRUE(away) << away.error();
@@ -258,10 +264,12 @@ TEST_F(TimerProgressionTest, a_block_in_the_changeover_stops_the_start_and_a_lat
     // The check went stale and the next one fails: the round start must not happen.
     const auto round = *state(e).pendingProposal->round();
     domain::ProposedRound broken = round;
-    broken.assignments.front().teams[0][0] = "p-20"; // never checked in
+    broken.assignments.front().teams[0].playerIds[0] = "p-20"; // never checked in
     auto night = state(e);
     domain::PendingProposal pending = *night.pendingProposal;
+    const auto policies = pending.assignmentPolicies;
     pending.proposal = broken;
+    pending.assignmentPolicies = std::vector<domain::AssignmentPolicy>{};
     auto saved = env.persistence.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
         if (auto stored = env.persistence.pendingProposals.save(pending, tx); !stored)
             return stored;
@@ -277,6 +285,7 @@ TEST_F(TimerProgressionTest, a_block_in_the_changeover_stops_the_start_and_a_lat
     EXPECT_EQ(clock(e).roundNumber, 1);
 
     pending.proposal = round;
+    pending.assignmentPolicies = policies;
     saved = env.persistence.transactionManager.run(
         [&](const persistence::Transaction& tx) { return env.persistence.pendingProposals.save(pending, tx); });
     ASSERT_TRUE(saved) << saved.error();
