@@ -33,15 +33,15 @@ Run simulate(const std::vector<std::string>& options)
 
 TEST(SimulateCommand, a_timed_night_runs_itself_round_after_round_without_a_hold_or_a_block)
 {
-    const auto run = simulate({"--players", "20", "--courts", "4", "--minutes", "75", "--mode", "timed", "--arrivals",
-                               "all"});
+    const auto run = simulate({"--players", "40", "--courts", "8", "--minutes", "180", "--mode", "timed"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto report = Json::parse(run.out);
     EXPECT_EQ(report["holds"], Json::array()) << report.dump(2);
     EXPECT_EQ(report["blocks"], Json::array()) << report.dump(2);
     EXPECT_EQ(report["failures"], Json::array()) << report.dump(2);
-    // 14-minute rounds in 75 minutes, the first one started after a minute of check-ins.
-    EXPECT_GE(report["roundsStarted"].get<int>(), 5);
+    // 14-minute rounds (12 of play, 2 of changeover) in 180 minutes, the first one started after a
+    // minute of check-ins.
+    EXPECT_EQ(report["roundsStarted"].get<int>(), 13);
     EXPECT_TRUE(report["everyRoundStartedByItself"].get<bool>());
     EXPECT_LE(report["fairness"]["sitOutSpread"].get<int>(), 1);
     EXPECT_GT(report["timings"]["progressionStep"]["count"].get<int>(), 0);

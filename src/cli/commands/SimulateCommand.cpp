@@ -395,7 +395,35 @@ private:
                 done = left.error();
         }
         if (!done)
-            noteFailure("LEAVE", done.error());
+            return noteFailure("LEAVE", done.error());
+        // A player who left at once cannot play the prepared round: the operator asks for a new one,
+        // as the board would show them (otherwise the round stays blocked until somebody acts).
+        if (!onCourt && night->pendingProposal && night->pendingProposal->round()) {
+            const auto& round = *night->pendingProposal->round();
+            const bool inRound = std::any_of(round.assignments.begin(), round.assignments.end(), [&](const auto& game) {
+                const auto ids = domain::playersOf(game.teams);
+                return std::find(ids.begin(), ids.end(), playerId) != ids.end();
+            });
+            if (inRound)
+                regenerate();
+        }
+    }
+
+    void regenerate()
+    {
+        runtime::ProposalGeneration generation(env(), m_app->matchingExecutor(), controller());
+        auto generated = m_roundGenerations.measure([&] {
+            return controller().runMutation<runtime::GenerationResult>(m_eventId, [&] {
+                runtime::GenerationRequest request;
+                request.actorUserId = m_actor;
+                request.eventId = m_eventId;
+                request.expectedRevision = revision();
+                return generation.generateRound(request);
+            });
+        });
+        ++m_operatorRegenerations;
+        if (!generated)
+            noteFailure("REGENERATE", generated.error());
     }
 
     Result<std::string> startNight(domain::EventFormat format)
@@ -446,10 +474,11 @@ private:
             });
             if (!outcome) {
                 noteFailure("PROGRESSION_STEP", outcome.error());
-                if (outcome.error().message.rfind("Club completion is blocked: ", 0) == 0)
-                    m_blocks.push_back({{"round", before ? before->runtime->roundNumber : 0},
-                                        {"reasonCode", outcome.error().details.value("reasonCode", "")},
-                                        {"at", minuteOf(m_clock.nowMs())}});
+                if (outcome.error().message.rfind("Club completion is blocked: ", 0) == 0) {
+                    const std::int64_t round = before && before->runtime ? before->runtime->roundNumber : 0;
+                    const std::string code = outcome.error().details.value("reasonCode", "");
+                    ++m_blocks[{round, code}];
+                }
                 return outcome.error();
             }
             if (outcome->status == "STARTED")
@@ -673,6 +702,14 @@ private:
         return report;
     }
 
+    Json blockList() const
+    {
+        Json list = Json::array();
+        for (const auto& [key, tries] : m_blocks)
+            list.push_back({{"round", key.first}, {"reasonCode", key.second}, {"failedChecks", tries}});
+        return list;
+    }
+
     Json summary(const runtime::EventState& night, std::int64_t rounds, bool timed)
     {
         std::vector<std::string> allNight;
@@ -687,12 +724,13 @@ private:
                     {"arrivals", m_options.spreadArrivals ? "spread" : "all"},
                     {"leavers", m_options.leavers},
                     {"holds", m_holds},
-                    {"blocks", m_blocks},
+                    {"blocks", blockList()},
+                    {"operatorRegenerations", m_operatorRegenerations},
                     {"failures", m_failures},
                     {"fairness", fairness(night, allNight, rounds, timed)},
                     {"timings",
                      {{"checkIn", m_checkIns.summary()},
-                      {"roundGeneration", m_roundGenerations.summary()},
+                      {timed ? "roundGeneration" : "gameGeneration", m_roundGenerations.summary()},
                       {"progressionStep", m_steps.summary()}}}};
         return report;
     }
@@ -724,7 +762,9 @@ private:
     Timings m_steps;
     int m_automaticStarts = 0;
     Json m_holds = Json::array();
-    Json m_blocks = Json::array();
+    // Failed cutoff checks per round and reason code (the driver retries every five seconds).
+    std::map<std::pair<std::int64_t, std::string>, int> m_blocks;
+    int m_operatorRegenerations = 0;
     Json m_failures = Json::array();
 };
 
