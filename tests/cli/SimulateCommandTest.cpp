@@ -1,5 +1,4 @@
 #include "Command.h"
-
 #include "foundation/Json.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +32,8 @@ Run simulate(const std::vector<std::string>& options)
 
 TEST(SimulateCommand, a_timed_night_runs_itself_round_after_round_without_a_hold_or_a_block)
 {
-    const auto run = simulate({"--players", "40", "--courts", "8", "--minutes", "180", "--mode", "timed"});
+    const auto run =
+        simulate({"--players", "40", "--courts", "8", "--minutes", "180", "--mode", "timed"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto report = Json::parse(run.out);
     EXPECT_EQ(report["holds"], Json::array()) << report.dump(2);
@@ -49,13 +49,15 @@ TEST(SimulateCommand, a_timed_night_runs_itself_round_after_round_without_a_hold
 
 TEST(SimulateCommand, arrivals_departures_and_a_game_night_complete)
 {
-    const auto timed = simulate({"--players", "18", "--courts", "3", "--minutes", "60", "--leavers", "2", "--seed", "4"});
+    const auto timed = simulate(
+        {"--players", "18", "--courts", "3", "--minutes", "60", "--leavers", "2", "--seed", "4"});
     ASSERT_EQ(timed.status, 0) << timed.err;
     const auto night = Json::parse(timed.out);
     EXPECT_EQ(night["holds"], Json::array()) << night.dump(2);
     EXPECT_GE(night["roundsStarted"].get<int>(), 3);
 
-    const auto games = simulate({"--players", "12", "--courts", "2", "--minutes", "45", "--mode", "games"});
+    const auto games =
+        simulate({"--players", "12", "--courts", "2", "--minutes", "45", "--mode", "games"});
     ASSERT_EQ(games.status, 0) << games.err;
     const auto report = Json::parse(games.out);
     EXPECT_GE(report["gamesFinished"].get<int>(), 4);

@@ -56,7 +56,8 @@ struct NightOptions
     int leavers = 0;
 };
 
-std::optional<std::int64_t> number(const CommandLine& line, const std::string& name, std::int64_t fallback)
+std::optional<std::int64_t>
+number(const CommandLine& line, const std::string& name, std::int64_t fallback)
 {
     const auto text = line.value(name);
     if (!text)
@@ -78,7 +79,9 @@ public:
     {
         const auto started = std::chrono::steady_clock::now();
         auto result = call();
-        m_samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        m_samples.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count());
         return result;
     }
 
@@ -92,10 +95,12 @@ public:
         auto sorted = m_samples;
         std::sort(sorted.begin(), sorted.end());
         auto at = [&](double share) {
-            const auto index = static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1) + 0.5);
+            const auto index =
+                static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1) + 0.5);
             return std::round(sorted[index] * 100.0) / 100.0;
         };
-        return Json{{"count", sorted.size()}, {"p50Ms", at(0.5)}, {"p95Ms", at(0.95)}, {"maxMs", at(1.0)}};
+        return Json{
+            {"count", sorted.size()}, {"p50Ms", at(0.5)}, {"p95Ms", at(0.95)}, {"maxMs", at(1.0)}};
     }
 
 private:
@@ -126,7 +131,9 @@ Json fairness(const runtime::EventState& night,
     std::map<std::string, int> played;
     std::map<std::pair<std::string, std::string>, int> partners;
     std::map<std::pair<std::string, std::string>, int> opponents;
-    auto pair = [](std::string a, std::string b) { return a < b ? std::pair(a, b) : std::pair(b, a); };
+    auto pair = [](std::string a, std::string b) {
+        return a < b ? std::pair(a, b) : std::pair(b, a);
+    };
     std::size_t games = 0;
     for (const auto& game : night.games) {
         if (game.status == domain::GameStatus::CANCELLED)
@@ -191,8 +198,8 @@ public:
     {
         m_driver.reset();
         m_session.reset();
-        if (m_app)
-            [[maybe_unused]] auto disposed = m_app->dispose();
+        if (m_app) [[maybe_unused]]
+            auto disposed = m_app->dispose();
     }
 
     Result<Json> run()
@@ -221,7 +228,9 @@ private:
         options.scheduler = &m_scheduler;
         options.crypto = &m_crypto;
         options.pinIterations = 1000;
-        options.dispatcher = [this](std::function<void()> job) { m_posted.push_back(std::move(job)); };
+        options.dispatcher = [this](std::function<void()> job) {
+            m_posted.push_back(std::move(job));
+        };
         options.consoleOutput = [](diagnostics::LogLevel, std::string_view) {};
         auto created = application::ApplicationServices::create(std::move(options));
         if (!created)
@@ -248,7 +257,8 @@ private:
         if (!users)
             return users.error();
         if (users->empty())
-            return Error::of(ErrorCode::INVALID_RUNTIME_STATE, "The simulated Admin was not found.");
+            return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                             "The simulated Admin was not found.");
         m_actor = users->front().id;
 
         services::CourtAdministration courts(env());
@@ -264,7 +274,8 @@ private:
         for (int n = 1; n <= m_options.players; ++n) {
             const auto level = std::clamp<std::int64_t>(std::llround(skill(m_draws)), 1, 10);
             const auto gender = n % 2 == 0 ? domain::Gender::FEMALE : domain::Gender::MALE;
-            auto player = players.createPlayer(m_actor, {"Player", "No. " + std::to_string(n), level, gender});
+            auto player = players.createPlayer(
+                m_actor, {"Player", "No. " + std::to_string(n), level, gender});
             if (!player)
                 return player.error();
             m_playerIds.push_back(player->id);
@@ -295,17 +306,21 @@ private:
         std::vector<std::string> order = m_playerIds;
         std::shuffle(order.begin(), order.end(), m_draws);
         const std::size_t late = m_options.spreadArrivals ? order.size() / 4 : 0;
-        std::uniform_int_distribution<Instant> arrival(kNightStart + kMinute, kNightStart + m_options.minutes * kMinute * 6 / 10);
+        std::uniform_int_distribution<Instant> arrival(
+            kNightStart + kMinute, kNightStart + m_options.minutes * kMinute * 6 / 10);
         for (std::size_t n = 0; n < order.size(); ++n) {
             if (n < order.size() - late)
                 m_atStart.push_back(order[n]);
             else
                 m_plan.push_back({arrival(m_draws), Happening::Kind::ARRIVE, order[n]});
         }
-        std::uniform_int_distribution<Instant> departure(kNightStart + m_options.minutes * kMinute / 2, end - 5 * kMinute);
+        std::uniform_int_distribution<Instant> departure(
+            kNightStart + m_options.minutes * kMinute / 2, end - 5 * kMinute);
         const int leavers = std::min<int>(m_options.leavers, static_cast<int>(m_atStart.size()));
         for (int n = 0; n < leavers; ++n) {
-            m_plan.push_back({departure(m_draws), Happening::Kind::LEAVE, m_atStart[static_cast<std::size_t>(n)]});
+            m_plan.push_back({departure(m_draws),
+                              Happening::Kind::LEAVE,
+                              m_atStart[static_cast<std::size_t>(n)]});
             m_leaving.insert(m_atStart[static_cast<std::size_t>(n)]);
         }
         sortPlan();
@@ -313,7 +328,9 @@ private:
 
     void sortPlan()
     {
-        std::stable_sort(m_plan.begin(), m_plan.end(), [](const Happening& a, const Happening& b) { return a.at < b.at; });
+        std::stable_sort(m_plan.begin(), m_plan.end(), [](const Happening& a, const Happening& b) {
+            return a.at < b.at;
+        });
     }
 
     void drainPosted()
@@ -333,37 +350,48 @@ private:
 
     void noteFailure(const char* what, const Error& error)
     {
-        Json failure{{"action", what}, {"code", error.codeName()}, {"message", error.message}, {"at", minuteOf(m_clock.nowMs())}};
+        Json failure{{"action", what},
+                     {"code", error.codeName()},
+                     {"message", error.message},
+                     {"at", minuteOf(m_clock.nowMs())}};
         if (error.details.is_object() && error.details.contains("reasonCode"))
             failure["reasonCode"] = error.details["reasonCode"];
         m_failures.push_back(std::move(failure));
     }
 
-    static double minuteOf(Instant at) { return static_cast<double>(at - kNightStart) / static_cast<double>(kMinute); }
+    static double minuteOf(Instant at)
+    {
+        return static_cast<double>(at - kNightStart) / static_cast<double>(kMinute);
+    }
 
     void checkIn(const std::string& playerId)
     {
         auto done = m_checkIns.measure([&] {
-            return controller().runMutation<runtime::AttendanceResult>(m_eventId, [&]() -> Result<runtime::AttendanceResult> {
-                runtime::CheckInRequest request;
-                request.actorUserId = m_actor;
-                request.eventId = m_eventId;
-                request.playerId = playerId;
-                request.expectedRevision = revision();
-                auto checkedIn = runtime::AttendanceService(env()).checkInPlayer(request);
-                if (checkedIn && m_followUp)
-                    runtime::runFollowUp(m_followUp->completion(),
-                                         {m_actor, m_eventId, checkedIn->revision, runtime::FollowUpTrigger::CHECK_IN},
-                                         *checkedIn,
-                                         "Player checked in");
-                return checkedIn;
-            });
+            return controller().runMutation<runtime::AttendanceResult>(
+                m_eventId, [&]() -> Result<runtime::AttendanceResult> {
+                    runtime::CheckInRequest request;
+                    request.actorUserId = m_actor;
+                    request.eventId = m_eventId;
+                    request.playerId = playerId;
+                    request.expectedRevision = revision();
+                    auto checkedIn = runtime::AttendanceService(env()).checkInPlayer(request);
+                    if (checkedIn && m_followUp)
+                        runtime::runFollowUp(m_followUp->completion(),
+                                             {m_actor,
+                                              m_eventId,
+                                              checkedIn->revision,
+                                              runtime::FollowUpTrigger::CHECK_IN},
+                                             *checkedIn,
+                                             "Player checked in");
+                    return checkedIn;
+                });
         });
         if (!done)
             noteFailure("CHECK_IN", done.error());
         else
             for (const auto& warning : done->warnings)
-                m_failures.push_back({{"action", "CHECK_IN_FOLLOW_UP"}, {"message", warning.message}});
+                m_failures.push_back(
+                    {{"action", "CHECK_IN_FOLLOW_UP"}, {"message", warning.message}});
     }
 
     void leave(const std::string& playerId)
@@ -375,35 +403,43 @@ private:
         if (attendance == nullptr)
             return;
         Result<runtime::CommandOutcome> done = runtime::CommandOutcome{};
-        const bool onCourt = std::any_of(night->games.begin(), night->games.end(), [&](const domain::Game& game) {
-            if (game.status != domain::GameStatus::PLAYING)
-                return false;
-            const auto ids = domain::playersOf(game.teams);
-            return std::find(ids.begin(), ids.end(), playerId) != ids.end();
-        });
+        const bool onCourt =
+            std::any_of(night->games.begin(), night->games.end(), [&](const domain::Game& game) {
+                if (game.status != domain::GameStatus::PLAYING)
+                    return false;
+                const auto ids = domain::playersOf(game.teams);
+                return std::find(ids.begin(), ids.end(), playerId) != ids.end();
+            });
         if (onCourt) {
             // On court: the player leaves once the game is over.
             done = controller().runMutation<runtime::CommandOutcome>(m_eventId, [&] {
                 return runtime::ClubPlayerLifecycle(env()).setFutureDisposition(
-                    {m_actor, m_eventId, playerId, domain::FutureDisposition::LEAVE_EVENT, revision()});
+                    {m_actor,
+                     m_eventId,
+                     playerId,
+                     domain::FutureDisposition::LEAVE_EVENT,
+                     revision()});
             });
         } else {
             auto left = controller().runMutation<runtime::AttendanceResult>(m_eventId, [&] {
-                return runtime::AttendanceService(env()).leavePlayer({m_actor, m_eventId, playerId, revision()});
+                return runtime::AttendanceService(env()).leavePlayer(
+                    {m_actor, m_eventId, playerId, revision()});
             });
             if (!left)
                 done = left.error();
         }
         if (!done)
             return noteFailure("LEAVE", done.error());
-        // A player who left at once cannot play the prepared round: the operator asks for a new one,
-        // as the board would show them (otherwise the round stays blocked until somebody acts).
+        // A player who left at once cannot play the prepared round: the operator asks for a new
+        // one, as the board would show them (otherwise the round stays blocked until somebody
+        // acts).
         if (!onCourt && night->pendingProposal && night->pendingProposal->round()) {
             const auto& round = *night->pendingProposal->round();
-            const bool inRound = std::any_of(round.assignments.begin(), round.assignments.end(), [&](const auto& game) {
-                const auto ids = domain::playersOf(game.teams);
-                return std::find(ids.begin(), ids.end(), playerId) != ids.end();
-            });
+            const bool inRound = std::any_of(
+                round.assignments.begin(), round.assignments.end(), [&](const auto& game) {
+                    const auto ids = domain::playersOf(game.teams);
+                    return std::find(ids.begin(), ids.end(), playerId) != ids.end();
+                });
             if (inRound)
                 regenerate();
         }
@@ -428,19 +464,21 @@ private:
 
     Result<std::string> startNight(domain::EventFormat format)
     {
-        auto started = runtime::StartClubEvent(env()).start({m_actor, m_profileId, {}, std::nullopt});
+        auto started =
+            runtime::StartClubEvent(env()).start({m_actor, m_profileId, {}, std::nullopt});
         if (!started)
             return started.error();
         const std::string id = started->event.id;
         if (format != domain::EventFormat::DOUBLES) {
-            auto stored = env().persistence.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
-                auto event = env().persistence.events.findById(id, tx);
-                if (!event)
-                    return event.error();
-                domain::Event changed = **event;
-                changed.format = format;
-                return env().persistence.events.save(changed, tx);
-            });
+            auto stored = env().persistence.transactionManager.run(
+                [&](const persistence::Transaction& tx) -> Result<void> {
+                    auto event = env().persistence.events.findById(id, tx);
+                    if (!event)
+                        return event.error();
+                    domain::Event changed = **event;
+                    changed.format = format;
+                    return env().persistence.events.save(changed, tx);
+                });
             if (!stored)
                 return stored.error();
         }
@@ -454,19 +492,25 @@ private:
             if (m_driver)
                 m_driver->reevaluate();
         };
-        m_session = std::make_unique<runtime::EventSession>(env(), controller(), m_app->changes(), std::move(hooks));
+        m_session = std::make_unique<runtime::EventSession>(
+            env(), controller(), m_app->changes(), std::move(hooks));
         m_session->open(m_eventId);
     }
 
     void buildDriver()
     {
-        m_progression = std::make_unique<runtime::TimerProgression>(env(), m_app->matchingExecutor(), controller());
+        m_progression = std::make_unique<runtime::TimerProgression>(
+            env(), m_app->matchingExecutor(), controller());
         runtime::TimerDriver::Hooks hooks;
-        hooks.session = [this]() -> const runtime::EventSessionState& { return m_session->state(); };
-        hooks.step = [this](const std::string& eventId, bool allowStart, int retry)
-            -> Result<std::optional<runtime::ProgressionStep>> {
+        hooks.session = [this]() -> const runtime::EventSessionState& {
+            return m_session->state();
+        };
+        hooks.step = [this](const std::string& eventId,
+                            bool allowStart,
+                            int retry) -> Result<std::optional<runtime::ProgressionStep>> {
             const auto before = m_session->state().openEvent;
-            const bool picking = before && before->runtime && before->runtime->phase == domain::RuntimePhase::ROUND_PLAYING
+            const bool picking = before && before->runtime
+                                 && before->runtime->phase == domain::RuntimePhase::ROUND_PLAYING
                                  && !before->runtime->nextPickCompletedAt;
             auto outcome = m_steps.measure([&] {
                 return controller().runMutation<runtime::ProgressionOutcome>(
@@ -475,7 +519,8 @@ private:
             if (!outcome) {
                 noteFailure("PROGRESSION_STEP", outcome.error());
                 if (outcome.error().message.rfind("Club completion is blocked: ", 0) == 0) {
-                    const std::int64_t round = before && before->runtime ? before->runtime->roundNumber : 0;
+                    const std::int64_t round =
+                        before && before->runtime ? before->runtime->roundNumber : 0;
                     const std::string code = outcome.error().details.value("reasonCode", "");
                     ++m_blocks[{round, code}];
                 }
@@ -489,21 +534,27 @@ private:
             return outcome->step();
         };
         hooks.reload = [this] { m_session->refresh(); };
-        hooks.showFailure = [this](const std::string& message) { m_session->showRefreshError(message); };
-        m_driver = std::make_unique<runtime::TimerDriver>(m_scheduler, m_clock, m_app->logger(), std::move(hooks));
+        hooks.showFailure = [this](const std::string& message) {
+            m_session->showRefreshError(message);
+        };
+        m_driver = std::make_unique<runtime::TimerDriver>(
+            m_scheduler, m_clock, m_app->logger(), std::move(hooks));
     }
 
     // A controlled timed night: the first round is generated and started by the operator, every
     // later one by the driver; check-ins and departures happen in between.
     Result<Json> runTimed()
     {
-        auto id = startNight(m_options.singles ? domain::EventFormat::SINGLES : domain::EventFormat::DOUBLES);
+        auto id = startNight(m_options.singles ? domain::EventFormat::SINGLES
+                                               : domain::EventFormat::DOUBLES);
         if (!id)
             return id.error();
         m_eventId = *id;
         if (controller().acquire(m_eventId) != runtime::ControlMode::CONTROLLER)
-            return Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "The simulated window could not take control.");
-        m_followUp = std::make_unique<runtime::ProposalFollowUp>(env(), m_app->matchingExecutor(), controller());
+            return Error::of(ErrorCode::NOT_EVENT_CONTROLLER,
+                             "The simulated window could not take control.");
+        m_followUp = std::make_unique<runtime::ProposalFollowUp>(
+            env(), m_app->matchingExecutor(), controller());
         planArrivalsAndDepartures();
         for (const auto& player : m_atStart)
             checkIn(player);
@@ -522,7 +573,8 @@ private:
         if (!first)
             return first.error();
         auto accepted = controller().runMutation<runtime::RoundStartResult>(m_eventId, [&] {
-            return runtime::RoundAcceptance(env(), &m_app->matchingExecutor(), controller()).accept({m_actor, m_eventId, nullptr});
+            return runtime::RoundAcceptance(env(), &m_app->matchingExecutor(), controller())
+                .accept({m_actor, m_eventId, nullptr});
         });
         if (!accepted)
             return accepted.error();
@@ -540,13 +592,15 @@ private:
             if (session.openEvent && session.openEvent->runtime
                 && session.openEvent->runtime->phase == domain::RuntimePhase::HOLD) {
                 const auto& runtime = *session.openEvent->runtime;
-                m_holds.push_back({{"round", runtime.roundNumber},
-                                   {"reasonCode", std::string(domain::enumName(*runtime.holdReason))},
-                                   {"at", minuteOf(m_clock.nowMs())}});
+                m_holds.push_back(
+                    {{"round", runtime.roundNumber},
+                     {"reasonCode", std::string(domain::enumName(*runtime.holdReason))},
+                     {"at", minuteOf(m_clock.nowMs())}});
                 break;
             }
             const Instant timer = m_scheduler.nextInstantMs();
-            const Instant happening = next < m_plan.size() ? m_plan[next].at : std::numeric_limits<Instant>::max();
+            const Instant happening =
+                next < m_plan.size() ? m_plan[next].at : std::numeric_limits<Instant>::max();
             const Instant upcoming = timer < 0 ? happening : std::min(timer, happening);
             if (upcoming == std::numeric_limits<Instant>::max() || upcoming > end)
                 break;
@@ -574,7 +628,8 @@ private:
         report["roundsStarted"] = rounds;
         report["roundsStartedAutomatically"] = m_automaticStarts;
         report["everyRoundStartedByItself"] = rounds > 0 && m_automaticStarts == rounds - 1;
-        report["finalPhase"] = night->runtime ? std::string(domain::enumName(night->runtime->phase)) : "";
+        report["finalPhase"] =
+            night->runtime ? std::string(domain::enumName(night->runtime->phase)) : "";
         return report;
     }
 
@@ -589,7 +644,8 @@ private:
         input.id = m_eventId;
         input.name = "Simulated open play";
         input.mode = domain::EventMode::GAME_BASED;
-        input.format = m_options.singles ? domain::EventFormat::SINGLES : domain::EventFormat::DOUBLES;
+        input.format =
+            m_options.singles ? domain::EventFormat::SINGLES : domain::EventFormat::DOUBLES;
         input.configuration = domain::EventConfiguration::gameBased();
         input.createdAt = m_clock.nowMs();
         auto created = domain::createEvent(input);
@@ -598,18 +654,22 @@ private:
         auto running = domain::startEvent(*created, m_clock.nowMs());
         if (!running)
             return Error::of(ErrorCode::INVALID_RUNTIME_STATE, running.error().message);
-        auto stored = env().persistence.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
-            if (auto saved = env().persistence.events.save(*running, tx); !saved)
-                return saved;
-            for (const auto& court : m_courtIds)
-                if (auto saved = env().persistence.eventCourts.save({m_eventId, court, true}, tx); !saved)
+        auto stored = env().persistence.transactionManager.run(
+            [&](const persistence::Transaction& tx) -> Result<void> {
+                if (auto saved = env().persistence.events.save(*running, tx); !saved)
                     return saved;
-            return success();
-        });
+                for (const auto& court : m_courtIds)
+                    if (auto saved =
+                            env().persistence.eventCourts.save({m_eventId, court, true}, tx);
+                        !saved)
+                        return saved;
+                return success();
+            });
         if (!stored)
             return stored.error();
         if (controller().acquire(m_eventId) != runtime::ControlMode::CONTROLLER)
-            return Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "The simulated window could not take control.");
+            return Error::of(ErrorCode::NOT_EVENT_CONTROLLER,
+                             "The simulated window could not take control.");
         planArrivalsAndDepartures();
         for (const auto& player : m_atStart)
             checkIn(player);
@@ -627,9 +687,10 @@ private:
         const Instant end = kNightStart + m_options.minutes * kMinute;
         int played = 0;
         for (int steps = 0; steps < kStepLimit && !m_plan.empty(); ++steps) {
-            auto soonest = std::min_element(m_plan.begin(), m_plan.end(), [](const Happening& a, const Happening& b) {
-                return a.at < b.at;
-            });
+            auto soonest = std::min_element(
+                m_plan.begin(), m_plan.end(), [](const Happening& a, const Happening& b) {
+                    return a.at < b.at;
+                });
             const Happening h = *soonest;
             m_plan.erase(soonest);
             if (h.at > end && h.kind != Happening::Kind::GAME_ENDS)
@@ -645,12 +706,14 @@ private:
             case Happening::Kind::GAME_ENDS: {
                 const bool first = firstWins(m_draws);
                 const std::int64_t other = loserScore(m_draws);
-                domain::GameResult result{first ? domain::GameOutcome::TEAM_1_WIN : domain::GameOutcome::TEAM_2_WIN,
+                domain::GameResult result{first ? domain::GameOutcome::TEAM_1_WIN
+                                                : domain::GameOutcome::TEAM_2_WIN,
                                           first ? 21 : other,
                                           first ? other : 21};
-                auto finished = controller().runMutation<runtime::GameCommandResult>(m_eventId, [&] {
-                    return games.finishGame({m_actor, h.id, revision()}, result);
-                });
+                auto finished =
+                    controller().runMutation<runtime::GameCommandResult>(m_eventId, [&] {
+                        return games.finishGame({m_actor, h.id, revision()}, result);
+                    });
                 if (!finished)
                     noteFailure("FINISH_GAME", finished.error());
                 ++played;
@@ -670,7 +733,8 @@ private:
                 });
                 if (!proposed) {
                     // Nobody free to play yet: look again in a minute.
-                    m_plan.push_back({m_clock.nowMs() + kMinute, Happening::Kind::COURT_FREE, h.id});
+                    m_plan.push_back(
+                        {m_clock.nowMs() + kMinute, Happening::Kind::COURT_FREE, h.id});
                     break;
                 }
                 auto accepted = controller().runMutation<runtime::AcceptGameResult>(m_eventId, [&] {
@@ -678,11 +742,14 @@ private:
                 });
                 if (!accepted) {
                     noteFailure("ACCEPT_GAME", accepted.error());
-                    m_plan.push_back({m_clock.nowMs() + kMinute, Happening::Kind::COURT_FREE, h.id});
+                    m_plan.push_back(
+                        {m_clock.nowMs() + kMinute, Happening::Kind::COURT_FREE, h.id});
                     break;
                 }
                 gameCourt[accepted->gameId] = h.id;
-                m_plan.push_back({m_clock.nowMs() + length(m_draws), Happening::Kind::GAME_ENDS, accepted->gameId});
+                m_plan.push_back({m_clock.nowMs() + length(m_draws),
+                                  Happening::Kind::GAME_ENDS,
+                                  accepted->gameId});
                 break;
             }
             }
@@ -706,7 +773,8 @@ private:
     {
         Json list = Json::array();
         for (const auto& [key, tries] : m_blocks)
-            list.push_back({{"round", key.first}, {"reasonCode", key.second}, {"failedChecks", tries}});
+            list.push_back(
+                {{"round", key.first}, {"reasonCode", key.second}, {"failedChecks", tries}});
         return list;
     }
 
@@ -773,11 +841,15 @@ private:
 std::string SimulateCommand::usage() const
 {
     return "Usage: quorvel-cli simulate --players N --courts N --minutes N [--mode timed|games]\n"
-           "           [--format doubles|singles] [--seed N] [--arrivals spread|all] [--leavers N]\n\n"
+           "           [--format doubles|singles] [--seed N] [--arrivals spread|all] [--leavers "
+           "N]\n\n"
            "Runs a whole club night on a temporary database through the program's own services:\n"
-           "a club with N players (skill levels spread over 1 to 10) and N courts, a night from its\n"
-           "template, check-ins (all at the start, or a quarter of the players arriving during the\n"
-           "night), --leavers players leaving in the second half, and the matching worker. A timed\n"
+           "a club with N players (skill levels spread over 1 to 10) and N courts, a night from "
+           "its\n"
+           "template, check-ins (all at the start, or a quarter of the players arriving during "
+           "the\n"
+           "night), --leavers players leaving in the second half, and the matching worker. A "
+           "timed\n"
            "night is moved by the timer driver with a clock that jumps from deadline to deadline;\n"
            "a game night plays game by game with results. Prints JSON: rounds, games per player,\n"
            "holds and blocks with their reason codes, fairness figures and the p50/p95 timings of\n"
@@ -804,9 +876,10 @@ int SimulateCommand::run(const CommandLine& line, Console& console)
     const auto leavers = number(line, "leavers", 0);
     if (!players || !courts || !minutes || !seed || !leavers)
         return bad("--players, --courts, --minutes, --seed and --leavers take whole numbers");
-    if (*players < 2 || *players > 400 || *courts < 1 || *courts > 50 || *minutes < 15 || *minutes > 24 * 60
-        || *seed < 0 || *leavers < 0 || *leavers > *players)
-        return bad("use 2 to 400 players, 1 to 50 courts, 15 to 1440 minutes and at most as many leavers as players");
+    if (*players < 2 || *players > 400 || *courts < 1 || *courts > 50 || *minutes < 15
+        || *minutes > 24 * 60 || *seed < 0 || *leavers < 0 || *leavers > *players)
+        return bad("use 2 to 400 players, 1 to 50 courts, 15 to 1440 minutes and at most as many "
+                   "leavers as players");
     options.players = static_cast<int>(*players);
     options.courts = static_cast<int>(*courts);
     options.minutes = static_cast<int>(*minutes);

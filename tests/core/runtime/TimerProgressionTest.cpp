@@ -1,10 +1,10 @@
+#include "runtime/progression/TimerProgression.h"
+
+#include "NightFixture.h"
 #include "runtime/AttendanceService.h"
 #include "runtime/ClubPlayerLifecycle.h"
 #include "runtime/control/EventController.h"
 #include "runtime/matching/MatchingExecutor.h"
-#include "runtime/progression/TimerProgression.h"
-
-#include "NightFixture.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +29,9 @@ protected:
     TimerProgressionTest()
         : locks(profileDirectory.path())
         , lease(locks)
-        , changes(platform::ChannelHub::instance().open(
-              profileDirectory.path().string(), std::string(kChangeChannel), [](std::function<void()>) {}))
+        , changes(platform::ChannelHub::instance().open(profileDirectory.path().string(),
+                                                        std::string(kChangeChannel),
+                                                        [](std::function<void()>) {}))
         , controller(lease, changes, env.logger)
     {
         saveCourt("c-4");
@@ -67,7 +68,8 @@ protected:
         return id;
     }
 
-    Result<ProgressionOutcome> advanceAt(const std::string& eventId, Instant at, bool allowStart = true)
+    Result<ProgressionOutcome>
+    advanceAt(const std::string& eventId, Instant at, bool allowStart = true)
     {
         env.clock.setNowMs(at);
         return progression.advance(eventId, allowStart);
@@ -77,8 +79,10 @@ protected:
 
     void saveRuntime(const domain::RuntimeCheckpoint& runtime)
     {
-        auto saved = env.persistence.transactionManager.run(
-            [&](const persistence::Transaction& tx) { return env.persistence.runtimeCheckpoints.save(runtime, tx); });
+        auto saved =
+            env.persistence.transactionManager.run([&](const persistence::Transaction& tx) {
+                return env.persistence.runtimeCheckpoints.save(runtime, tx);
+            });
         ASSERT_TRUE(saved.ok()) << saved.error();
     }
 
@@ -92,7 +96,8 @@ protected:
     Instant start = 0;
 };
 
-class TimerProgressionLockLead : public TimerProgressionTest, public ::testing::WithParamInterface<std::int64_t>
+class TimerProgressionLockLead : public TimerProgressionTest,
+                                 public ::testing::WithParamInterface<std::int64_t>
 {};
 
 // With a lock lead of 0 there is no lock point: the check runs, and locks, at the end of play.
@@ -189,13 +194,15 @@ struct LateStart
     RuntimePhase phase;
 };
 
-class TimerProgressionLateStart : public TimerProgressionTest, public ::testing::WithParamInterface<LateStart>
+class TimerProgressionLateStart : public TimerProgressionTest,
+                                  public ::testing::WithParamInterface<LateStart>
 {};
 
-INSTANTIATE_TEST_SUITE_P(Lateness,
-                         TimerProgressionLateStart,
-                         ::testing::Values(LateStart{4 * kSecond, "STARTED", RuntimePhase::ROUND_PLAYING},
-                                           LateStart{6 * kSecond, "HOLD", RuntimePhase::HOLD}));
+INSTANTIATE_TEST_SUITE_P(
+    Lateness,
+    TimerProgressionLateStart,
+    ::testing::Values(LateStart{4 * kSecond, "STARTED", RuntimePhase::ROUND_PLAYING},
+                      LateStart{6 * kSecond, "HOLD", RuntimePhase::HOLD}));
 
 TEST_P(TimerProgressionLateStart, an_automatic_start_more_than_five_seconds_late_holds)
 {
@@ -217,7 +224,8 @@ TEST_P(TimerProgressionLateStart, an_automatic_start_more_than_five_seconds_late
     }
 }
 
-TEST_F(TimerProgressionTest, a_failing_check_at_the_lock_point_blocks_the_round_until_a_check_succeeds)
+TEST_F(TimerProgressionTest,
+       a_failing_check_at_the_lock_point_blocks_the_round_until_a_check_succeeds)
 {
     const std::string e = playingNight();
     ASSERT_TRUE(advanceAt(e, start + 600 * kSecond));
@@ -238,7 +246,8 @@ TEST_F(TimerProgressionTest, a_failing_check_at_the_lock_point_blocks_the_round_
     EXPECT_EQ(blocked.details["reasonCode"], "NEXT_ROUND_PLAYER_UNAVAILABLE");
     auto runtime = clock(e);
     ASSERT_TRUE(runtime.completeness && runtime.completeness->blockedReason);
-    EXPECT_EQ("Club completion is blocked: " + *runtime.completeness->blockedReason, blocked.message);
+    EXPECT_EQ("Club completion is blocked: " + *runtime.completeness->blockedReason,
+              blocked.message);
     EXPECT_FALSE(runtime.nextRoundLockedAt);
     EXPECT_TRUE(env.logger.find("round.completeness_blocked"));
 
@@ -255,7 +264,8 @@ TEST_F(TimerProgressionTest, a_failing_check_at_the_lock_point_blocks_the_round_
     EXPECT_EQ(runtime.nextRoundLockedAt, start + 665 * kSecond);
 }
 
-TEST_F(TimerProgressionTest, a_block_in_the_changeover_stops_the_start_and_a_later_success_gives_a_fresh_changeover)
+TEST_F(TimerProgressionTest,
+       a_block_in_the_changeover_stops_the_start_and_a_later_success_gives_a_fresh_changeover)
 {
     const std::string e = playingNight();
     ASSERT_TRUE(advanceAt(e, start + 600 * kSecond));
@@ -270,24 +280,27 @@ TEST_F(TimerProgressionTest, a_block_in_the_changeover_stops_the_start_and_a_lat
     const auto policies = pending.assignmentPolicies;
     pending.proposal = broken;
     pending.assignmentPolicies = std::vector<domain::AssignmentPolicy>{};
-    auto saved = env.persistence.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
-        if (auto stored = env.persistence.pendingProposals.save(pending, tx); !stored)
-            return stored;
-        auto next = env.persistence.events.incrementRevision(e, night.revision, tx);
-        if (!next)
-            return next.error();
-        return success();
-    });
+    auto saved = env.persistence.transactionManager.run(
+        [&](const persistence::Transaction& tx) -> Result<void> {
+            if (auto stored = env.persistence.pendingProposals.save(pending, tx); !stored)
+                return stored;
+            auto next = env.persistence.events.incrementRevision(e, night.revision, tx);
+            if (!next)
+                return next.error();
+            return success();
+        });
     ASSERT_TRUE(saved) << saved.error();
 
-    EXPECT_EQ(test::failureOf(advanceAt(e, start + 840 * kSecond)).code, ErrorCode::PROPOSAL_INVALID);
+    EXPECT_EQ(test::failureOf(advanceAt(e, start + 840 * kSecond)).code,
+              ErrorCode::PROPOSAL_INVALID);
     EXPECT_EQ(clock(e).phase, RuntimePhase::CHANGEOVER);
     EXPECT_EQ(clock(e).roundNumber, 1);
 
     pending.proposal = round;
     pending.assignmentPolicies = policies;
-    saved = env.persistence.transactionManager.run(
-        [&](const persistence::Transaction& tx) { return env.persistence.pendingProposals.save(pending, tx); });
+    saved = env.persistence.transactionManager.run([&](const persistence::Transaction& tx) {
+        return env.persistence.pendingProposals.save(pending, tx);
+    });
     ASSERT_TRUE(saved) << saved.error();
     auto verified = advanceAt(e, start + 845 * kSecond);
     ASSERT_TRUE(verified) << verified.error();
@@ -303,8 +316,8 @@ TEST_F(TimerProgressionTest, editing_holds_the_changeover_but_never_the_end_of_p
     ASSERT_TRUE(advanceAt(e, start + 600 * kSecond));
     ASSERT_TRUE(advanceAt(e, start + 660 * kSecond));
     auto runtime = clock(e);
-    runtime.proposalEditing =
-        domain::ProposalEditingState{"s1", *runtime.nextPickGenerationKey, "op", {}, env.clock.nowMs(), {}, false};
+    runtime.proposalEditing = domain::ProposalEditingState{
+        "s1", *runtime.nextPickGenerationKey, "op", {}, env.clock.nowMs(), {}, false};
     saveRuntime(runtime);
 
     auto notYet = advanceAt(e, start + 700 * kSecond);
@@ -323,17 +336,19 @@ TEST_F(TimerProgressionTest, editing_holds_the_changeover_but_never_the_end_of_p
     EXPECT_EQ(std::count(names.begin(), names.end(), "timer.proposal_automation_suppressed"), 1);
 }
 
-TEST_F(TimerProgressionTest, without_automatic_pick_or_proposal_the_changeover_holds_its_automatic_start)
+TEST_F(TimerProgressionTest,
+       without_automatic_pick_or_proposal_the_changeover_holds_its_automatic_start)
 {
     const std::string e = playingNight();
-    auto saved = env.persistence.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
-        auto event = env.persistence.events.findById(e, tx);
-        if (!event)
-            return event.error();
-        domain::Event changed = **event;
-        changed.configuration.timer->autoPick = false;
-        return env.persistence.events.save(changed, tx);
-    });
+    auto saved = env.persistence.transactionManager.run(
+        [&](const persistence::Transaction& tx) -> Result<void> {
+            auto event = env.persistence.events.findById(e, tx);
+            if (!event)
+                return event.error();
+            domain::Event changed = **event;
+            changed.configuration.timer->autoPick = false;
+            return env.persistence.events.save(changed, tx);
+        });
     ASSERT_TRUE(saved) << saved.error();
 
     auto picked = advanceAt(e, start + 600 * kSecond);

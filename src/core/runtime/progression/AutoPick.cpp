@@ -28,7 +28,10 @@ struct PickInput
 };
 
 // The runtime facts every pick record carries.
-Json pickContext(const std::string& eventId, const domain::RuntimeCheckpoint& runtime, std::int64_t revision, Instant now)
+Json pickContext(const std::string& eventId,
+                 const domain::RuntimeCheckpoint& runtime,
+                 std::int64_t revision,
+                 Instant now)
 {
     Json context{{"eventId", eventId},
                  {"phase", std::string(domain::enumName(runtime.phase))},
@@ -45,13 +48,16 @@ Json pickContext(const std::string& eventId, const domain::RuntimeCheckpoint& ru
 
 } // namespace
 
-Result<AutoPickResult> AutoPick::run(const std::string& eventId, const diagnostics::OperationContext* parent) const
+Result<AutoPickResult> AutoPick::run(const std::string& eventId,
+                                     const diagnostics::OperationContext* parent) const
 {
     const auto& env = m_environment;
     auto& store = env.persistence;
     const diagnostics::OperationContext operation = env.newOperation(parent);
     auto log = [&](LogLevel level, const char* category, const char* event, Json context) {
-        env.logger.log({level, category, event, operation, [context = std::move(context)] { return context; }});
+        env.logger.log({level, category, event, operation, [context = std::move(context)] {
+                            return context;
+                        }});
     };
 
     // 1. Whether a pick is due, and the night matching is asked about, in one transaction.
@@ -65,9 +71,11 @@ Result<AutoPickResult> AutoPick::run(const std::string& eventId, const diagnosti
                 return Error::of(ErrorCode::NOT_FOUND, "The Event was not found.");
             const domain::Event& found = **event;
             if (found.status != domain::EventStatus::RUNNING)
-                return Error::of(ErrorCode::EVENT_NOT_RUNNING, "Auto-pick requires a running Event.");
+                return Error::of(ErrorCode::EVENT_NOT_RUNNING,
+                                 "Auto-pick requires a running Event.");
             if (found.mode != domain::EventMode::TIMER_BASED || !found.configuration.timer)
-                return Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Auto-pick requires a Timer-Based Event.");
+                return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                                 "Auto-pick requires a Timer-Based Event.");
             auto runtime = store.runtimeCheckpoints.findByEvent(eventId, tx);
             if (!runtime)
                 return runtime.error();
@@ -86,8 +94,9 @@ Result<AutoPickResult> AutoPick::run(const std::string& eventId, const diagnosti
             }
             if (!clock || clock->phase != RuntimePhase::ROUND_PLAYING || !clock->nextPickAt
                 || !clock->nextPickGenerationKey)
-                return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
-                                 "Auto-pick requires an active round with a next-pick generation key.");
+                return Error::of(
+                    ErrorCode::INVALID_RUNTIME_STATE,
+                    "Auto-pick requires an active round with a next-pick generation key.");
             if (clock->nextPickCompletedAt) {
                 skip = skipped("GENERATION_COMPLETED");
                 return PickInput{};
@@ -146,15 +155,19 @@ Result<AutoPickResult> AutoPick::run(const std::string& eventId, const diagnosti
     for (const auto& eventCourt : state.eventCourts)
         selection.courtIds.push_back(eventCourt.courtId);
     selection.excludedPlayerIds = read->excluded;
-    auto decision = m_executor.generateRound(read->snapshot, selection, {operation, runtime.roundNumber + 1});
+    auto decision =
+        m_executor.generateRound(read->snapshot, selection, {operation, runtime.roundNumber + 1});
     if (!decision) {
         const Error& error = decision.error();
-        return failed(Error::of(ErrorCode::PROPOSAL_INVALID, error.message, Json{{"matchingCode", error.codeName()}}),
+        return failed(Error::of(ErrorCode::PROPOSAL_INVALID,
+                                error.message,
+                                Json{{"matchingCode", error.codeName()}}),
                       LogLevel::WARN);
     }
     if (!decision->found() || !decision->round) {
-        const std::string reason =
-            decision->reason ? std::string(matching::enumName(*decision->reason)) : std::string("NO_ROUND");
+        const std::string reason = decision->reason
+                                       ? std::string(matching::enumName(*decision->reason))
+                                       : std::string("NO_ROUND");
         Json context = pickContext(eventId, runtime, state.revision, read->now);
         context["decision"] = "NO_ROUND";
         context["reasonCode"] = reason;
@@ -167,9 +180,10 @@ Result<AutoPickResult> AutoPick::run(const std::string& eventId, const diagnosti
         for (const auto& assignment : decision->roundMetadata->assignments) {
             auto priorities = relaxationPriorities(assignment.metadata.relaxedPriorities);
             if (!priorities)
-                return failed(Error::of(ErrorCode::PROPOSAL_INVALID,
-                                        "Generated proposal contains unsupported relaxation authority."),
-                              LogLevel::ERROR);
+                return failed(
+                    Error::of(ErrorCode::PROPOSAL_INVALID,
+                              "Generated proposal contains unsupported relaxation authority."),
+                    LogLevel::ERROR);
             for (const auto& game : decision->round->assignments)
                 if (game.courtId == assignment.courtId)
                     policies.push_back({game.courtId, game.teams, *priorities});
@@ -191,7 +205,8 @@ Result<AutoPickResult> AutoPick::run(const std::string& eventId, const diagnosti
             if (*current && (*current)->proposalEditing)
                 return skipped("PROPOSAL_EDITING");
             if (!m_control.stillControls(eventId))
-                return Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "Event control was lost during matching.");
+                return Error::of(ErrorCode::NOT_EVENT_CONTROLLER,
+                                 "Event control was lost during matching.");
             const auto& clock = *current;
             if (clock
                 && (hasApprovedFullRound(*clock)
@@ -201,9 +216,9 @@ Result<AutoPickResult> AutoPick::run(const std::string& eventId, const diagnosti
             if (!revision)
                 return revision.error();
             // A night whose automatic start an operator held in the meantime moved one revision on.
-            const bool heldChangeover = clock && clock->phase == RuntimePhase::CHANGEOVER && clock->autoStartPaused
-                                        && clock->nextPickGenerationKey == key
-                                        && clock->roundNumber == runtime.roundNumber;
+            const bool heldChangeover =
+                clock && clock->phase == RuntimePhase::CHANGEOVER && clock->autoStartPaused
+                && clock->nextPickGenerationKey == key && clock->roundNumber == runtime.roundNumber;
             const bool sameRevision =
                 *revision == state.revision || (heldChangeover && *revision == state.revision + 1);
             const bool preparing = clock
@@ -211,9 +226,10 @@ Result<AutoPickResult> AutoPick::run(const std::string& eventId, const diagnosti
                                        || clock->phase == RuntimePhase::CHANGEOVER)
                                    && clock->nextPickGenerationKey == key;
             if (!sameRevision || !preparing)
-                return Error::of(ErrorCode::STALE_REVISION,
-                                 "The Event changed while the round was being generated.",
-                                 Json{{"expectedRevision", state.revision}, {"actualRevision", *revision}});
+                return Error::of(
+                    ErrorCode::STALE_REVISION,
+                    "The Event changed while the round was being generated.",
+                    Json{{"expectedRevision", state.revision}, {"actualRevision", *revision}});
 
             domain::PendingProposal proposal;
             proposal.id = key;
@@ -246,7 +262,9 @@ Result<AutoPickResult> AutoPick::run(const std::string& eventId, const diagnosti
         },
         operation);
     if (!stored)
-        return failed(stored.error(), failureLevel(stored.error()) == LogLevel::ERROR ? LogLevel::ERROR : LogLevel::WARN);
+        return failed(stored.error(),
+                      failureLevel(stored.error()) == LogLevel::ERROR ? LogLevel::ERROR
+                                                                      : LogLevel::WARN);
     if (stored->status != "GENERATED") {
         log(LogLevel::DEBUG,
             "timer",

@@ -50,16 +50,21 @@ bool preparingPhase(RuntimePhase phase)
 
 // The upcoming round was verified at this revision, is not blocked, and nothing about it may
 // change any more or it is still before its lock point.
-bool alreadyChecked(const domain::RuntimeCheckpoint& runtime, const std::string& key, std::int64_t revision, Instant now)
+bool alreadyChecked(const domain::RuntimeCheckpoint& runtime,
+                    const std::string& key,
+                    std::int64_t revision,
+                    Instant now)
 {
     const auto& completeness = runtime.completeness;
-    return completeness && completeness->generationKey == key && completeness->checkedRevision == revision
-           && !completeness->blockedReason && (runtime.nextRoundLockedAt || !isPastLockPoint(runtime, now));
+    return completeness && completeness->generationKey == key
+           && completeness->checkedRevision == revision && !completeness->blockedReason
+           && (runtime.nextRoundLockedAt || !isPastLockPoint(runtime, now));
 }
 
 std::string reasonCodeIn(const Error& error)
 {
-    if (error.details.is_object() && error.details.contains("reasonCode") && error.details["reasonCode"].is_string())
+    if (error.details.is_object() && error.details.contains("reasonCode")
+        && error.details["reasonCode"].is_string())
         return error.details["reasonCode"].get<std::string>();
     return std::string(error.codeName());
 }
@@ -91,7 +96,8 @@ Json clockContext(const EventState& state, Instant now)
                  {"pendingPresent", state.pendingProposal.has_value()}};
     if (runtime.nextPickGenerationKey)
         context["generationKey"] = *runtime.nextPickGenerationKey;
-    const auto deadline = runtime.phase == RuntimePhase::CHANGEOVER ? runtime.nextRoundStartsAt : runtime.playingEndsAt;
+    const auto deadline = runtime.phase == RuntimePhase::CHANGEOVER ? runtime.nextRoundStartsAt
+                                                                    : runtime.playingEndsAt;
     if (deadline) {
         context["deadline"] = *deadline;
         context["remainingMs"] = *deadline - now;
@@ -138,7 +144,8 @@ Result<RoundFinish> finishRound(const services::ServiceEnvironment& environment,
             players.push_back(id);
         ++finish.finishedGames;
     }
-    auto applied = ClubPlayerLifecycle(environment).applyRoundCompletion(eventId, players, finishedAt, transaction);
+    auto applied = ClubPlayerLifecycle(environment)
+                       .applyRoundCompletion(eventId, players, finishedAt, transaction);
     if (!applied)
         return applied.error();
     finish.applied = std::move(*applied);
@@ -170,10 +177,12 @@ void TimerProgression::log(LogLevel level,
                            const diagnostics::OperationContext& operation,
                            const char* category) const
 {
-    m_environment.logger.log({level, category, event, operation, [context = std::move(context)] { return context; }});
+    m_environment.logger.log(
+        {level, category, event, operation, [context = std::move(context)] { return context; }});
 }
 
-void TimerProgression::noteEditing(const EventState& state, const diagnostics::OperationContext& operation)
+void TimerProgression::noteEditing(const EventState& state,
+                                   const diagnostics::OperationContext& operation)
 {
     const auto& runtime = *state.runtime;
     Json context{{"eventId", state.event.id},
@@ -184,7 +193,8 @@ void TimerProgression::noteEditing(const EventState& state, const diagnostics::O
         context["generationKey"] = *runtime.nextPickGenerationKey;
     if (runtime.proposalEditing) {
         const auto& editing = *runtime.proposalEditing;
-        const std::string seen = editing.sessionId + ":" + std::string(domain::enumName(editing.status));
+        const std::string seen =
+            editing.sessionId + ":" + std::string(domain::enumName(editing.status));
         if (m_editingSeen == seen)
             return;
         m_editingSeen = seen;
@@ -208,8 +218,9 @@ Result<ProgressionOutcome> TimerProgression::advance(const std::string& eventId,
     if (!opened)
         return opened.error();
     const EventState& state = *opened;
-    if (state.event.status != domain::EventStatus::RUNNING || state.event.mode != domain::EventMode::TIMER_BASED
-        || !state.event.configuration.timer || !state.runtime)
+    if (state.event.status != domain::EventStatus::RUNNING
+        || state.event.mode != domain::EventMode::TIMER_BASED || !state.event.configuration.timer
+        || !state.runtime)
         return ProgressionOutcome{};
     const auto& runtime = *state.runtime;
     if (!preparingPhase(runtime.phase))
@@ -221,25 +232,29 @@ Result<ProgressionOutcome> TimerProgression::advance(const std::string& eventId,
     const bool playEnded = runtime.playingEndsAt && now >= *runtime.playingEndsAt;
     // Editing holds the changeover and the preparation, never the end of play.
     if (runtime.proposalEditing
-        && (runtime.phase == RuntimePhase::CHANGEOVER || (runtime.phase == RuntimePhase::ROUND_PLAYING && !playEnded)))
+        && (runtime.phase == RuntimePhase::CHANGEOVER
+            || (runtime.phase == RuntimePhase::ROUND_PLAYING && !playEnded)))
         return ProgressionOutcome{std::nullopt, kProposalEditing};
     if (runtime.phase == RuntimePhase::CHANGEOVER)
         return changeover(state, allowStart, retryAttempt, operation);
     return roundPlaying(state, retryAttempt, operation);
 }
 
-Result<ProgressionOutcome> TimerProgression::changeover(const EventState& state,
-                                                        bool allowStart,
-                                                        std::int64_t retryAttempt,
-                                                        const diagnostics::OperationContext& operation)
+Result<ProgressionOutcome>
+TimerProgression::changeover(const EventState& state,
+                             bool allowStart,
+                             std::int64_t retryAttempt,
+                             const diagnostics::OperationContext& operation)
 {
     const std::string& eventId = state.event.id;
     const auto& runtime = *state.runtime;
-    if (isMissedRoundStart(runtime, state.event.configuration, m_environment.now(), DeadlineAssessment::LIVE))
+    if (isMissedRoundStart(
+            runtime, state.event.configuration, m_environment.now(), DeadlineAssessment::LIVE))
         return holdLateStart(state, operation);
 
     if (checksCutoff(state)) {
-        auto check = checkCutoff(eventId, runtime.nextPickGenerationKey, false, retryAttempt, operation);
+        auto check =
+            checkCutoff(eventId, runtime.nextPickGenerationKey, false, retryAttempt, operation);
         if (!check)
             return check;
         if (!allowStart) {
@@ -265,22 +280,32 @@ Result<ProgressionOutcome> TimerProgression::changeover(const EventState& state,
     const Instant at = m_environment.now();
     if (at < *now->nextRoundStartsAt)
         return ProgressionOutcome{reopened->revision, kVerified};
-    log(LogLevel::DEBUG, "timer.progression_decision", decisionContext(*reopened, at, "SCHEDULED_START"), operation);
-    AutoStartExpectation expectation{
-        reopened->revision, now->roundNumber, now->nextPickGenerationKey.value_or(std::string()), *now->nextRoundStartsAt};
-    auto started = RoundAcceptance(m_environment, &m_executor, m_control).autoStart(eventId, expectation, &operation);
+    log(LogLevel::DEBUG,
+        "timer.progression_decision",
+        decisionContext(*reopened, at, "SCHEDULED_START"),
+        operation);
+    AutoStartExpectation expectation{reopened->revision,
+                                     now->roundNumber,
+                                     now->nextPickGenerationKey.value_or(std::string()),
+                                     *now->nextRoundStartsAt};
+    auto started = RoundAcceptance(m_environment, &m_executor, m_control)
+                       .autoStart(eventId, expectation, &operation);
     if (!started)
         return started.error();
     return ProgressionOutcome{started->revision, startStatusName(started->status)};
 }
 
-Result<ProgressionOutcome> TimerProgression::holdLateStart(const EventState& state,
-                                                           const diagnostics::OperationContext& operation)
+Result<ProgressionOutcome>
+TimerProgression::holdLateStart(const EventState& state,
+                                const diagnostics::OperationContext& operation)
 {
     const std::string& eventId = state.event.id;
     const auto& expected = *state.runtime;
     auto& store = m_environment.persistence;
-    log(LogLevel::DEBUG, "timer.progression_decision", decisionContext(state, m_environment.now(), "LATE_START_HOLD"), operation);
+    log(LogLevel::DEBUG,
+        "timer.progression_decision",
+        decisionContext(state, m_environment.now(), "LATE_START_HOLD"),
+        operation);
     auto held = store.transactionManager.run(
         [&](const persistence::Transaction& tx) -> Result<std::optional<std::int64_t>> {
             auto runtime = store.runtimeCheckpoints.findByEvent(eventId, tx);
@@ -294,8 +319,9 @@ Result<ProgressionOutcome> TimerProgression::holdLateStart(const EventState& sta
                 return revision.error();
             const auto& now = *runtime;
             const Instant at = m_environment.now();
-            if (!now || now->proposalEditing || !m_control.stillControls(eventId) || !event->has_value()
-                || (*event)->status != domain::EventStatus::RUNNING || now->phase != RuntimePhase::CHANGEOVER
+            if (!now || now->proposalEditing || !m_control.stillControls(eventId)
+                || !event->has_value() || (*event)->status != domain::EventStatus::RUNNING
+                || now->phase != RuntimePhase::CHANGEOVER
                 || now->roundNumber != expected.roundNumber
                 || now->nextPickGenerationKey != expected.nextPickGenerationKey
                 || now->nextRoundStartsAt != expected.nextRoundStartsAt
@@ -326,9 +352,10 @@ Result<ProgressionOutcome> TimerProgression::holdLateStart(const EventState& sta
     return ProgressionOutcome{*held, "HOLD"};
 }
 
-Result<ProgressionOutcome> TimerProgression::roundPlaying(const EventState& state,
-                                                          std::int64_t retryAttempt,
-                                                          const diagnostics::OperationContext& operation)
+Result<ProgressionOutcome>
+TimerProgression::roundPlaying(const EventState& state,
+                               std::int64_t retryAttempt,
+                               const diagnostics::OperationContext& operation)
 {
     const std::string& eventId = state.event.id;
     const auto& runtime = *state.runtime;
@@ -347,7 +374,8 @@ Result<ProgressionOutcome> TimerProgression::roundPlaying(const EventState& stat
     const bool cutoffDue = !editing && checksCutoff(state) && now >= lockPoint && now <= lastCall;
     std::optional<Error> cutoffFailure;
     if (cutoffDue) {
-        auto check = checkCutoff(eventId, runtime.nextPickGenerationKey, false, retryAttempt, operation);
+        auto check =
+            checkCutoff(eventId, runtime.nextPickGenerationKey, false, retryAttempt, operation);
         now = m_environment.now();
         if (now < endsAt)
             return check;
@@ -359,7 +387,8 @@ Result<ProgressionOutcome> TimerProgression::roundPlaying(const EventState& stat
         if (pickComplete(runtime) && !runtime.nextRoundLockedAt && runtime.nextRoundLockAt
             && now >= *runtime.nextRoundLockAt)
             return lockRound(state, operation);
-        if (autoPickOn(state) && !pickComplete(runtime) && runtime.nextPickAt && now >= *runtime.nextPickAt) {
+        if (autoPickOn(state) && !pickComplete(runtime) && runtime.nextPickAt
+            && now >= *runtime.nextPickAt) {
             auto picked = autoPick().run(eventId, &operation);
             if (!picked)
                 return picked.error();
@@ -368,7 +397,8 @@ Result<ProgressionOutcome> TimerProgression::roundPlaying(const EventState& stat
         return ProgressionOutcome{};
     }
     if (!editing && !cutoffDue && autoPickOn(state) && !pickComplete(runtime) && now <= lastCall)
-        [[maybe_unused]] auto ignored = autoPick().run(eventId, &operation);
+        [[maybe_unused]]
+        auto ignored = autoPick().run(eventId, &operation);
 
     auto ended = endRound(state, operation);
     if (cutoffFailure)
@@ -376,13 +406,16 @@ Result<ProgressionOutcome> TimerProgression::roundPlaying(const EventState& stat
     return ended;
 }
 
-Result<ProgressionOutcome> TimerProgression::lockRound(const EventState& state,
-                                                       const diagnostics::OperationContext& operation)
+Result<ProgressionOutcome>
+TimerProgression::lockRound(const EventState& state, const diagnostics::OperationContext& operation)
 {
     const std::string& eventId = state.event.id;
     const auto& expected = *state.runtime;
     auto& store = m_environment.persistence;
-    log(LogLevel::DEBUG, "timer.progression_decision", decisionContext(state, m_environment.now(), "LOCK"), operation);
+    log(LogLevel::DEBUG,
+        "timer.progression_decision",
+        decisionContext(state, m_environment.now(), "LOCK"),
+        operation);
     std::optional<domain::RuntimeCheckpoint> lockedRuntime;
     auto locked = store.transactionManager.run(
         [&](const persistence::Transaction& tx) -> Result<std::optional<std::int64_t>> {
@@ -395,7 +428,8 @@ Result<ProgressionOutcome> TimerProgression::lockRound(const EventState& state,
             const auto& now = *runtime;
             if (!now || now->proposalEditing || !m_control.stillControls(eventId)
                 || now->phase != RuntimePhase::ROUND_PLAYING || now->nextRoundLockedAt
-                || now->nextPickGenerationKey != expected.nextPickGenerationKey || *revision != state.revision)
+                || now->nextPickGenerationKey != expected.nextPickGenerationKey
+                || *revision != state.revision)
                 return std::optional<std::int64_t>();
             auto pending = store.pendingProposals.findRound(eventId, tx);
             if (!pending)
@@ -438,8 +472,9 @@ Result<ProgressionOutcome> TimerProgression::lockRound(const EventState& state,
     return ProgressionOutcome{*locked, std::nullopt};
 }
 
-Result<ProgressionOutcome> TimerProgression::endRound(const EventState& expectedState,
-                                                      const diagnostics::OperationContext& operation)
+Result<ProgressionOutcome>
+TimerProgression::endRound(const EventState& expectedState,
+                           const diagnostics::OperationContext& operation)
 {
     const std::string& eventId = expectedState.event.id;
     const auto& expected = *expectedState.runtime;
@@ -464,19 +499,27 @@ Result<ProgressionOutcome> TimerProgression::endRound(const EventState& expected
             const EventState& state = *read;
             const auto& runtime = state.runtime;
             const Instant now = m_environment.now();
-            if (!m_control.stillControls(eventId) || state.event.status != domain::EventStatus::RUNNING || !runtime
-                || runtime->phase != RuntimePhase::ROUND_PLAYING || runtime->roundNumber != expected.roundNumber
+            if (!m_control.stillControls(eventId)
+                || state.event.status != domain::EventStatus::RUNNING || !runtime
+                || runtime->phase != RuntimePhase::ROUND_PLAYING
+                || runtime->roundNumber != expected.roundNumber
                 || runtime->nextPickGenerationKey != expected.nextPickGenerationKey
                 || runtime->roundStartedAt != expected.roundStartedAt
-                || runtime->nextRoundStartsAt != expected.nextRoundStartsAt || !runtime->playingEndsAt
-                || now < *runtime->playingEndsAt)
+                || runtime->nextRoundStartsAt != expected.nextRoundStartsAt
+                || !runtime->playingEndsAt || now < *runtime->playingEndsAt)
                 return std::optional<Ended>();
             Ended ended;
             if (isMissedRoundEnd(*runtime, now, DeadlineAssessment::LIVE)) {
                 ended.hold = HoldReason::MISSED_ROUND_END;
             } else {
                 // The games end when play was planned to end, however late this runs.
-                auto finish = finishRound(m_environment, &m_executor, state, *runtime->playingEndsAt, true, tx, operation);
+                auto finish = finishRound(m_environment,
+                                          &m_executor,
+                                          state,
+                                          *runtime->playingEndsAt,
+                                          true,
+                                          tx,
+                                          operation);
                 if (!finish)
                     return finish.error();
                 ended.finish = std::move(*finish);
@@ -499,7 +542,9 @@ Result<ProgressionOutcome> TimerProgression::endRound(const EventState& expected
             }
             // The check of the next round stays valid across this step.
             auto& completeness = after.completeness;
-            if (completeness && completeness->generationKey == runtime->nextPickGenerationKey.value_or(std::string())
+            if (completeness
+                && completeness->generationKey
+                       == runtime->nextPickGenerationKey.value_or(std::string())
                 && completeness->checkedRevision == state.revision)
                 completeness->checkedRevision = *next;
             after.revision = *next;
@@ -543,11 +588,13 @@ Result<ProgressionOutcome> TimerProgression::endRound(const EventState& expected
             started["deadline"] = *ended.runtime.nextRoundStartsAt;
         log(LogLevel::INFO, "changeover.started", std::move(started), operation);
     }
-    return ProgressionOutcome{ended.revision, ended.hold ? std::optional<std::string>("HOLD") : std::nullopt};
+    return ProgressionOutcome{ended.revision,
+                              ended.hold ? std::optional<std::string>("HOLD") : std::nullopt};
 }
 
-Result<ProgressionOutcome> TimerProgression::retryPreparation(const std::string& eventId,
-                                                              const diagnostics::OperationContext* parent)
+Result<ProgressionOutcome>
+TimerProgression::retryPreparation(const std::string& eventId,
+                                   const diagnostics::OperationContext* parent)
 {
     const diagnostics::OperationContext operation = m_environment.newOperation(parent);
     auto opened = EventReader(m_environment).openEvent(eventId, operation);
@@ -557,37 +604,42 @@ Result<ProgressionOutcome> TimerProgression::retryPreparation(const std::string&
     return checkCutoff(eventId, key, true, 0, operation);
 }
 
-Result<ProgressionOutcome> TimerProgression::checkCutoff(const std::string& eventId,
-                                                         const std::optional<std::string>& wantedKey,
-                                                         bool force,
-                                                         std::int64_t retryAttempt,
-                                                         const diagnostics::OperationContext& operation)
+Result<ProgressionOutcome>
+TimerProgression::checkCutoff(const std::string& eventId,
+                              const std::optional<std::string>& wantedKey,
+                              bool force,
+                              std::int64_t retryAttempt,
+                              const diagnostics::OperationContext& operation)
 {
     auto& store = m_environment.persistence;
     if (!wantedKey)
-        return Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Club completeness checking is unavailable.");
+        return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                         "Club completeness checking is unavailable.");
     const std::string key = *wantedKey;
     auto opened = EventReader(m_environment).openEvent(eventId, operation);
     if (!opened)
         return opened.error();
     const EventState& state = *opened;
-    if (!state.runtime || !preparingPhase(state.runtime->phase) || state.runtime->nextPickGenerationKey != key
-        || !state.clubEventSnapshot)
-        return Error::of(ErrorCode::PROPOSAL_STALE, "The upcoming generation changed during the cutoff check.");
+    if (!state.runtime || !preparingPhase(state.runtime->phase)
+        || state.runtime->nextPickGenerationKey != key || !state.clubEventSnapshot)
+        return Error::of(ErrorCode::PROPOSAL_STALE,
+                         "The upcoming generation changed during the cutoff check.");
     const domain::RuntimeCheckpoint opening = *state.runtime;
     if (opening.proposalEditing)
         return ProgressionOutcome{state.revision, kProposalEditing};
     if (alreadyChecked(opening, key, state.revision, m_environment.now()))
         return ProgressionOutcome{state.revision, kAlreadyChecked};
     if (!m_control.stillControls(eventId))
-        return Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "Event control was lost during the cutoff check.");
+        return Error::of(ErrorCode::NOT_EVENT_CONTROLLER,
+                         "Event control was lost during the cutoff check.");
     auto block = [&](const std::string& message, const std::string& reasonCode) {
         return blockNextRound(eventId, key, message, reasonCode, retryAttempt, operation);
     };
 
     const auto& pending = state.pendingProposal;
     if (!pending || !pending->round() || pending->generationKey != key) {
-        if (!force && opening.phase == RuntimePhase::ROUND_PLAYING && !opening.nextPickCompletedAt) {
+        if (!force && opening.phase == RuntimePhase::ROUND_PLAYING
+            && !opening.nextPickCompletedAt) {
             auto picked = autoPick().run(eventId, &operation);
             if (!picked)
                 return block(picked.error().message, reasonCodeIn(picked.error()));
@@ -597,7 +649,8 @@ Result<ProgressionOutcome> TimerProgression::checkCutoff(const std::string& even
             request.expectedRevision = state.revision;
             request.parent = &operation;
             request.bySystem = true;
-            auto generated = ProposalGeneration(m_environment, m_executor, m_control).generateRound(request);
+            auto generated =
+                ProposalGeneration(m_environment, m_executor, m_control).generateRound(request);
             if (!generated)
                 return block(generated.error().message, reasonCodeIn(generated.error()));
         }
@@ -605,14 +658,16 @@ Result<ProgressionOutcome> TimerProgression::checkCutoff(const std::string& even
         if (!round)
             return round.error();
         if (!*round || (*round)->generationKey != key)
-            return block("No upcoming proposal is available after matching.", "PENDING_PROPOSAL_NOT_FOUND");
+            return block("No upcoming proposal is available after matching.",
+                         "PENDING_PROPOSAL_NOT_FOUND");
     }
 
     SystemCompletionOptions options;
     options.trigger = CompletionTrigger::CUTOFF;
     options.retryAttempt = retryAttempt;
     options.parent = &operation;
-    auto completion = RoundCompletion(m_environment, m_executor, m_control).completeForSystem(eventId, options);
+    auto completion =
+        RoundCompletion(m_environment, m_executor, m_control).completeForSystem(eventId, options);
     if (!completion)
         return block(completion.error().message, reasonCodeIn(completion.error()));
     if (completion->assignmentCount == 0)
@@ -646,15 +701,18 @@ Result<ProgressionOutcome> TimerProgression::checkCutoff(const std::string& even
                 return Checked{kProposalEditing, *revision, *now, {}, false, false};
             if (*revision != completion->revision || !now || now->nextPickGenerationKey != key
                 || !preparingPhase(now->phase) || !event->has_value()
-                || (*event)->status != domain::EventStatus::RUNNING || !*round || (*round)->generationKey != key
-                || !m_control.stillControls(eventId))
-                return Error::of(ErrorCode::PROPOSAL_STALE, "The upcoming proposal changed during the cutoff check.");
+                || (*event)->status != domain::EventStatus::RUNNING || !*round
+                || (*round)->generationKey != key || !m_control.stillControls(eventId))
+                return Error::of(ErrorCode::PROPOSAL_STALE,
+                                 "The upcoming proposal changed during the cutoff check.");
             const Instant at = m_environment.now();
             if (alreadyChecked(*now, key, *revision, at))
                 return Checked{kAlreadyChecked, *revision, *now, {}, false, false};
-            if (now->roundNumber != opening.roundNumber || now->nextRoundStartsAt != opening.nextRoundStartsAt
+            if (now->roundNumber != opening.roundNumber
+                || now->nextRoundStartsAt != opening.nextRoundStartsAt
                 || now->autoStartPaused != opening.autoStartPaused)
-                return Error::of(ErrorCode::PROPOSAL_STALE, "The timer changed during the cutoff check.");
+                return Error::of(ErrorCode::PROPOSAL_STALE,
+                                 "The timer changed during the cutoff check.");
 
             Checked checked;
             checked.runtime = *now;
@@ -667,7 +725,8 @@ Result<ProgressionOutcome> TimerProgression::checkCutoff(const std::string& even
             if (now->phase == RuntimePhase::CHANGEOVER && wasBlocked && now->nextRoundStartsAt
                 && *now->nextRoundStartsAt <= at) {
                 // The start passed while the round was blocked: the players get a full changeover.
-                auto fresh = deadlineAfter(at, (*event)->configuration.timer->changeoverDurationSeconds);
+                auto fresh =
+                    deadlineAfter(at, (*event)->configuration.timer->changeoverDurationSeconds);
                 if (!fresh)
                     return Error::of(ErrorCode::INVALID_RUNTIME_STATE, fresh.error().message);
                 after.nextRoundStartsAt = *fresh;
@@ -702,7 +761,8 @@ Result<ProgressionOutcome> TimerProgression::checkCutoff(const std::string& even
         operation);
     if (!stored) {
         if (stored.error().code == ErrorCode::PERSISTENCE_ERROR)
-            return Error::of(ErrorCode::PERSISTENCE_ERROR, "The Club round cutoff check could not be saved.");
+            return Error::of(ErrorCode::PERSISTENCE_ERROR,
+                             "The Club round cutoff check could not be saved.");
         return stored.error();
     }
     if (*stored->status != kVerified)
@@ -742,15 +802,17 @@ Result<ProgressionOutcome> TimerProgression::checkCutoff(const std::string& even
     return ProgressionOutcome{stored->revision, kVerified};
 }
 
-Result<ProgressionOutcome> TimerProgression::blockNextRound(const std::string& eventId,
-                                                            const std::string& key,
-                                                            const std::string& message,
-                                                            const std::string& reasonCode,
-                                                            std::int64_t retryAttempt,
-                                                            const diagnostics::OperationContext& operation)
+Result<ProgressionOutcome>
+TimerProgression::blockNextRound(const std::string& eventId,
+                                 const std::string& key,
+                                 const std::string& message,
+                                 const std::string& reasonCode,
+                                 std::int64_t retryAttempt,
+                                 const diagnostics::OperationContext& operation)
 {
     if (!m_control.stillControls(eventId))
-        return Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "Event control was lost during the cutoff check.");
+        return Error::of(ErrorCode::NOT_EVENT_CONTROLLER,
+                         "Event control was lost during the cutoff check.");
     auto& store = m_environment.persistence;
     enum class Outcome
     {
@@ -802,7 +864,8 @@ Result<ProgressionOutcome> TimerProgression::blockNextRound(const std::string& e
                  {"retryAttempt", retryAttempt}},
             operation,
             "round");
-        return Error::of(ErrorCode::PERSISTENCE_ERROR, "Club completion failed and its safety block could not be saved.");
+        return Error::of(ErrorCode::PERSISTENCE_ERROR,
+                         "Club completion failed and its safety block could not be saved.");
     }
     if (*done == Outcome::EDITING)
         return ProgressionOutcome{std::nullopt, kProposalEditing};

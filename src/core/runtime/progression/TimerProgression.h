@@ -82,11 +82,15 @@ public:
 
     // The recovery's "retry preparation": the cutoff check of the current round, generating the
     // next round through the proposals service when there is none.
-    Result<ProgressionOutcome> retryPreparation(const std::string& eventId,
-                                                const diagnostics::OperationContext* parent = nullptr);
+    Result<ProgressionOutcome>
+    retryPreparation(const std::string& eventId,
+                     const diagnostics::OperationContext* parent = nullptr);
 
     // The automatic pick these steps use (also the recovery's pick on reopening).
-    [[nodiscard]] AutoPick autoPick() const { return AutoPick(m_environment, m_executor, m_control); }
+    [[nodiscard]] AutoPick autoPick() const
+    {
+        return AutoPick(m_environment, m_executor, m_control);
+    }
 
 private:
     Result<ProgressionOutcome> changeover(const EventState& state,
@@ -96,9 +100,12 @@ private:
     Result<ProgressionOutcome> roundPlaying(const EventState& state,
                                             std::int64_t retryAttempt,
                                             const diagnostics::OperationContext& operation);
-    Result<ProgressionOutcome> holdLateStart(const EventState& state, const diagnostics::OperationContext& operation);
-    Result<ProgressionOutcome> lockRound(const EventState& state, const diagnostics::OperationContext& operation);
-    Result<ProgressionOutcome> endRound(const EventState& state, const diagnostics::OperationContext& operation);
+    Result<ProgressionOutcome> holdLateStart(const EventState& state,
+                                             const diagnostics::OperationContext& operation);
+    Result<ProgressionOutcome> lockRound(const EventState& state,
+                                         const diagnostics::OperationContext& operation);
+    Result<ProgressionOutcome> endRound(const EventState& state,
+                                        const diagnostics::OperationContext& operation);
     Result<ProgressionOutcome> checkCutoff(const std::string& eventId,
                                            const std::optional<std::string>& key,
                                            bool force,
