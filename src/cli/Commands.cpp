@@ -9,6 +9,7 @@
 #include "commands/PlayersCommand.h"
 #include "commands/TemplatesCommand.h"
 #include "commands/MatchCommand.h"
+#include "commands/SimulateCommand.h"
 #include "commands/SimulateMatchingCommand.h"
 
 #include <iomanip>
@@ -28,6 +29,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     commands.push_back(std::make_unique<CourtsCommand>());
     commands.push_back(std::make_unique<TemplatesCommand>());
     commands.push_back(std::make_unique<MatchCommand>());
+    commands.push_back(std::make_unique<SimulateCommand>());
     commands.push_back(std::make_unique<SimulateMatchingCommand>());
     return commands;
 }

@@ -146,6 +146,8 @@ void StartupCoordinator::buildSignInController(const domain::Organisation& owner
         m_state.update([&](AppState& state) { state.currentUser = user; });
     };
     hooks.closeEventSession = [this]() -> Result<void> {
+        if (m_timerDriver)
+            m_timerDriver->stop();
         if (m_eventSession)
             m_eventSession->close();
         return success();
@@ -171,14 +173,53 @@ void StartupCoordinator::buildEventSession()
     runtime::EventSession::Hooks hooks;
     hooks.changed = [this](const runtime::EventSessionState& session) { onSessionChanged(session); };
     hooks.recover = [this](const std::string& eventId) {
-        return runtime::EventRecovery(m_services->environment()).recover(eventId);
+        // A pick whose time passed while the night was closed is made before it is judged.
+        auto pick = [this](const std::string& id) -> Result<void> {
+            auto picked = m_progression->autoPick().run(id);
+            if (!picked)
+                return picked.error();
+            return success();
+        };
+        return runtime::EventRecovery(m_services->environment(), pick).recover(eventId);
     };
+    m_timerDriver.reset();
+    m_progression = std::make_unique<runtime::TimerProgression>(
+        m_services->environment(), m_services->matchingExecutor(), m_services->eventController());
     m_eventSession = std::make_unique<runtime::EventSession>(
         m_services->environment(), m_services->eventController(), m_services->changes(), std::move(hooks));
+    buildTimerDriver();
+}
+
+void StartupCoordinator::buildTimerDriver()
+{
+    auto* scheduler = m_options.services.scheduler;
+    if (scheduler == nullptr)
+        return;
+    runtime::TimerDriver::Hooks hooks;
+    hooks.session = [this]() -> const runtime::EventSessionState& { return m_eventSession->state(); };
+    hooks.step = [this](const std::string& eventId, bool allowStart, int retry)
+        -> Result<std::optional<runtime::ProgressionStep>> {
+        auto outcome = m_services->eventController().runMutation<runtime::ProgressionOutcome>(
+            eventId, [&] { return m_progression->advance(eventId, allowStart, retry); });
+        if (!outcome)
+            return outcome.error();
+        return outcome->step();
+    };
+    hooks.reload = [this] { m_eventSession->refresh(); };
+    hooks.showFailure = [this](const std::string& message) { m_eventSession->showRefreshError(message); };
+    m_timerDriver = std::make_unique<runtime::TimerDriver>(
+        *scheduler, m_services->environment().clock, m_services->logger(), std::move(hooks));
 }
 
 void StartupCoordinator::onSessionChanged(const runtime::EventSessionState& session)
 {
+    if (m_timerDriver) {
+        // The driver follows the open event: it arms only for a loaded night this window controls.
+        if (session.status == runtime::SessionStatus::IDLE)
+            m_timerDriver->stop();
+        else
+            m_timerDriver->start();
+    }
     if (m_openEvent)
         m_openEvent->update([&](runtime::EventSessionState& open) { open = session; });
     m_state.update([&](AppState& state) {
@@ -298,6 +339,7 @@ Result<void> StartupCoordinator::tearDown()
         m_unsubscribeReset = nullptr;
     }
     m_signIn.reset();
+    m_timerDriver.reset();
     if (m_eventSession) {
         m_eventSession->close();
         m_eventSession.reset();

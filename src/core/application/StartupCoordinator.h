@@ -5,6 +5,8 @@
 #include "foundation/Result.h"
 #include "services/auth/FirstRunSetup.h"
 #include "runtime/control/EventSession.h"
+#include "runtime/progression/TimerDriver.h"
+#include "runtime/progression/TimerProgression.h"
 #include "services/auth/SignInController.h"
 
 #include <functional>
@@ -61,6 +63,8 @@ public:
     [[nodiscard]] ApplicationServices* services() { return m_services.get(); }
     // The window's view of the open event; exists once the owner organisation is known.
     [[nodiscard]] runtime::EventSession* eventSession() { return m_eventSession.get(); }
+    // Moves the open timed night's clock; exists with the session when the window has a scheduler.
+    [[nodiscard]] runtime::TimerDriver* timerDriver() { return m_timerDriver.get(); }
     // Opens an event in the session (the screens' way to open one).
     void openEvent(const std::string& eventId);
     [[nodiscard]] AppStateStore& stateStore() { return m_state; }
@@ -79,6 +83,7 @@ private:
     void recordReady();
     void buildSignInController(const domain::Organisation& owner);
     void buildEventSession();
+    void buildTimerDriver();
     void onSessionChanged(const runtime::EventSessionState& session);
     void settleRunningEvent();
     Result<void> tearDown();
@@ -89,6 +94,8 @@ private:
     OpenEventStore* m_openEvent;
     std::unique_ptr<ApplicationServices> m_services;
     std::unique_ptr<runtime::EventSession> m_eventSession;
+    std::unique_ptr<runtime::TimerProgression> m_progression;
+    std::unique_ptr<runtime::TimerDriver> m_timerDriver;
     std::unique_ptr<services::SignInController> m_signIn;
     std::function<void()> m_unsubscribeReset;
     bool m_disposed = false;

@@ -153,6 +153,14 @@ void EventSession::show(EventState state)
     notify();
 }
 
+void EventSession::showRefreshError(std::string message)
+{
+    if (!m_eventId)
+        return;
+    m_state.refreshError = std::move(message);
+    notify();
+}
+
 void EventSession::notify()
 {
     if (m_hooks.changed)

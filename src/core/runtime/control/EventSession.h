@@ -84,6 +84,8 @@ public:
     void retry();
     // Releases control and forgets the event.
     void close();
+    // Shows the failure of an automatic step of the open event until its next successful read.
+    void showRefreshError(std::string message);
 
     [[nodiscard]] const EventSessionState& state() const { return m_state; }
     [[nodiscard]] const std::optional<std::string>& eventId() const { return m_eventId; }

@@ -104,10 +104,12 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
     // 1. The night as it is now, in one transaction.
     auto read = store.transactionManager.run(
         [&](const persistence::Transaction& tx) -> Result<NightRead> {
-            auto actor =
-                services::authorizeActor(env, request.actorUserId, domain::Permission::OPERATE_EVENT, tx);
-            if (!actor)
-                return actor.error();
+            if (!request.bySystem) {
+                auto actor =
+                    services::authorizeActor(env, request.actorUserId, domain::Permission::OPERATE_EVENT, tx);
+                if (!actor)
+                    return actor.error();
+            }
             auto event = findEvent(env, request.eventId, tx);
             if (!event)
                 return event.error();

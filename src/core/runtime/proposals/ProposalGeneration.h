@@ -25,6 +25,8 @@ struct GenerationRequest
     // Set when the caller acts inside a proposal-editing session.
     std::optional<EditingCaller> editing;
     const diagnostics::OperationContext* parent = nullptr;
+    // The timer's own generation at the cutoff names no actor (actorUserId is then ignored).
+    bool bySystem = false;
 };
 
 struct GenerationResult : CommandOutcome
