@@ -11,6 +11,9 @@
 #include "runtime/EventReader.h"
 #include "runtime/Payments.h"
 #include "runtime/PlayerDeparture.h"
+#include "runtime/proposals/ProposalGeneration.h"
+#include "runtime/proposals/RoundAcceptance.h"
+#include "runtime/proposals/RoundCompletion.h"
 #include "window/WindowController.h"
 
 namespace qv::app {
@@ -70,6 +73,52 @@ const QString kEnd = QStringLiteral("Club Event end is unavailable.");
 const QString kRoundStart = QStringLiteral("Club Board round start is unavailable.");
 
 } // namespace
+
+ClubBoardFacadeImpl::RoundServices ClubBoardFacadeImpl::coreRoundServices()
+{
+    RoundServices rounds;
+    rounds.generate = [](ServiceSession& s, const EventRef& event) -> Result<CommandReport> {
+        auto& services = s.services;
+        runtime::GenerationRequest request;
+        request.actorUserId = s.actorUserId;
+        request.eventId = event.eventId;
+        request.expectedRevision = event.expectedRevision;
+        auto generated = runtime::ProposalGeneration(services.environment(), services.matchingExecutor(),
+                                                     services.eventController())
+                             .generateRound(request);
+        if (!generated)
+            return generated.error();
+        return reportOf(*generated);
+    };
+    rounds.start = [](ServiceSession& s, const EventRef& event) -> Result<ui::board::RoundStart> {
+        auto& services = s.services;
+        auto started = runtime::RoundAcceptance(services.environment(), &services.matchingExecutor(),
+                                                services.eventController())
+                           .accept({s.actorUserId, event.eventId, nullptr});
+        if (!started)
+            return started.error();
+        ui::board::RoundStart answer;
+        answer.report.revision = started->revision.value_or(event.expectedRevision);
+        answer.started = started->status == runtime::RoundStartStatus::STARTED;
+        if (started->status == runtime::RoundStartStatus::HOLD)
+            answer.report.warnings.push_back(
+                "The round did not start: "
+                + std::string(started->holdReason ? domain::enumName(*started->holdReason) : "HOLD")
+                + (started->reasonCode ? " (" + *started->reasonCode + ")" : std::string()) + ".");
+        else if (started->status == runtime::RoundStartStatus::SKIPPED && started->skipReason)
+            answer.report.warnings.push_back("The round did not start: " + *started->skipReason + ".");
+        return answer;
+    };
+    rounds.followUp = [](ServiceSession& s) -> runtime::FollowUpCompletion {
+        auto* services = &s.services;
+        return [services](const runtime::FollowUpRequest& request) {
+            return runtime::ProposalFollowUp(services->environment(), services->matchingExecutor(),
+                                             services->eventController())
+                .run(request);
+        };
+    };
+    return rounds;
+}
 
 ClubBoardFacadeImpl::ClubBoardFacadeImpl(WindowController& controller, RoundServices rounds, QObject* parent)
     : QObject(parent)

@@ -34,6 +34,10 @@ public:
         std::function<runtime::FollowUpCompletion(ServiceSession&)> followUp;
     };
 
+    // Generation, the operator's round start and the follow-up completion by the core's round
+    // services on the window's matching worker.
+    static RoundServices coreRoundServices();
+
     ClubBoardFacadeImpl(WindowController& controller, RoundServices rounds = {}, QObject* parent = nullptr);
 
     void listPlayers(Done<std::vector<domain::Player>> done) override;

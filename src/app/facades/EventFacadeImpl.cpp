@@ -3,6 +3,7 @@
 #include "runtime/AttendanceService.h"
 #include "runtime/EventPlayerEntries.h"
 #include "runtime/Payments.h"
+#include "runtime/proposals/Games.h"
 #include "services/administration/CourtAdministration.h"
 #include "services/administration/OrganisationAdministration.h"
 #include "window/WindowController.h"
@@ -210,10 +211,13 @@ void EventFacadeImpl::setRepresentation(const std::string& playerId, const std::
 
 void EventFacadeImpl::finishGame(const std::string& gameId, const std::optional<domain::GameResult>& result, Done done)
 {
-    (void)gameId;
-    (void)result;
-    // Games of game-based events are finished by the game service, which this build lacks.
-    done(Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Finishing a game is not available in this version."));
+    runCommand<runtime::GameCommandResult>(
+        tr("Game administration is unavailable."),
+        [gameId, result](ServiceSession& session, std::int64_t revision) {
+            return runtime::Games(session.services.environment())
+                .finishGame({session.actorUserId, gameId, revision}, result);
+        },
+        std::move(done));
 }
 
 void EventFacadeImpl::assignCourt(const std::string& courtId, Done done)

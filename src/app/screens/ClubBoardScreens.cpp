@@ -64,7 +64,7 @@ QWidget* createClubBoard(const ScreenContext& context)
         new RoundSound(controller);
 
     auto* scheduler = new ui::GuiScheduler(wallClock());
-    auto* facade = new ClubBoardFacadeImpl(controller);
+    auto* facade = new ClubBoardFacadeImpl(controller, ClubBoardFacadeImpl::coreRoundServices());
     auto* screen = new ui::board::ClubBoardScreen(*facade, wallClock(), *scheduler);
     scheduler->setParent(screen);
     facade->setParent(screen);
