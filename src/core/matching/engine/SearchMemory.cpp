@@ -11,7 +11,7 @@ namespace {
 // Blocks below this size come and go through the ordinary heap, which reuses them well.
 constexpr std::size_t kSmallestKept = std::size_t{1} << 16;
 // More than this is given back to the system when freed.
-constexpr std::size_t kMostHeld = std::size_t{256} << 20;
+constexpr std::size_t kMostHeld = std::size_t{32} << 20;
 
 // Keeps freed blocks of 64 KiB and more, by power-of-two size, for the next request.
 class RecyclingResource final : public std::pmr::memory_resource
