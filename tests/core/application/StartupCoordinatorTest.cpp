@@ -1,6 +1,13 @@
 #include "application/StartupCoordinator.h"
 
 #include "persistence/DatabaseResetNotifier.h"
+#include "runtime/AttendanceService.h"
+#include "runtime/StartClubEvent.h"
+#include "runtime/proposals/ProposalGeneration.h"
+#include "runtime/proposals/RoundAcceptance.h"
+#include "services/administration/ClubEventProfileAdministration.h"
+#include "services/administration/CourtAdministration.h"
+#include "services/administration/PlayerAdministration.h"
 #include "platform/Channel.h"
 #include "support/TempDirectory.h"
 
@@ -19,7 +26,8 @@ namespace {
 // test thread plays the service thread).
 struct WindowUnderTest
 {
-    explicit WindowUnderTest(const std::filesystem::path& profile, platform::InMemoryKeyValueStore& session)
+    explicit WindowUnderTest(const std::filesystem::path& profile, platform::InMemoryKeyValueStore& session,
+                             const platform::Clock* wallClock = nullptr)
         : log({"report", "1.5.0+test", "desktop-sahpool"}, clock, [](const std::string&, bool) {})
     {
         StartupCoordinator::Options options;
@@ -27,7 +35,7 @@ struct WindowUnderTest
         options.services.preferences = &preferences;
         options.services.sessionStore = &session;
         options.services.startupLog = &log;
-        options.services.clock = &clock;
+        options.services.clock = wallClock != nullptr ? wallClock : &clock;
         options.services.monotonic = &monotonic;
         options.services.crypto = &crypto;
         options.services.dispatcher = [this](std::function<void()> job) { deliveries.push_back(std::move(job)); };
@@ -174,4 +182,73 @@ TEST(StartupCoordinator, a_session_of_a_deactivated_user_is_removed_and_sign_in_
     window.coordinator->retry();
     EXPECT_EQ(window.current(), BootstrapState::AUTHENTICATION_REQUIRED);
     EXPECT_FALSE(session.get("mossbank.auth-session"));
+}
+
+// A window closed while a round plays: opened again before the end of play the night simply
+// continues; opened after the end of play has passed, nothing is finished behind the operator's
+// back and the night is held until someone says what happened on court.
+TEST(StartupCoordinator, a_night_closed_during_a_round_continues_before_its_end_and_is_held_after_it)
+{
+    test::TempDirectory profile;
+    platform::InMemoryKeyValueStore session;
+    platform::FakeClock clock;
+    clock.setNowMs(1'700'000'000'000);
+    std::string eventId;
+    {
+        WindowUnderTest window(profile.path(), session, &clock);
+        window.coordinator->start();
+        ASSERT_TRUE(window.coordinator->setup(clubSetup()));
+        auto& services = *window.coordinator->services();
+        const auto& environment = services.environment();
+        const std::string admin = window.state.state().currentUser->id;
+        const std::string organisation = window.state.state().ownerOrganisation->id;
+        auto court = services::CourtAdministration(environment).createCourt(admin, {"Court 1"});
+        ASSERT_TRUE(court) << court.error();
+        std::vector<std::string> players;
+        for (const char* name : {"Ana", "Ben", "Cy", "Di"}) {
+            auto player = services::PlayerAdministration(environment).createPlayer(admin, {name, "Player", 5, domain::Gender::UNSPECIFIED});
+            ASSERT_TRUE(player) << player.error();
+            players.push_back(player->id);
+        }
+        auto profileDraft = services::newClubEventProfileDraft("tpl-1", organisation, true);
+        profileDraft.name = "Tuesday";
+        profileDraft.defaultCourtIds = {court->id};
+        profileDraft.defaultFeeMinor = 500;
+        ASSERT_TRUE(services::ClubEventProfileAdministration(environment).create(admin, profileDraft));
+        auto night = runtime::StartClubEvent(environment).start({admin, "tpl-1", {}, std::nullopt});
+        ASSERT_TRUE(night) << night.error();
+        eventId = night->event.id;
+        std::int64_t revision = night->revision;
+        for (const auto& player : players) {
+            auto checkedIn = runtime::AttendanceService(environment).checkInPlayer({{admin, eventId, player, revision}, std::nullopt, std::nullopt});
+            ASSERT_TRUE(checkedIn) << checkedIn.error();
+            revision = checkedIn->revision;
+        }
+        runtime::GenerationRequest generation;
+        generation.actorUserId = admin;
+        generation.eventId = eventId;
+        generation.expectedRevision = revision;
+        auto generated = runtime::ProposalGeneration(environment, services.matchingExecutor()).generateRound(generation);
+        ASSERT_TRUE(generated) << generated.error();
+        auto started = runtime::RoundAcceptance(environment, &services.matchingExecutor()).accept({admin, eventId, nullptr});
+        ASSERT_TRUE(started) << started.error();
+        ASSERT_EQ(started->status, runtime::RoundStartStatus::STARTED);
+    }
+
+    const auto roundOf = [](WindowUnderTest& window) { return *window.coordinator->eventSession()->state().openEvent->runtime; };
+    clock.advanceMs(5 * 60'000);
+    {
+        WindowUnderTest window(profile.path(), session, &clock);
+        window.coordinator->start();
+        EXPECT_EQ(window.current(), BootstrapState::READY);
+        EXPECT_EQ(roundOf(window).phase, domain::RuntimePhase::ROUND_PLAYING);
+    }
+    clock.advanceMs(40 * 60'000);
+    WindowUnderTest window(profile.path(), session, &clock);
+    window.coordinator->start();
+    EXPECT_EQ(window.current(), BootstrapState::EVENT_RECOVERY_REQUIRED);
+    EXPECT_EQ(window.coordinator->eventSession()->state().recoveryReason, "MISSED_ROUND_END");
+    EXPECT_EQ(roundOf(window).holdReason, domain::HoldReason::MISSED_ROUND_END);
+    for (const auto& game : window.coordinator->eventSession()->state().openEvent->games)
+        EXPECT_EQ(game.status, domain::GameStatus::PLAYING);
 }
