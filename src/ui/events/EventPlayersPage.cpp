@@ -273,7 +273,8 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
             addAction(tr("Re-enter"), [this, id](EventFacade::Done done) {
                 m_facade.checkInPlayer(id, chosenOrganisation(), std::move(done));
             });
-        setCellWidgets(m_table, row, 6, actions);
+        // Stacked, so the table fits beside the navigation at 1280 pixels.
+        setCellWidgets(m_table, row, 6, actions, Qt::Vertical);
         ++row;
     }
     fitTableHeight(m_table);

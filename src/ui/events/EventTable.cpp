@@ -100,7 +100,8 @@ void fitNow(QTableWidget* table)
             if (auto* cell = table->cellWidget(row, column)) {
                 const QSize hint = cellSize(cell);
                 table->setRowHeight(row, std::max(table->rowHeight(row), hint.height()));
-                table->setColumnWidth(column, std::max(table->columnWidth(column), hint.width()));
+                // A little slack for the cell padding the style sheet gives every cell.
+                table->setColumnWidth(column, std::max(table->columnWidth(column), hint.width() + 2 * theme::kSpaceS));
             }
         }
     }
