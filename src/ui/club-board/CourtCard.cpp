@@ -140,7 +140,7 @@ void CourtCard::show(const BoardCourt& court, const Controls& controls, const Bo
 
     m_name->setFont(theme::font(type.courtName, QFont::Bold));
     m_name->setText(court.name);
-    m_name->setMaximumWidth(std::max(80, width() * 30 / 100));
+    m_name->setMaximumWidth(std::max(100, width() * 55 / 100));
 
     m_status->setText(statusWords(state));
     m_status->setFont(theme::font(type.status * 3 / 4, QFont::DemiBold));
@@ -201,7 +201,7 @@ void CourtCard::show(const BoardCourt& court, const Controls& controls, const Bo
 void CourtCard::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
-    m_name->setMaximumWidth(std::max(80, width() * 30 / 100));
+    m_name->setMaximumWidth(std::max(100, width() * 55 / 100));
     // On a narrow card the state chip alone says what the court is doing.
     m_status->setVisible(width() >= 340);
     placeOverlay();
