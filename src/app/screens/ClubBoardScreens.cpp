@@ -96,6 +96,9 @@ QWidget* createClubBoard(const ScreenContext& context)
 void registerClubBoardScreens(ScreenRegistry& registry)
 {
     registry.add(shell::RouteId::ClubBoard, createClubBoard);
+    // Until the recovery screens exist, a held night opens on its board, which says that the
+    // night is held and why, and offers nothing that would move it on by itself.
+    registry.add(shell::RouteId::EventRecovery, createClubBoard);
 }
 
 } // namespace qv::app
