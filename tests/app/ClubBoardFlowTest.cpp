@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -76,6 +77,12 @@ bool press(QWidget* widget)
     const bool clicked = uit::click(widget);
     settle();
     return clicked;
+}
+
+// A dialog that closes after its command may be deleted at once, so it is watched through a guard.
+bool closed(const QPointer<QDialog>& dialog)
+{
+    return dialog.isNull() || !dialog->isVisible();
 }
 
 QDialog* openDialog(const char* objectName)
@@ -172,6 +179,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window.screen()->objectName(), QStringLiteral("clubBoardScreen"), 5000);
         auto* board = qobject_cast<ui::board::ClubBoardScreen*>(window.screen());
         QVERIFY(board);
+        QPointer<QWidget> boardGuard(board);
         auto summary = [&] { return uit::textOf(board->findChild<QLabel*>(QStringLiteral("boardSummary"))); };
         QTRY_COMPARE_WITH_TIMEOUT(summary(), QStringLiteral("0 checked in · 0 playing · 0 waiting · 0 unpaid · $0.00 collected"), 5000);
         QVERIFY(board->isController());
@@ -183,22 +191,24 @@ private slots:
             QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("+ Check In"))));
             QDialog* dialog = nullptr;
             QTRY_VERIFY((dialog = openDialog("checkInDialog")) != nullptr);
+            const QPointer<QDialog> dialogGuard(dialog);
             QTRY_VERIFY(uit::find<QPushButton>(dialog, QStringLiteral("Check In ") + members[i]) != nullptr &&
                         uit::isShown(uit::find<QPushButton>(dialog, QStringLiteral("Check In ") + members[i])));
             QV_CHECK(press(uit::find<QPushButton>(dialog, QStringLiteral("Check In ") + members[i])));
-            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(closed(dialogGuard), 5000);
             QTRY_VERIFY(summary().startsWith(QStringLiteral("%1 checked in").arg(i + 1)));
         }
         // A visitor joins on the spot and pays a different fee tonight.
         QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("+ Check In"))));
         QDialog* checkIn = nullptr;
         QTRY_VERIFY((checkIn = openDialog("checkInDialog")) != nullptr);
+        const QPointer<QDialog> checkInGuard(checkIn);
         QV_CHECK(press(uit::find<QPushButton>(checkIn, QStringLiteral("+ New Player"))));
         QV_CHECK(uit::typeText(uit::find(checkIn, QStringLiteral("First name")), QStringLiteral("Tui")));
         QV_CHECK(uit::typeText(uit::find(checkIn, QStringLiteral("Last name")), QStringLiteral("Kereama")));
         QV_CHECK(uit::typeText(uit::find(checkIn, QStringLiteral("Tonight's fee (NZD)")), QStringLiteral("5.50")));
         QV_CHECK(press(uit::find<QPushButton>(checkIn, QStringLiteral("Add & Check In"))));
-        QTRY_VERIFY_WITH_TIMEOUT(!checkIn->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(closed(checkInGuard), 5000);
         QTRY_COMPARE(summary(), QStringLiteral("4 checked in · 0 playing · 4 waiting · 4 unpaid · $0.00 collected"));
         const auto& state = *window.controller.openEvent().openEvent;
         auto idOf = [&](const char* first) {
@@ -242,9 +252,10 @@ private slots:
         QV_CHECK(press(uit::find<QToolButton>(row("Tui"), QStringLiteral("Payment for Tui Kereama: unpaid"))));
         QDialog* payment = nullptr;
         QTRY_VERIFY((payment = openDialog("confirmPaymentDialog")) != nullptr);
+        const QPointer<QDialog> paymentGuard(payment);
         QCOMPARE(uit::textOf(uit::find(payment, QStringLiteral("Amount paid (NZD)"))), QStringLiteral("5.50"));
         QV_CHECK(press(uit::find<QPushButton>(payment, QStringLiteral("Yes"))));
-        QTRY_VERIFY_WITH_TIMEOUT(!payment->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(closed(paymentGuard), 5000);
         QTRY_COMPARE(summary(), QStringLiteral("4 checked in · 0 playing · 4 waiting · 3 unpaid · $5.50 collected"));
         uit::grab(&window.window, QStringLiteral("club-board-flow"));
 
@@ -267,12 +278,18 @@ private slots:
         QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("Start Round"))));
         QDialog* start = nullptr;
         QTRY_VERIFY((start = openDialog("generateAndStartDialog")) != nullptr);
+        QPointer<QDialog> startDialog(start);
         QV_CHECK(press(uit::find<QPushButton>(start, QStringLiteral("Generate & Start"))));
         QTRY_COMPARE_WITH_TIMEOUT(summary(), QStringLiteral("4 checked in · 4 playing · 0 waiting · 3 unpaid · $5.50 collected"),
                                   10000);
-        QTRY_VERIFY(!start->isVisible());
-        QCOMPARE(window.controller.openEvent().openEvent->runtime->phase, domain::RuntimePhase::ROUND_PLAYING);
+        // The dialog closes (and may be deleted) once the round has started.
+        QTRY_VERIFY(closed(startDialog));
+        QTRY_VERIFY([&] {
+            const auto& open = window.controller.openEvent().openEvent;
+            return open && open->runtime && open->runtime->phase == domain::RuntimePhase::ROUND_PLAYING;
+        }());
         uit::grab(&window.window, QStringLiteral("club-board-flow-round"));
+        QVERIFY2(!boardGuard.isNull(), "the board screen was replaced");
 
         // The night ends and the board says so.
         QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("End Event"))));
