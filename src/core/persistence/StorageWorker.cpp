@@ -131,7 +131,13 @@ bool StorageWorker::failed() const
 bool StorageWorker::terminate(std::chrono::milliseconds limit)
 {
     m_engine->interrupt();
-    return m_worker.terminate(limit);
+    const bool finished = m_worker.terminate(limit);
+    // A close still queued was rejected with the rest; with the worker thread gone the engine
+    // can be closed here, so the database and its owner lock are released at once. An
+    // abandoned thread keeps the engine to itself.
+    if (finished)
+        (void)m_engine->close();
+    return finished;
 }
 
 } // namespace qv::persistence
