@@ -8,6 +8,8 @@
 #include "widgets/Theme.h"
 #include "window/WindowController.h"
 
+#include "TestWindow.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,40 +26,7 @@ namespace uit = qv::test::ui;
 
 namespace {
 
-struct Window
-{
-    explicit Window(const std::filesystem::path& dataRoot)
-        : host(window, dataRoot / "exports", dataRoot / "Downloads")
-        , log({"report-1", "1.5.0+test", "desktop-sahpool"}, clock, [](const std::string&, bool) {})
-        , controller(window, host, log, settings(dataRoot))
-    {
-        window.show();
-    }
-    static WindowController::Settings settings(const std::filesystem::path& dataRoot)
-    {
-        WindowController::Settings settings;
-        settings.location = platform::resolveDataLocation({dataRoot.string(), std::nullopt, {}});
-        settings.buildId = "1.5.0+test";
-        settings.appVersion = "1.5.0";
-        return settings;
-    }
-    QWidget* screen() const
-    {
-        QWidget* current = window.screen();
-        if (auto* shell = qobject_cast<qv::ui::ApplicationShell*>(current))
-            current = shell->screen();
-        return current;
-    }
-    QString screenName() const { return screen() ? screen()->objectName() : QString(); }
-    QString address() { return controller.navigator().currentAddress(); }
-    void go(const QString& address) { controller.navigator().navigate(address); }
-
-    platform::SystemClock clock;
-    MainWindow window;
-    DesktopHost host;
-    shell::StartupLog log;
-    WindowController controller;
-};
+using Window = test::TestWindow;
 
 // The texts of one column of a table, top to bottom.
 QStringList column(QTableWidget* table, int index)

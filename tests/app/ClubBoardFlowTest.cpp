@@ -15,6 +15,8 @@
 #include "widgets/Toast.h"
 #include "window/WindowController.h"
 
+#include "TestWindow.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -31,38 +33,7 @@ namespace uit = qv::test::ui;
 
 namespace {
 
-struct Window
-{
-    explicit Window(const std::filesystem::path& dataRoot)
-        : host(window, dataRoot / "exports", dataRoot / "Downloads")
-        , log({"report-1", "1.5.0+test", "desktop-sahpool"}, clock, [](const std::string&, bool) {})
-        , controller(window, host, log, settings(dataRoot))
-    {
-        window.resize(1280, 900);
-        window.show();
-    }
-    static WindowController::Settings settings(const std::filesystem::path& dataRoot)
-    {
-        WindowController::Settings settings;
-        settings.location = platform::resolveDataLocation({dataRoot.string(), std::nullopt, {}});
-        settings.buildId = "1.5.0+test";
-        settings.appVersion = "1.5.0";
-        return settings;
-    }
-    QWidget* screen() const
-    {
-        QWidget* current = window.screen();
-        if (auto* shell = qobject_cast<qv::ui::ApplicationShell*>(current))
-            current = shell->screen();
-        return current;
-    }
-
-    platform::SystemClock clock;
-    MainWindow window;
-    DesktopHost host;
-    shell::StartupLog log;
-    WindowController controller;
-};
+using Window = test::TestWindow;
 
 void settle()
 {
@@ -160,6 +131,7 @@ private slots:
     {
         test::TempDirectory directory;
         Window window(directory.path());
+        window.window.resize(1280, 900);
         window.controller.start();
         QTRY_COMPARE_WITH_TIMEOUT(window.screen() ? window.screen()->objectName() : QString(), QStringLiteral("setupScreen"), 10000);
         QWidget* setup = window.screen();

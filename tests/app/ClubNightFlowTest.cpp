@@ -12,6 +12,8 @@
 #include "widgets/Theme.h"
 #include "window/WindowController.h"
 
+#include "TestWindow.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -27,36 +29,7 @@ namespace {
 
 constexpr int kSlowMs = 15000;
 
-struct Window
-{
-    Window(const std::filesystem::path& dataRoot, const QString& startAddress = QStringLiteral("/"))
-        : host(window, dataRoot / "exports", dataRoot / "Downloads")
-        , log({"report-1", "1.5.0+test", "desktop-sahpool"}, clock, [](const std::string&, bool) {})
-        , controller(window, host, log, settings(dataRoot, startAddress))
-    {
-        window.show();
-    }
-    static WindowController::Settings settings(const std::filesystem::path& dataRoot, const QString& startAddress)
-    {
-        WindowController::Settings settings;
-        settings.location = platform::resolveDataLocation({dataRoot.string(), std::nullopt, {}});
-        settings.startAddress = startAddress;
-        settings.buildId = "1.5.0+test";
-        settings.appVersion = "1.5.0";
-        return settings;
-    }
-    ui::ApplicationShell* shell() const { return qobject_cast<ui::ApplicationShell*>(window.screen()); }
-    QWidget* screen() const { return shell() ? shell()->screen() : window.screen(); }
-    QString screenName() const { return screen() ? screen()->objectName() : QString(); }
-    QString address() { return controller.navigator().currentAddress(); }
-    void go(const QString& address) { controller.navigator().navigate(address); }
-
-    platform::SystemClock clock;
-    MainWindow window;
-    DesktopHost host;
-    shell::StartupLog log;
-    WindowController controller;
-};
+using Window = test::TestWindow;
 
 bool signIn(Window& window, const QString& user, const QString& pin)
 {

@@ -6,6 +6,8 @@
 #include "support/TempDirectory.h"
 #include "window/WindowController.h"
 
+#include "TestWindow.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
@@ -17,41 +19,7 @@ using namespace qv::app;
 
 namespace {
 
-// One window of the program on a given data root.
-struct Window
-{
-    Window(const std::filesystem::path& dataRoot, const std::filesystem::path& exports)
-        : host(window, exports, exports / "Downloads")
-        , log({"report-1", "1.5.0+test", "desktop-sahpool"}, clock, [](const std::string&, bool) {})
-        , controller(window, host, log, settings(dataRoot))
-    {
-        window.show();
-    }
-
-    static WindowController::Settings settings(const std::filesystem::path& dataRoot)
-    {
-        WindowController::Settings settings;
-        settings.location = platform::resolveDataLocation({dataRoot.string(), std::nullopt, {}});
-        settings.buildId = "1.5.0+test";
-        settings.appVersion = "1.5.0";
-        return settings;
-    }
-
-    // The routed screen inside the shell, or the window's own screen before the shell exists.
-    QString screenName() const
-    {
-        QWidget* screen = window.screen();
-        if (auto* shell = qobject_cast<ui::ApplicationShell*>(screen))
-            screen = shell->screen();
-        return screen ? screen->objectName() : QString();
-    }
-
-    platform::SystemClock clock;
-    MainWindow window;
-    DesktopHost host;
-    shell::StartupLog log;
-    WindowController controller;
-};
+using Window = test::TestWindow;
 
 } // namespace
 
@@ -63,13 +31,13 @@ private slots:
     void aFreshDataRootOpensOnSetupAndASecondWindowIsRefusedUntilTheFirstCloses()
     {
         test::TempDirectory directory;
-        auto first = std::make_unique<Window>(directory / "data", directory / "exports");
+        auto first = std::make_unique<Window>(directory / "data", QStringLiteral("/"), directory / "exports");
         first->controller.start();
         QTRY_COMPARE(first->screenName(), QStringLiteral("setupScreen"));
         QCOMPARE(first->controller.navigator().currentAddress(), QStringLiteral("/setup"));
         QVERIFY(std::filesystem::exists(directory / "data" / "webview" / "quorvel-sahpool" / "quorvel.sqlite3"));
 
-        Window second(directory / "data", directory / "exports");
+        Window second(directory / "data", QStringLiteral("/"), directory / "exports");
         second.controller.start();
         QTRY_COMPARE(second.screenName(), QStringLiteral("fatalErrorScreen"));
         auto* message = second.window.screen()->findChild<QLabel*>(QStringLiteral("fatalErrorMessage"));
