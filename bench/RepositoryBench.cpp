@@ -7,6 +7,7 @@
 // benchmark then reads its latest night and a night from the middle of its history.
 
 #include "ClubGenerator.h"
+#include "SharedFixture.h"
 #include "diagnostics/Logger.h"
 #include "persistence/ConnectionExecutor.h"
 #include "persistence/StorageClient.h"
@@ -43,17 +44,7 @@ public:
     // be generated or opened.
     static Club* instance(std::string& failure)
     {
-        static std::string reason;
-        static std::unique_ptr<Club> club = [] {
-            try {
-                return std::unique_ptr<Club>(new Club());
-            } catch (const std::exception& error) {
-                reason = error.what();
-                return std::unique_ptr<Club>();
-            }
-        }();
-        failure = reason;
-        return club.get();
+        return bench::sharedFixture<Club>([] { return std::unique_ptr<Club>(new Club()); }, failure);
     }
 
     ~Club()

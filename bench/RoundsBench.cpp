@@ -9,6 +9,7 @@
 // same 60 players present. The history is generated once per run (about half a minute).
 
 #include "ClubGenerator.h"
+#include "SharedFixture.h"
 #include "application/LocalStorage.h"
 #include "diagnostics/Logger.h"
 #include "persistence/PersistenceBundle.h"
@@ -38,32 +39,17 @@ namespace {
 
 using namespace qv;
 namespace fs = std::filesystem;
+using bench::check;
 
 constexpr int kPresent = 60;
 constexpr int kFreshPlayers = 1200;
-
-void check(const Result<void>& result, const char* what)
-{
-    if (!result)
-        throw std::runtime_error(std::string(what) + ": " + result.error().describe());
-}
 
 class Night
 {
 public:
     static Night* instance(std::string& failure)
     {
-        static std::string reason;
-        static std::unique_ptr<Night> night = [] {
-            try {
-                return std::unique_ptr<Night>(new Night());
-            } catch (const std::exception& error) {
-                reason = error.what();
-                return std::unique_ptr<Night>();
-            }
-        }();
-        failure = reason;
-        return night.get();
+        return bench::sharedFixture<Night>([] { return std::unique_ptr<Night>(new Night()); }, failure);
     }
 
     ~Night()

@@ -10,6 +10,7 @@
 // Each repetition is one command, so the p95 below is the p95 of single commands.
 
 #include "ClubGenerator.h"
+#include "SharedFixture.h"
 #include "application/LocalStorage.h"
 #include "diagnostics/Logger.h"
 #include "persistence/PersistenceBundle.h"
@@ -36,6 +37,7 @@ namespace {
 
 using namespace qv;
 namespace fs = std::filesystem;
+using bench::check;
 
 constexpr int kPresent = 60;
 constexpr int kFreshPlayers = 1200;
@@ -76,12 +78,6 @@ private:
     persistence::SqlExecutor& m_inner;
 };
 
-void check(const Result<void>& result, const char* what)
-{
-    if (!result)
-        throw std::runtime_error(std::string(what) + ": " + result.error().describe());
-}
-
 // A copy of the generated (or given) club, opened as the desktop program opens it, with its
 // running night topped up to 60 players present and a pool of players who have not come yet.
 class Club
@@ -89,17 +85,7 @@ class Club
 public:
     static Club* instance(std::string& failure)
     {
-        static std::string reason;
-        static std::unique_ptr<Club> club = [] {
-            try {
-                return std::unique_ptr<Club>(new Club());
-            } catch (const std::exception& error) {
-                reason = error.what();
-                return std::unique_ptr<Club>();
-            }
-        }();
-        failure = reason;
-        return club.get();
+        return bench::sharedFixture<Club>([] { return std::unique_ptr<Club>(new Club()); }, failure);
     }
 
     ~Club()
