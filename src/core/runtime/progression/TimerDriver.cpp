@@ -19,6 +19,12 @@ bool autoPickNight(const EventState& state)
     return state.isClubNight() && timer && timer->autoPick;
 }
 
+// The instant the next round is cut off: its lock point, or the end of play without one.
+std::optional<Instant> cutoffPoint(const domain::RuntimeCheckpoint& runtime)
+{
+    return runtime.nextRoundLockAt ? runtime.nextRoundLockAt : runtime.playingEndsAt;
+}
+
 bool hasBlockedReason(const domain::RuntimeCheckpoint& runtime)
 {
     return runtime.completeness && runtime.completeness->blockedReason.has_value();
@@ -153,7 +159,7 @@ void TimerDriver::reevaluate()
 int TimerDriver::countRetry(const EventState& state, Instant deadline)
 {
     const auto& runtime = *state.runtime;
-    const auto lockPoint = runtime.nextRoundLockAt ? runtime.nextRoundLockAt : runtime.playingEndsAt;
+    const auto lockPoint = cutoffPoint(runtime);
     const bool atCutoff = runtime.phase == RuntimePhase::CHANGEOVER || (lockPoint && deadline >= *lockPoint)
                           || (runtime.playingEndsAt && deadline >= *runtime.playingEndsAt);
     const std::string key = runtime.nextPickGenerationKey.value_or("");
@@ -188,8 +194,7 @@ void TimerDriver::fire(const std::string& eventId, Instant deadline)
     }
 
     const bool blockedBefore = hasBlockedReason(*before.runtime);
-    const auto& runtime = *before.runtime;
-    const auto lockPoint = runtime.nextRoundLockAt ? runtime.nextRoundLockAt : runtime.playingEndsAt;
+    const auto lockPoint = cutoffPoint(*before.runtime);
     m_stepInFlight = true;
     Result<std::optional<ProgressionStep>> outcome = std::optional<ProgressionStep>();
     bool raised = false;
