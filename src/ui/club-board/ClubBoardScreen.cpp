@@ -7,6 +7,8 @@
 #include "club-board/EventDialogs.h"
 #include "club-board/LiveEventSettingsDrawer.h"
 #include "club-board/PlayerDialogs.h"
+#include "recovery/BoardRecoveryControls.h"
+#include "recovery/FinishRoundNowControl.h"
 #include "widgets/ActionButton.h"
 #include "widgets/EmptyState.h"
 #include "widgets/Heading.h"
@@ -171,6 +173,7 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
     courtsHeader->addWidget(m_countdown);
     courtsHeader->addStretch(1);
     auto* controlsColumn = new QVBoxLayout;
+    m_controlsColumn = controlsColumn;
     controlsColumn->addWidget(m_refreshButton);
     m_refreshButton->setMinimumHeight(44);
     m_roundStatus->setObjectName(QStringLiteral("roundStatus"));
@@ -237,6 +240,8 @@ void ClubBoardScreen::setSession(const runtime::EventSessionState& session)
     m_session = session;
     if (m_session.openEvent)
         m_model = buildBoardModel(*m_session.openEvent);
+    if (m_recovery)
+        m_recovery->setSession(m_session);
     render();
 }
 
@@ -570,14 +575,15 @@ void ClubBoardScreen::renderControls()
     m_summary->setFont(theme::font(std::max(theme::kFontBody, type.status * 3 / 4), QFont::DemiBold));
     m_summary->setText(summaryText(m_model.counts));
 
-    m_refreshButton->setVisible(m_session.refreshError.has_value());
+    m_refreshButton->setVisible(m_session.refreshError.has_value() && !m_recovery);
     QString notice;
     if (m_session.refreshError)
         notice = fromStd(*m_session.refreshError);
     if (m_session.status == runtime::SessionStatus::RECOVERY_REQUIRED || m_model.phase == domain::RuntimePhase::HOLD) {
         const QString reason = fromStd(m_session.recoveryReason.value_or("RECOVERY_REQUIRED"));
         notice = (notice.isEmpty() ? QString() : notice + QLatin1Char('\n')) +
-                 tr("This Club Event is held (%1) and needs recovery before play continues.").arg(reason);
+                 (m_recovery ? m_recovery->heldNotice()
+                             : tr("This Club Event is held (%1) and needs recovery before play continues.").arg(reason));
     }
     if (!controller)
         notice = (notice.isEmpty() ? QString() : notice + QLatin1Char('\n')) +
@@ -588,6 +594,19 @@ void ClubBoardScreen::renderControls()
     auto* buttons = m_footerButtons->layout();
     clearLayout(buttons);
     const int height = std::max(44, type.buttonHeight * 3 / 4);
+    if (m_recovery) {
+        const bool refreshNeeded = m_session.refreshError.has_value();
+        auto* status = footerButton(m_footerButtons,
+                                    refreshNeeded ? ActionButton::Variant::Warning : ActionButton::Variant::Secondary,
+                                    tr("Event Status & Controls"), height);
+        status->setObjectName(QStringLiteral("eventStatusButton"));
+        if (refreshNeeded) {
+            status->setAccessibleName(tr("Event Status & Controls: refresh needed"));
+            status->setToolTip(tr("Event data could not be refreshed. Open controls to retry."));
+        }
+        connect(status, &QPushButton::clicked, this, [this] { m_recovery->openDrawer(false); });
+        buttons->addWidget(status);
+    }
     auto* settings = footerButton(m_footerButtons, ActionButton::Variant::Secondary, tr("Event settings"), height);
     settings->setEnabled(state.clubEventSnapshot.has_value());
     connect(settings, &QPushButton::clicked, this, &ClubBoardScreen::openSettings);
@@ -611,13 +630,16 @@ void ClubBoardScreen::renderControls()
         addCommand(tr("Pause Event"), ActionButton::Variant::Secondary, true, [this] {
             runCommand(QString(), [this](auto done) { m_facade.pauseEvent(eventRef(), std::move(done)); }, true);
         });
-    if (phase == domain::RuntimePhase::PAUSED)
+    // With Event Status & Controls a paused night is resumed there, after its assignments are checked.
+    if (phase == domain::RuntimePhase::PAUSED && !m_recovery)
         addCommand(tr("Resume Event"), ActionButton::Variant::Primary, true, [this] {
             runCommand(QString(), [this](auto done) { m_facade.resumeEvent(eventRef(), std::move(done)); }, true);
         });
     if (phase == domain::RuntimePhase::CHANGEOVER) {
         const bool paused = m_model.autoStartPaused;
-        addCommand(paused ? tr("Resume Auto Start") : tr("Pause Auto Start"), ActionButton::Variant::Secondary, true, [this, paused] {
+        // A held automatic start is released by Continue Event, which checks the next round first.
+        if (!(paused && m_recovery))
+            addCommand(paused ? tr("Resume Auto Start") : tr("Pause Auto Start"), ActionButton::Variant::Secondary, true, [this, paused] {
             runCommand(QString(), [this, paused](auto done) { m_facade.pauseAutoStart(eventRef(), !paused, std::move(done)); }, true);
         });
         addCommand(tr("Start Round Early"), ActionButton::Variant::Primary, m_model.hasPendingProposal, [this] { startRound(); });
@@ -749,6 +771,49 @@ void ClubBoardScreen::startRound()
         else if (!result->started)
             self->notify(Toast::Severity::Warning, tr("The round was not started. Check the pending proposal before trying again."));
     });
+}
+
+void ClubBoardScreen::setLifecycle(recovery::LifecycleFacade& facade, const recovery::BoardRecoveryHooks& hooks)
+{
+    if (m_recovery)
+        return;
+    QPointer<ClubBoardScreen> self(this);
+    recovery::BoardRecoveryHooks board = hooks;
+    board.publish = [self](Toast::Severity severity, const QString& message) {
+        if (self)
+            self->notify(severity, message);
+    };
+    board.refresh = [self] {
+        if (self)
+            self->m_facade.refresh();
+    };
+    board.startRound = [self] {
+        if (self)
+            self->startRound();
+    };
+    board.pauseEvent = [self] {
+        if (self)
+            self->runCommand(QString(), [self](auto done) { self->m_facade.pauseEvent(self->eventRef(), std::move(done)); }, true);
+    };
+    board.showCourts = [self] {
+        if (!self)
+            return;
+        self->m_section = Section::BOARD;
+        self->renderSections();
+    };
+    board.returnToWaiting = [self](const std::string& playerId) {
+        if (self)
+            self->runCommand(QString(), [self, playerId](auto done) {
+                self->m_facade.returnToWaiting(self->eventRef(), playerId, std::move(done));
+            });
+    };
+    m_recovery = new recovery::BoardRecoveryControls(facade, m_clock, std::move(board), this);
+    m_refreshButton->hide();
+    m_controlsColumn->insertWidget(0, m_recovery->primaryButton());
+    m_controlsColumn->insertWidget(1, m_recovery->finishRoundNow());
+    m_recovery->setSession(m_session);
+    if (m_session.openEvent)
+        render();
 }
 
 void ClubBoardScreen::notify(Toast::Severity severity, const QString& message)

@@ -29,6 +29,12 @@ class PlainLabel;
 class SideDrawer;
 }
 
+namespace qv::ui::recovery {
+class BoardRecoveryControls;
+class LifecycleFacade;
+struct BoardRecoveryHooks;
+}
+
 namespace qv::ui::board {
 
 class CourtCard;
@@ -66,6 +72,10 @@ public:
     [[nodiscard]] const BoardModel& model() const { return m_model; }
     // Shows a notice over the board (outcomes of board actions).
     void notify(Toast::Severity severity, const QString& message);
+    // Continue Event, Finish Round Now and Event Status & Controls; the board fills in its own
+    // hooks (notices, refresh, start, pause, courts section, return to waiting).
+    void setLifecycle(recovery::LifecycleFacade& facade, const recovery::BoardRecoveryHooks& hooks);
+    [[nodiscard]] recovery::BoardRecoveryControls* recoveryControls() const { return m_recovery; }
 
 signals:
     void returnHomeRequested();
@@ -143,6 +153,8 @@ private:
     QWidget* m_toastColumn;
     QPointer<QWidget> m_watchedWindow;
     QPointer<SideDrawer> m_drawer;
+    QVBoxLayout* m_controlsColumn = nullptr;
+    recovery::BoardRecoveryControls* m_recovery = nullptr;
 };
 
 } // namespace qv::ui::board
