@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/EnumText.h"
+#include "foundation/Json.h"
 #include "runtime/EventState.h"
 #include "runtime/RuntimePredicates.h"
 #include "runtime/recovery/RecoveryAssessment.h"
@@ -145,3 +146,10 @@ struct EnumNames<runtime::ContinuationStep>
 };
 
 } // namespace qv::domain
+
+namespace qv::runtime {
+
+// The assessment as a JSON object with its field names (for failure details and the log).
+Json continuationAssessmentToJson(const ContinuationAssessment& assessment);
+
+} // namespace qv::runtime
