@@ -25,6 +25,11 @@
 #include <memory>
 #include <optional>
 
+namespace qv::runtime {
+class EventContinuation;
+class LifecycleRecovery;
+} // namespace qv::runtime
+
 namespace qv::application {
 
 // Everything one window's application runs on, created in a fixed order and released in a
@@ -56,8 +61,8 @@ public:
     // Creates the members in order: diagnostics, storage, the matching worker and its executor,
     // clock and scheduler, the event
     // control claim, the change and database-reset notifiers, the persistence layer, the session
-    // store, the application services. Fails with "Web Crypto is unavailable." when the cryptographic source lacks
-    // digests or random UUIDs; nothing is left open after a failure.
+    // store, the application services. Fails with "Web Crypto is unavailable." when the
+    // cryptographic source lacks digests or random UUIDs; nothing is left open after a failure.
     static Result<std::unique_ptr<ApplicationServices>> create(Options options);
     ~ApplicationServices();
     ApplicationServices(const ApplicationServices&) = delete;
@@ -81,13 +86,20 @@ public:
     // The matching worker "quorvel-matching"; every proposal service of this window uses it.
     [[nodiscard]] runtime::MatchingExecutor& matchingExecutor() { return *m_matchingExecutor; }
     [[nodiscard]] platform::LockService& locks() { return *m_locks; }
-    [[nodiscard]] platform::InMemoryKeyValueStore& sessionStore() { return *m_options.sessionStore; }
+    [[nodiscard]] platform::InMemoryKeyValueStore& sessionStore()
+    {
+        return *m_options.sessionStore;
+    }
     [[nodiscard]] platform::KeyValueStore& preferences() { return *m_options.preferences; }
     [[nodiscard]] const Options& options() const { return m_options; }
 
     [[nodiscard]] services::Authentication& authentication() { return *m_authentication; }
     [[nodiscard]] services::FirstRunSetup& firstRunSetup() { return *m_firstRunSetup; }
     [[nodiscard]] services::UserManagement& userManagement() { return *m_userManagement; }
+    // The operator's recovery actions and Continue Event; run them through the event
+    // controller's mutation gate.
+    [[nodiscard]] runtime::LifecycleRecovery& lifecycleRecovery() { return *m_lifecycleRecovery; }
+    [[nodiscard]] runtime::EventContinuation& eventContinuation() { return *m_eventContinuation; }
 
 private:
     explicit ApplicationServices(Options options);
@@ -107,6 +119,8 @@ private:
     std::unique_ptr<services::Authentication> m_authentication;
     std::unique_ptr<services::FirstRunSetup> m_firstRunSetup;
     std::unique_ptr<services::UserManagement> m_userManagement;
+    std::unique_ptr<runtime::LifecycleRecovery> m_lifecycleRecovery;
+    std::unique_ptr<runtime::EventContinuation> m_eventContinuation;
     std::optional<Result<void>> m_disposed;
 };
 
