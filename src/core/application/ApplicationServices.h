@@ -61,8 +61,8 @@ public:
     // Creates the members in order: diagnostics, storage, the matching worker and its executor,
     // clock and scheduler, the event
     // control claim, the change and database-reset notifiers, the persistence layer, the session
-    // store, the application services. Fails with "Web Crypto is unavailable." when the
-    // cryptographic source lacks digests or random UUIDs; nothing is left open after a failure.
+    // store, the application services. Fails with "Web Crypto is unavailable." when the cryptographic source lacks
+    // digests or random UUIDs; nothing is left open after a failure.
     static Result<std::unique_ptr<ApplicationServices>> create(Options options);
     ~ApplicationServices();
     ApplicationServices(const ApplicationServices&) = delete;
@@ -86,10 +86,7 @@ public:
     // The matching worker "quorvel-matching"; every proposal service of this window uses it.
     [[nodiscard]] runtime::MatchingExecutor& matchingExecutor() { return *m_matchingExecutor; }
     [[nodiscard]] platform::LockService& locks() { return *m_locks; }
-    [[nodiscard]] platform::InMemoryKeyValueStore& sessionStore()
-    {
-        return *m_options.sessionStore;
-    }
+    [[nodiscard]] platform::InMemoryKeyValueStore& sessionStore() { return *m_options.sessionStore; }
     [[nodiscard]] platform::KeyValueStore& preferences() { return *m_options.preferences; }
     [[nodiscard]] const Options& options() const { return m_options; }
 
