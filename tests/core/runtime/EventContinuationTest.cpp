@@ -23,10 +23,10 @@ using EventContinuationTest = test::RecoveryNightTest;
 TEST_F(EventContinuationTest, a_round_that_ended_while_closed_is_confirmed_and_the_night_runs_on)
 {
     const std::string e = playingNight();
-    ASSERT_TRUE(advanceAt(e, start + 600 * kSecond)); // the next round was picked before the crash
     auto leaving = ClubPlayerLifecycle(services).setFutureDisposition(
         {"op", e, "p-2", domain::FutureDisposition::GO_AWAY, revision(e)});
     ASSERT_TRUE(leaving) << leaving.error();
+    ASSERT_TRUE(advanceAt(e, start + 600 * kSecond)); // the next round was picked before the crash
 
     env.clock.setNowMs(start + 4320 * kSecond);
     auto opened = EventRecovery(services).recover(e);

@@ -197,10 +197,14 @@ TEST_P(RecoveryActionAvailability, every_action_says_whether_it_is_safe_and_why_
 TEST_F(LifecycleRecoveryTest,
        confirming_a_missed_end_finishes_the_games_at_the_saved_deadline_not_now)
 {
-    const std::string e = night(Night::HELD_MISSED_END);
+    const std::string e = playingNight();
     auto leaving = ClubPlayerLifecycle(services).setFutureDisposition(
         {"op", e, "p-2", domain::FutureDisposition::LEAVE_EVENT, revision(e)});
     ASSERT_TRUE(leaving) << leaving.error();
+    env.clock.setNowMs(start + 780 * kSecond);
+    rewriteRuntime(e, [&](auto& runtime) {
+        runtime = holdRuntime(runtime, domain::HoldReason::MISSED_ROUND_END, env.clock.nowMs())->runtime;
+    });
     env.clock.setNowMs(start + 3600 * kSecond); // the operator looks an hour later
     const auto before = revision(e);
 
