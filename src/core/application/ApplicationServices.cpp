@@ -1,6 +1,8 @@
 #include "ApplicationServices.h"
 
 #include "foundation/Assert.h"
+#include "runtime/recovery/EventContinuation.h"
+#include "runtime/recovery/LifecycleRecovery.h"
 
 namespace qv::application {
 
@@ -69,6 +71,10 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
     services->m_authentication = std::make_unique<services::Authentication>(environment, *services->m_pinHasher);
     services->m_firstRunSetup = std::make_unique<services::FirstRunSetup>(environment, *services->m_pinHasher);
     services->m_userManagement = std::make_unique<services::UserManagement>(environment, *services->m_pinHasher);
+    services->m_lifecycleRecovery = std::make_unique<runtime::LifecycleRecovery>(
+        environment, *services->m_matchingExecutor, *services->m_eventController);
+    services->m_eventContinuation = std::make_unique<runtime::EventContinuation>(
+        environment, *services->m_matchingExecutor, *services->m_eventController);
     return services;
 }
 

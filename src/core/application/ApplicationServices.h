@@ -25,6 +25,11 @@
 #include <memory>
 #include <optional>
 
+namespace qv::runtime {
+class EventContinuation;
+class LifecycleRecovery;
+} // namespace qv::runtime
+
 namespace qv::application {
 
 // Everything one window's application runs on, created in a fixed order and released in a
@@ -88,6 +93,10 @@ public:
     [[nodiscard]] services::Authentication& authentication() { return *m_authentication; }
     [[nodiscard]] services::FirstRunSetup& firstRunSetup() { return *m_firstRunSetup; }
     [[nodiscard]] services::UserManagement& userManagement() { return *m_userManagement; }
+    // The operator's recovery actions and Continue Event; run them through the event
+    // controller's mutation gate.
+    [[nodiscard]] runtime::LifecycleRecovery& lifecycleRecovery() { return *m_lifecycleRecovery; }
+    [[nodiscard]] runtime::EventContinuation& eventContinuation() { return *m_eventContinuation; }
 
 private:
     explicit ApplicationServices(Options options);
@@ -107,6 +116,8 @@ private:
     std::unique_ptr<services::Authentication> m_authentication;
     std::unique_ptr<services::FirstRunSetup> m_firstRunSetup;
     std::unique_ptr<services::UserManagement> m_userManagement;
+    std::unique_ptr<runtime::LifecycleRecovery> m_lifecycleRecovery;
+    std::unique_ptr<runtime::EventContinuation> m_eventContinuation;
     std::optional<Result<void>> m_disposed;
 };
 
