@@ -158,4 +158,9 @@ void BoardRecoveryControls::openDrawer(bool continuationRequest)
     m_drawer->open(continuationRequest);
 }
 
+LifecycleDrawer* BoardRecoveryControls::drawer() const
+{
+    return m_drawer;
+}
+
 } // namespace qv::ui::recovery

@@ -58,7 +58,7 @@ public:
 
     [[nodiscard]] ActionButton* primaryButton() const { return m_primary; }
     [[nodiscard]] FinishRoundNowControl* finishRoundNow() const { return m_finish; }
-    [[nodiscard]] LifecycleDrawer* drawer() const { return m_drawer; }
+    [[nodiscard]] LifecycleDrawer* drawer() const;
     [[nodiscard]] bool attentionNeeded() const;
     [[nodiscard]] runtime::ContinuationAssessment assessment() const;
     // What the board says while the night is held: where it stands and what to press.

@@ -93,4 +93,9 @@ void EventRecoveryScreen::openDrawer(bool continuationRequest)
     m_drawer->open(continuationRequest);
 }
 
+LifecycleDrawer* EventRecoveryScreen::drawer() const
+{
+    return m_drawer;
+}
+
 } // namespace qv::ui::recovery

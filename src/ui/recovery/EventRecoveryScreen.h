@@ -31,7 +31,7 @@ public:
                         QWidget* parent = nullptr);
 
     void setSession(const runtime::EventSessionState& session, const QString& recoveryError);
-    [[nodiscard]] LifecycleDrawer* drawer() const { return m_drawer; }
+    [[nodiscard]] LifecycleDrawer* drawer() const;
 
 signals:
     void restoreRequested();

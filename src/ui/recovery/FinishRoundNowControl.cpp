@@ -92,7 +92,11 @@ void FinishRoundNowControl::open()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog = dialog;
     connect(dialog, &ActionConfirmDialog::confirmed, this, &FinishRoundNowControl::run);
-    connect(dialog, &QObject::destroyed, this, [this] { update(); });
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (m_dialog == dialog)
+            m_dialog = nullptr;
+        update();
+    });
     update();
     dialog->open();
 }

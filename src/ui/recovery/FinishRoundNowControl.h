@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "recovery/ActionConfirmDialog.h"
 #include "runtime/EventState.h"
 #include "runtime/control/EventController.h"
 #include "widgets/Toast.h"
@@ -17,7 +18,6 @@ class ActionButton;
 
 namespace qv::ui::recovery {
 
-class ActionConfirmDialog;
 class LifecycleFacade;
 
 // "Finish Round Now": ends the playing round before its time, after a confirmation, and hands

@@ -283,7 +283,8 @@ std::optional<QString> LifecycleDrawer::unavailableReason(RecoveryAction action)
     if (action == RecoveryAction::START_NEXT_ROUND_NOW
         && !approvedProposalPending(*m_session.openEvent))
         return tr("PROPOSAL_APPROVAL_REQUIRED \u2014 edit and approve the next round first.");
-    const auto& availability = assessment().action(action);
+    const runtime::RecoveryAssessment records = assessment();
+    const auto& availability = records.action(action);
     if (availability.available)
         return std::nullopt;
     return fromStd(

@@ -1,5 +1,4 @@
 #include "BoardFixture.h"
-#include "UiTest.h"
 #include "club-board/ClubBoardScreen.h"
 #include "recovery/ActionConfirmDialog.h"
 #include "recovery/BoardRecoveryControls.h"
@@ -9,11 +8,13 @@
 #include "recovery/LifecycleFacade.h"
 #include "recovery/RecoveryAlert.h"
 #include "recovery/RecoveryText.h"
+#include "support/UiTest.h"
 #include "widgets/ActionButton.h"
 #include "widgets/PlainLabel.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QToolButton>
 
 #include <deque>
 
@@ -366,8 +367,8 @@ private slots:
             &lifecycle, clock, [&](ui::Toast::Severity severity, const QString& message) {
                 published.emplace_back(severity, message);
             });
-        control.setEvent(playingRoundThree(), runtime::ControlMode::OBSERVER);
         control.show();
+        control.setEvent(playingRoundThree(), runtime::ControlMode::OBSERVER);
         QVERIFY(!control.isVisible());
         control.setEvent(playingRoundThree(), runtime::ControlMode::CONTROLLER);
         QVERIFY(control.isVisible());
