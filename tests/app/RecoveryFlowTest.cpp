@@ -67,6 +67,9 @@ Result<std::string> startNightWithRoundOne(ServiceSession& s)
         return started.error();
     const std::string eventId = started->event.id;
     std::int64_t revision = started->revision;
+    // This window opens the night and so controls it, as after "Start Event".
+    if (s.eventSession)
+        s.eventSession->open(eventId);
     const char* names[][2] = {{"Ana", "Lee"},
                               {"Ben", "Ode"},
                               {"Cai", "Moa"},
