@@ -113,8 +113,7 @@ struct Execution
         step.beforePhase = assessment.phase;
         step.nextPhase = assessment.phase;
         step.blockers = assessment.blockers;
-        switch (request.action) {
-        case RecoveryAction::START_NEXT_ROUND_NOW: {
+        if (request.action == RecoveryAction::START_NEXT_ROUND_NOW) {
             const auto& runtime = state->runtime;
             const bool approved =
                 runtime && state->pendingProposal && hasApprovedFullRound(*runtime)
@@ -126,11 +125,9 @@ struct Execution
             step.followUp = FollowUp::START_ROUND;
             return step;
         }
-        case RecoveryAction::FINISH_ROUND_NOW:
+        if (request.action == RecoveryAction::FINISH_ROUND_NOW)
             return finishRoundNow(*state, now, step, tx);
-        default:
-            return repair(*state, assessment, now, step, tx);
-        }
+        return repair(*state, assessment, now, step, tx);
     }
 
     Result<void> checkControl() const
