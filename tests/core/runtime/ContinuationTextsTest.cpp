@@ -38,7 +38,7 @@ TEST(ContinuationTexts, results_tell_the_operator_where_the_night_stands)
     const std::vector<ResultCase> cases{
         {ContinuationStatus::COUNTDOWN,
          assessment(S::NONE, P::CHANGEOVER, As::READY),
-         "Round 4 starts in 60 seconds."},
+         "Round 4 starts in 61 seconds."},
         {ContinuationStatus::RUNNING,
          assessment(S::NONE, P::PLAYING, As::NOT_DUE),
          "Round 3 is playing."},

@@ -201,7 +201,8 @@ TEST_F(EventContinuationTest, a_draft_with_a_player_going_away_is_blocked_and_ho
     for (const auto at : {600, 660})
         ASSERT_TRUE(advanceAt(e, start + at * kSecond));
     std::string leaving;
-    for (const auto& game : state(e).pendingProposal->round()->assignments)
+    const auto draft = state(e).pendingProposal->round()->assignments;
+    for (const auto& game : draft)
         for (const auto& id : domain::playersOf(game.teams))
             if (leaving.empty() && id != "p-17" && id != "p-18")
                 leaving = id;

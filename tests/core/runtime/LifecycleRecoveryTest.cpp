@@ -83,7 +83,9 @@ protected:
             }
             break;
         case Night::FINISHED:
-            env.sql("UPDATE events SET status = 'FINISHED' WHERE id = '" + e + "'");
+            env.sql(
+                "UPDATE events SET status = 'FINISHED', finished_at_ms = started_at_ms WHERE id = '"
+                + e + "'");
             break;
         }
         return e;
@@ -203,7 +205,8 @@ TEST_F(LifecycleRecoveryTest,
     ASSERT_TRUE(leaving) << leaving.error();
     env.clock.setNowMs(start + 780 * kSecond);
     rewriteRuntime(e, [&](auto& runtime) {
-        runtime = holdRuntime(runtime, domain::HoldReason::MISSED_ROUND_END, env.clock.nowMs())->runtime;
+        runtime =
+            holdRuntime(runtime, domain::HoldReason::MISSED_ROUND_END, env.clock.nowMs())->runtime;
     });
     env.clock.setNowMs(start + 3600 * kSecond); // the operator looks an hour later
     const auto before = revision(e);

@@ -267,7 +267,9 @@ std::string continuationNowText(const ContinuationView& view)
         return "The Event timer is paused.";
     case ContinuationPlay::CHANGEOVER:
         return "Round " + n(a.roundNumber) + " finished.";
-    default:
+    case ContinuationPlay::ENDED:
+    case ContinuationPlay::READY:
+    case ContinuationPlay::UNRESOLVED:
         break;
     }
     if (isFirstStart(view))
@@ -328,7 +330,9 @@ std::string continuationGuidanceText(const ContinuationView& view)
                                ? "Automatic start is off. "
                                : "")
                + "Start Round " + n(a.roundNumber + 1) + " when the courts are ready.";
-    default:
+    case ContinuationStep::NONE:
+    case ContinuationStep::REVIEW_ASSIGNMENTS:
+    case ContinuationStep::PREPARE_ASSIGNMENTS:
         break;
     }
     if (isFirstStart(view))

@@ -524,14 +524,14 @@ EventContinuation::continueEvent(const ContinuationRequest& request) const
 {
     const auto& env = m_environment;
     CommandLog log(env, "recovery", request.parent);
-    HeldBackLog held(log);
-    held.add(LogLevel::DEBUG,
-             "recovery.continuation_requested",
-             Json{{"eventId", request.eventId},
-                  {"expectedRevision", request.expectedRevision},
-                  {"confirmation",
-                   request.confirmation ? Json(domain::enumName(*request.confirmation))
-                                        : Json(nullptr)}});
+    HeldBackLog held(env, log.operation());
+    const Json requested{
+        {"eventId", request.eventId},
+        {"actorUserId", request.actorUserId},
+        {"expectedRevision", request.expectedRevision},
+        {"confirmation",
+         request.confirmation ? Json(domain::enumName(*request.confirmation)) : Json(nullptr)}};
+    held.add(LogLevel::DEBUG, "recovery", "recovery.continuation_requested", requested);
     Continuation continuation{env, m_executor, m_control, request, held, log.operation()};
 
     auto status = continuation.run();
@@ -540,10 +540,12 @@ EventContinuation::continueEvent(const ContinuationRequest& request) const
             storageFaultAs(status.error(),
                            "Continuation could not be committed; the previous Event is preserved.");
         held.discard();
-        log.failed(
-            "recovery.continuation_failed",
-            failure,
-            Json{{"eventId", request.eventId}, {"expectedRevision", request.expectedRevision}});
+        Json failed = requested;
+        if (continuation.before.runtime) {
+            failed["beforePhase"] = phaseOf(continuation.before);
+            failed["roundNumber"] = continuation.before.runtime->roundNumber;
+        }
+        log.failed("recovery.continuation_failed", failure, std::move(failed));
         return failure;
     }
 
@@ -557,28 +559,24 @@ EventContinuation::continueEvent(const ContinuationRequest& request) const
         logAppliedDispositions(
             env, request.eventId, continuation.applied, outcome.revision, log.operation());
     const auto& runtime = state.runtime;
-    held.add(LogLevel::INFO,
-             "recovery.continuation_completed",
-             Json{{"eventId", request.eventId},
-                  {"expectedRevision", request.expectedRevision},
-                  {"revision", outcome.revision},
-                  {"phase", phaseOf(continuation.before)},
-                  {"nextPhase", phaseOf(state)},
-                  {"roundNumber", runtime ? runtime->roundNumber : 0},
-                  {"generationKey",
-                   runtime && runtime->nextPickGenerationKey ? Json(*runtime->nextPickGenerationKey)
-                                                             : Json(nullptr)},
-                  {"outcome", domain::enumName(outcome.status)},
-                  {"confirmation",
-                   continuation.appliedConfirmation
-                       ? Json(domain::enumName(*continuation.appliedConfirmation))
-                       : Json(nullptr)},
-                  {"reasonCodes", outcome.assessment.reasonCodes},
-                  {"nextRoundStartsAt",
-                   outcome.assessment.nextStartAt ? Json(*outcome.assessment.nextStartAt)
-                                                  : Json(nullptr)},
-                  {"finishedGames", continuation.finishedGames},
-                  {"appliedDispositions", continuation.applied.size()}});
+    Json completed = requested;
+    completed["confirmation"] = continuation.appliedConfirmation
+                                    ? Json(domain::enumName(*continuation.appliedConfirmation))
+                                    : Json(nullptr);
+    completed["beforePhase"] = phaseOf(continuation.before);
+    completed["phase"] = phaseOf(state);
+    completed["roundNumber"] = runtime ? runtime->roundNumber : 0;
+    completed["generationKey"] = runtime && runtime->nextPickGenerationKey
+                                     ? Json(*runtime->nextPickGenerationKey)
+                                     : Json(nullptr);
+    completed["revision"] = outcome.revision;
+    completed["outcome"] = domain::enumName(outcome.status);
+    completed["reasonCodes"] = outcome.assessment.reasonCodes;
+    completed["nextRoundStartsAt"] =
+        outcome.assessment.nextStartAt ? Json(*outcome.assessment.nextStartAt) : Json(nullptr);
+    completed["finishedGameCount"] = continuation.finishedGames;
+    completed["dispositionCount"] = continuation.applied.size();
+    held.add(LogLevel::INFO, "recovery", "recovery.continuation_completed", std::move(completed));
     held.commit();
     return outcome;
 }

@@ -2,15 +2,28 @@
 
 namespace qv::runtime {
 
-void HeldBackLog::add(diagnostics::LogLevel level, std::string event, Json context)
+void HeldBackLog::add(diagnostics::LogLevel level,
+                      std::string category,
+                      std::string event,
+                      Json context)
 {
-    m_records.push_back({level, std::move(event), std::move(context)});
+    m_records.push_back({level, std::move(category), std::move(event), std::move(context)});
+}
+
+void HeldBackLog::write(Record& record) const
+{
+    m_environment.logger.log(
+        diagnostics::LogRequest{record.level,
+                                std::move(record.category),
+                                std::move(record.event),
+                                m_operation,
+                                [context = std::move(record.context)] { return context; }});
 }
 
 void HeldBackLog::commit()
 {
     for (auto& record : m_records)
-        m_log.log(record.level, std::move(record.event), std::move(record.context));
+        write(record);
     m_records.clear();
 }
 
@@ -18,7 +31,7 @@ void HeldBackLog::discard()
 {
     for (auto& record : m_records) {
         if (record.level != diagnostics::LogLevel::INFO)
-            m_log.log(record.level, std::move(record.event), std::move(record.context));
+            write(record);
     }
     m_records.clear();
 }

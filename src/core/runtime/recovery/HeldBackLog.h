@@ -1,8 +1,9 @@
 #pragma once
 
 #include "diagnostics/LogLevel.h"
+#include "diagnostics/OperationContext.h"
 #include "foundation/Json.h"
-#include "runtime/EventCommand.h"
+#include "services/ServiceEnvironment.h"
 
 #include <string>
 #include <vector>
@@ -14,25 +15,31 @@ namespace qv::runtime {
 class HeldBackLog
 {
 public:
-    explicit HeldBackLog(const CommandLog& log)
-        : m_log(log)
+    HeldBackLog(const services::ServiceEnvironment& environment,
+                const diagnostics::OperationContext& operation)
+        : m_environment(environment)
+        , m_operation(operation)
     {}
 
-    void add(diagnostics::LogLevel level, std::string event, Json context);
+    void add(diagnostics::LogLevel level, std::string category, std::string event, Json context);
     // The command committed: every record is written, in order.
     void commit();
-    // The command failed: only records below INFO and warnings are written; the success
-    // records of steps that were rolled back are dropped.
+    // The command failed: every record except those of level INFO is written, so the success
+    // records of steps that were rolled back never appear.
     void discard();
 
 private:
     struct Record
     {
         diagnostics::LogLevel level;
+        std::string category;
         std::string event;
         Json context;
     };
-    const CommandLog& m_log;
+    void write(Record& record) const;
+
+    const services::ServiceEnvironment& m_environment;
+    const diagnostics::OperationContext& m_operation;
     std::vector<Record> m_records;
 };
 

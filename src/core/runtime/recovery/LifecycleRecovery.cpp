@@ -44,6 +44,8 @@ struct FirstStep
     domain::Instant finishedAt = 0;
     std::optional<domain::ProposalEditingState> session;
     bool sessionOpened = false;
+    // Why the next round could not be prepared after Finish Round Now.
+    std::optional<std::string> preparationReasonCode;
 };
 
 Json phaseJson(const std::optional<RuntimePhase>& phase)
@@ -98,6 +100,7 @@ struct Execution
         const domain::Instant now = env.now();
         const auto assessment = assessRecovery(*state, now, DeadlineAssessment::OPERATOR);
         held.add(LogLevel::INFO,
+                 "recovery",
                  "recovery.assessed",
                  Json{{"eventId", request.eventId},
                       {"revision", state->revision},
@@ -113,8 +116,7 @@ struct Execution
         step.beforePhase = assessment.phase;
         step.nextPhase = assessment.phase;
         step.blockers = assessment.blockers;
-        switch (request.action) {
-        case RecoveryAction::START_NEXT_ROUND_NOW: {
+        if (request.action == RecoveryAction::START_NEXT_ROUND_NOW) {
             const auto& runtime = state->runtime;
             const bool approved =
                 runtime && state->pendingProposal && hasApprovedFullRound(*runtime)
@@ -126,11 +128,9 @@ struct Execution
             step.followUp = FollowUp::START_ROUND;
             return step;
         }
-        case RecoveryAction::FINISH_ROUND_NOW:
+        if (request.action == RecoveryAction::FINISH_ROUND_NOW)
             return finishRoundNow(*state, now, step, tx);
-        default:
-            return repair(*state, assessment, now, step, tx);
-        }
+        return repair(*state, assessment, now, step, tx);
     }
 
     Result<void> checkControl() const
@@ -391,9 +391,7 @@ struct Execution
             return closed.error();
         step.session.reset();
         step.sessionOpened = false;
-        held.add(LogLevel::WARN,
-                 "recovery.preparation_failed",
-                 Json{{"eventId", request.eventId}, {"preparationReasonCode", reason}});
+        step.preparationReasonCode = reason;
         return success();
     }
 
@@ -429,24 +427,20 @@ Result<RecoveryActionResult> LifecycleRecovery::execute(const RecoveryActionRequ
 {
     const auto& env = m_environment;
     CommandLog log(env, "recovery", request.parent);
-    HeldBackLog held(log);
+    HeldBackLog held(env, log.operation());
     const std::string action(recoveryActionName(request.action));
-    held.add(LogLevel::DEBUG,
-             "recovery.repair_requested",
-             Json{{"eventId", request.eventId},
-                  {"action", action},
-                  {"expectedRevision", request.expectedRevision}});
+    const Json requested{{"eventId", request.eventId},
+                         {"actorUserId", request.actorUserId},
+                         {"action", action},
+                         {"expectedRevision", request.expectedRevision}};
+    held.add(LogLevel::DEBUG, "recovery", "recovery.repair_requested", requested);
     const Execution execution{env, m_executor, m_control, request, held, log.operation()};
 
     const auto fail = [&](const Error& error) -> Error {
         Error failure = storageFaultAs(
             error, "Recovery could not be committed; the previous Event is preserved.");
         held.discard();
-        log.failed("recovery.repair_failed",
-                   failure,
-                   Json{{"eventId", request.eventId},
-                        {"action", action},
-                        {"expectedRevision", request.expectedRevision}});
+        log.failed("recovery.repair_failed", failure, requested);
         return failure;
     };
 
@@ -474,35 +468,47 @@ Result<RecoveryActionResult> LifecycleRecovery::execute(const RecoveryActionRequ
             env, request.eventId, step->applied, result.revision, log.operation());
     if (request.action == RecoveryAction::FINISH_ROUND_NOW) {
         held.add(LogLevel::INFO,
+                 "round",
                  "round.finished",
                  Json{{"eventId", request.eventId},
+                      {"phase", "CHANGEOVER"},
                       {"roundNumber", step->roundNumber},
+                      {"revision", step->revision},
+                      {"gameCount", step->finishedGames},
                       {"finishType", "MANUAL_EARLY"},
-                      {"plannedEndAt", step->plannedEnd ? Json(*step->plannedEnd) : Json(nullptr)},
-                      {"actualEndAt", step->finishedAt},
-                      {"finishedGames", step->finishedGames}});
+                      {"plannedEndsAt", step->plannedEnd ? Json(*step->plannedEnd) : Json(nullptr)},
+                      {"finishedAt", step->finishedAt}});
         if (step->sessionOpened && step->session)
             held.add(LogLevel::INFO,
+                     "matching",
                      "proposal.editing_entered",
                      Json{{"eventId", request.eventId},
-                          {"sessionId", step->session->sessionId},
+                          {"actorUserId", request.actorUserId},
+                          {"roundNumber", step->roundNumber},
+                          {"editingSessionId", step->session->sessionId},
                           {"generationKey", step->session->generationKey},
                           {"entrySource", "FINISH_ROUND"},
+                          {"enteredAt", step->session->enteredAt},
+                          {"editingStatus", "EDITING"},
+                          {"beforeRevision", request.expectedRevision},
+                          {"afterRevision", result.revision},
                           {"beforePhase", "ROUND_PLAYING"},
                           {"afterPhase", "CHANGEOVER"}});
     }
-    held.add(LogLevel::INFO,
-             "recovery.repair_committed",
-             Json{{"eventId", request.eventId},
-                  {"action", action},
-                  {"expectedRevision", request.expectedRevision},
-                  {"revision", result.revision},
-                  {"changed", result.changed},
-                  {"phase", phaseJson(step->beforePhase)},
-                  {"nextPhase", phaseJson(result.assessment.phase)},
-                  {"blockers", step->blockers},
-                  {"finishedGames", step->finishedGames},
-                  {"appliedDispositions", step->applied.size()}});
+    Json committed = requested;
+    committed["revision"] = result.revision;
+    committed["phase"] = phaseJson(step->beforePhase);
+    committed["nextPhase"] = phaseJson(result.assessment.phase);
+    committed["blockers"] = step->blockers;
+    committed["finishedGameCount"] = step->finishedGames;
+    committed["dispositionCount"] = step->applied.size();
+    if (request.action == RecoveryAction::CONFIRM_ROUND_FINISHED)
+        committed["confirmation"] = "ROUND_FINISHED";
+    else if (request.action == RecoveryAction::CONFIRM_NEXT_ROUND_NOT_STARTED)
+        committed["confirmation"] = "NEXT_ROUND_NOT_STARTED";
+    if (step->preparationReasonCode)
+        committed["preparationReasonCode"] = *step->preparationReasonCode;
+    held.add(LogLevel::INFO, "recovery", "recovery.repair_committed", std::move(committed));
     held.commit();
     return result;
 }
