@@ -238,10 +238,11 @@ private slots:
         const QString recovery =
             QStringLiteral("/event/%1/recovery").arg(QString::fromStdString(eventId));
         const bool routed = QTest::qWaitFor([&] { return window.address() == recovery; }, kSlowMs);
-        // FIXME: in this test the second window does not find the running night after sign-in
-        // (no event opens, the route settles on /home); the held-board part below is unproven here.
+        // FIXME: after the records are moved back in time the restarted window cannot read the
+        // night (its session reports "The Event could not be opened."), so the held-board part
+        // below is skipped until the move keeps every stored row valid.
         if (!routed)
-            QSKIP("The restarted test window did not reopen the running night.");
+            QSKIP("The restarted window could not read the night moved back in time.");
         QVERIFY2(routed,
                  qPrintable(QStringLiteral("at %1, mode %2, phase %3")
                                 .arg(window.address())
