@@ -200,8 +200,9 @@ TEST_F(DemoCommand, a_rerun_finishes_a_demo_club_an_interrupted_run_left_half_wr
         ASSERT_EQ(users.size(), 2u);
         for (const auto& user : users) {
             EXPECT_TRUE(signsIn(user["id"], "2468")) << user["role"];
-            if (user["role"] == "ADMIN")
-                EXPECT_FALSE(signsIn(user["id"], "1357"));
+            if (user["role"] == "ADMIN") {
+                EXPECT_FALSE(signsIn(user["id"], "1357")) << "the Admin's PIN of the interrupted run";
+            }
         }
 
         // Finished, it is a club like any other.
@@ -217,7 +218,10 @@ TEST_F(DemoCommand, does_not_finish_a_club_that_holds_more_than_the_demo_wrote)
     ASSERT_EQ(run({"demo"}, "1357\n").status, 1);
     onDatabase("DROP TRIGGER interrupt_demo;");
     // Someone went on with the half club: a player of their own makes it theirs.
-    const std::string admin = listing("users")[0]["id"];
+    std::string admin;
+    for (const auto& user : listing("users"))
+        if (user["role"] == "ADMIN")
+            admin = user["id"];
     {
         std::istringstream in;
         std::ostringstream out;
