@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test sanitize bench format clean
 
 all: build
 
@@ -30,6 +30,23 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# The whole suite under AddressSanitizer (leak checks included) and UndefinedBehaviorSanitizer,
+# in a build directory of its own; kept out of `make test` because it is several times slower.
+# Debug information keeps the reports readable; -O2 keeps the matching tests fast enough.
+# Warnings are policed by the ordinary build: g++'s sanitizer instrumentation can raise
+# false -Wmaybe-uninitialized/-Wstringop-* warnings, which must not fail this one.
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_ENV := QT_QPA_PLATFORM=offscreen \
+	ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+$(SANITIZE_DIR)/CMakeCache.txt:
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=OFF -DQUORVEL_SANITIZE=ON $(CMAKE_FLAGS)
+
+sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900
+
 bench: build
 	scripts/run-benchmarks $(BUILD_DIR)
 
@@ -37,4 +54,4 @@ format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

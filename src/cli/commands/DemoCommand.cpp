@@ -9,10 +9,14 @@
 #include "services/auth/FirstRunSetup.h"
 #include "services/auth/UserManagement.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <thread>
+#include <utility>
 
 namespace qv::cli {
 namespace {
@@ -58,6 +62,27 @@ bool usageError(Console& console, const std::string& message)
     return false;
 }
 
+constexpr std::string_view kOrganisationName = "Riverside Demo Badminton Club";
+constexpr std::string_view kProfileName = "Club night";
+
+struct PersonName
+{
+    std::string_view firstName;
+    std::string_view lastName;
+};
+constexpr PersonName kAdmin{"Alex", "Admin"};
+constexpr PersonName kOperator{"Olive", "Operator"};
+
+std::string courtName(int number)
+{
+    return "Court " + std::to_string(number);
+}
+
+bool isDemoUser(const domain::User& user, domain::Role role, PersonName name)
+{
+    return user.role == role && user.firstName == name.firstName && user.lastName == name.lastName;
+}
+
 // Courts are listed by creation instant, then id: each court gets a millisecond of its own so
 // that the demo courts list in name order.
 void waitForNextMillisecond(const services::ServiceEnvironment& environment, std::int64_t after)
@@ -66,22 +91,116 @@ void waitForNextMillisecond(const services::ServiceEnvironment& environment, std
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
-// Nothing of a club may exist yet: the demo never mixes with real data.
-Result<bool> holdsClubData(ClubServices& club)
+// What the data root already holds of the demo club. Each step of the demo commits on its own
+// (one service call each), so a run that was killed or failed half-way leaves the first steps
+// stored: an organisation with only some of its users, courts or players. The next run finishes
+// that club instead of leaving the newcomer with half of one.
+struct DemoProgress
 {
+    std::optional<domain::Organisation> organisation;
+    std::optional<domain::User> admin;
+    std::optional<domain::User> operatorUser;
+    bool operatorHasPin = false;
+    std::set<std::string> courtNames;
+    std::set<std::pair<std::string, std::string>> playerNames;
+    std::optional<domain::ClubEventProfile> profile;
+
+    [[nodiscard]] bool started() const { return organisation.has_value(); }
+    [[nodiscard]] bool complete() const
+    {
+        return operatorUser && operatorHasPin && courtNames.size() == static_cast<std::size_t>(kCourtCount) &&
+               playerNames.size() == kPlayers.size() && profile;
+    }
+};
+
+bool isDemoCourt(const std::string& name)
+{
+    for (int number = 1; number <= kCourtCount; ++number)
+        if (name == courtName(number))
+            return true;
+    return false;
+}
+
+bool isDemoPlayer(const std::pair<std::string, std::string>& name)
+{
+    return std::any_of(kPlayers.begin(), kPlayers.end(), [&](const DemoPlayer& player) {
+        return name.first == player.firstName && name.second == player.lastName;
+    });
+}
+
+// The demo's progress on this data root, or nullopt when the data root holds anything the demo
+// does not write (a club of its own, a night already run): the demo never mixes with real data.
+Result<std::optional<DemoProgress>> readDemoProgress(ClubServices& club)
+{
+    using Found = std::optional<DemoProgress>;
     auto& store = club.persistence();
-    auto owner = store.organisations.getOwnerOrganisationId();
-    if (!owner)
-        return owner.error();
-    if (owner->has_value())
-        return true;
-    auto players = store.players.list();
-    if (!players)
-        return players.error();
+    DemoProgress progress;
+
     auto courts = store.courts.list();
     if (!courts)
         return courts.error();
-    return !players->empty() || !courts->empty();
+    for (const auto& court : *courts)
+        if (!isDemoCourt(court.name) || !progress.courtNames.insert(court.name).second)
+            return Found{};
+    auto players = store.players.list();
+    if (!players)
+        return players.error();
+    for (const auto& player : *players) {
+        std::pair<std::string, std::string> name{player.firstName, player.lastName};
+        if (!isDemoPlayer(name) || !progress.playerNames.insert(std::move(name)).second)
+            return Found{};
+    }
+
+    auto owner = store.organisations.getOwnerOrganisationId();
+    if (!owner)
+        return owner.error();
+    if (!owner->has_value()) {
+        // Setup stores the organisation first, so courts or players without one are not ours.
+        if (!courts->empty() || !players->empty())
+            return Found{};
+        return Found{std::move(progress)};
+    }
+    auto organisation = store.organisations.findById(**owner);
+    if (!organisation)
+        return organisation.error();
+    if (!organisation->has_value() || (*organisation)->name != kOrganisationName)
+        return Found{};
+    progress.organisation = std::move(**organisation);
+
+    auto users = store.users.listByOrganisation(**owner);
+    if (!users)
+        return users.error();
+    for (auto& user : *users) {
+        if (isDemoUser(user, domain::Role::ADMIN, kAdmin) && !progress.admin)
+            progress.admin = std::move(user);
+        else if (isDemoUser(user, domain::Role::OPERATOR, kOperator) && !progress.operatorUser)
+            progress.operatorUser = std::move(user);
+        else
+            return Found{};
+    }
+    if (!progress.admin)
+        return Found{};
+    if (progress.operatorUser) {
+        auto verifier = store.pinCredentials.findByUserId(progress.operatorUser->id);
+        if (!verifier)
+            return verifier.error();
+        progress.operatorHasPin = verifier->has_value();
+    }
+
+    auto profiles = store.clubEventProfiles.listByOrganisation(**owner);
+    if (!profiles)
+        return profiles.error();
+    if (profiles->size() > 1 || (profiles->size() == 1 && profiles->front().name != kProfileName))
+        return Found{};
+    if (!profiles->empty())
+        progress.profile = profiles->front();
+
+    auto events = store.events.list();
+    if (!events)
+        return events.error();
+    if (!events->empty())
+        return Found{};
+    return Found{std::move(progress)};
 }
 
 struct DemoClub
@@ -94,72 +213,96 @@ struct DemoClub
     domain::ClubEventProfile profile;
 };
 
-Result<DemoClub> createDemoClub(ClubServices& club, const std::string& pin)
+// Writes what the demo club still lacks, step by step in the order a first run takes, so that
+// whatever a failure leaves behind is again a beginning the next run can finish. Both users end
+// with `pin`, also the Admin of an earlier run.
+Result<DemoClub> finishDemoClub(ClubServices& club, DemoProgress progress, const std::string& pin)
 {
     auto& environment = club.environment();
     DemoClub demo;
-
-    services::SetupInput setup;
-    setup.name = "Riverside Demo Badminton Club";
-    setup.sport = domain::Sport::BADMINTON;
-    setup.defaultEventFeeMinor = kDemoFeeMinor;
-    setup.admin.firstName = "Alex";
-    setup.admin.lastName = "Admin";
-    setup.admin.email = "alex.admin@example.org";
-    setup.admin.pin = pin;
-    auto organisation = services::FirstRunSetup(environment, club.pinHasher()).setup(setup);
-    if (!organisation)
-        return organisation.error();
-    demo.organisation = *organisation;
-
     services::UserManagement users(environment, club.pinHasher());
-    auto listed = users.listUsers(organisation->id);
-    if (!listed)
-        return listed.error();
-    if (listed->size() != 1)
-        return Error::of(ErrorCode::INVALID_RUNTIME_STATE, "The demo Admin was not found after setup.");
-    demo.admin = listed->front();
+
+    if (progress.started()) {
+        demo.organisation = *progress.organisation;
+        demo.admin = *progress.admin;
+        if (auto pinSet = users.setPin(demo.admin.id, demo.admin.id, pin); !pinSet)
+            return pinSet.error();
+    } else {
+        services::SetupInput setup;
+        setup.name = std::string(kOrganisationName);
+        setup.sport = domain::Sport::BADMINTON;
+        setup.defaultEventFeeMinor = kDemoFeeMinor;
+        setup.admin.firstName = std::string(kAdmin.firstName);
+        setup.admin.lastName = std::string(kAdmin.lastName);
+        setup.admin.email = "alex.admin@example.org";
+        setup.admin.pin = pin;
+        auto organisation = services::FirstRunSetup(environment, club.pinHasher()).setup(setup);
+        if (!organisation)
+            return organisation.error();
+        demo.organisation = *organisation;
+        auto listed = users.listUsers(organisation->id);
+        if (!listed)
+            return listed.error();
+        if (listed->size() != 1)
+            return Error::of(ErrorCode::INVALID_RUNTIME_STATE, "The demo Admin was not found after setup.");
+        demo.admin = listed->front();
+    }
     const std::string& actor = demo.admin.id;
 
-    services::CreateUserInput operatorInput;
-    operatorInput.organisationId = organisation->id;
-    operatorInput.firstName = "Olive";
-    operatorInput.lastName = "Operator";
-    operatorInput.role = domain::Role::OPERATOR;
-    auto operatorUser = users.createUser(actor, operatorInput);
-    if (!operatorUser)
-        return operatorUser.error();
-    if (auto pinSet = users.setPin(actor, operatorUser->id, pin); !pinSet)
+    if (progress.operatorUser) {
+        demo.operatorUser = *progress.operatorUser;
+    } else {
+        services::CreateUserInput operatorInput;
+        operatorInput.organisationId = demo.organisation.id;
+        operatorInput.firstName = std::string(kOperator.firstName);
+        operatorInput.lastName = std::string(kOperator.lastName);
+        operatorInput.role = domain::Role::OPERATOR;
+        auto operatorUser = users.createUser(actor, operatorInput);
+        if (!operatorUser)
+            return operatorUser.error();
+        demo.operatorUser = *operatorUser;
+    }
+    if (auto pinSet = users.setPin(actor, demo.operatorUser.id, pin); !pinSet)
         return pinSet.error();
-    demo.operatorUser = *operatorUser;
 
     services::CourtAdministration courts(environment);
     std::int64_t lastCreated = 0;
     for (int number = 1; number <= kCourtCount; ++number) {
+        if (progress.courtNames.contains(courtName(number)))
+            continue;
         waitForNextMillisecond(environment, lastCreated);
-        auto court = courts.createCourt(actor, {"Court " + std::to_string(number)});
+        auto court = courts.createCourt(actor, {courtName(number)});
         if (!court)
             return court.error();
         // The court was stamped during the call, so at or before this instant.
         lastCreated = environment.now();
-        demo.courts.push_back(*court);
     }
+    auto listedCourts = courts.listCourts();
+    if (!listedCourts)
+        return listedCourts.error();
+    demo.courts = std::move(listedCourts).value();
 
     services::PlayerAdministration players(environment);
     for (const auto& player : kPlayers) {
+        if (progress.playerNames.contains({player.firstName, player.lastName}))
+            continue;
         auto created = players.createPlayer(actor, {player.firstName, player.lastName, player.skillLevel, player.gender});
         if (!created)
             return created.error();
-        ++demo.players;
     }
+    demo.players = kPlayers.size();
 
+    if (progress.profile) {
+        demo.profile = *progress.profile;
+        return demo;
+    }
     auto id = environment.newId();
     if (!id)
         return id.error();
     domain::ClubEventProfile profile;
     profile.id = *id;
-    profile.organisationId = organisation->id;
-    profile.name = "Club night";
+    profile.organisationId = demo.organisation.id;
+    profile.name = std::string(kProfileName);
     profile.isDefault = true;
     for (const auto& court : demo.courts)
         profile.defaultCourtIds.push_back(court.id);
@@ -181,13 +324,14 @@ Json userSummary(const domain::User& user)
 std::string DemoCommand::usage() const
 {
     return "Usage: quorvel-cli demo < pin\n\n"
-           "Sets up a demo club on an empty data root, through the same services as the program:\n"
-           "the organisation (badminton, $8.00 default fee), the Admin \"Alex Admin\" and the\n"
-           "Operator \"Olive Operator\", 8 courts \"Court 1\" to \"Court 8\", 40 players of every skill\n"
-           "level and the default template \"Club night\" on all courts. Both users get the\n"
-           "4-digit PIN read from the first line of standard input, never from an argument.\n"
-           "Prints a summary as JSON. Refused (SETUP_ALREADY_COMPLETED, nothing changed) when the\n"
-           "data root already holds a club.\n";
+           "Sets up a demo club on an empty data root, through the same services as the\n"
+           "program: the organisation (badminton, $8.00 default fee), the Admin \"Alex Admin\"\n"
+           "and the Operator \"Olive Operator\", 8 courts \"Court 1\" to \"Court 8\", 40 players\n"
+           "of every skill level and the default template \"Club night\" on all courts. Both\n"
+           "users get the 4-digit PIN read from the first line of standard input, never from an\n"
+           "argument. Prints a summary as JSON. Refused (SETUP_ALREADY_COMPLETED, nothing\n"
+           "changed) when the data root already holds a club. A demo club that an interrupted\n"
+           "run left unfinished is finished by running the command again.\n";
 }
 
 std::vector<std::string> DemoCommand::options() const
@@ -206,12 +350,12 @@ int DemoCommand::run(const CommandLine& line, Console& console)
     auto club = ClubServices::open(console);
     if (!club)
         return kStorageUnavailableStatus;
-    auto occupied = holdsClubData(*club);
-    if (!occupied) {
-        reportError(console, occupied.error());
+    auto progress = readDemoProgress(*club);
+    if (!progress) {
+        reportError(console, progress.error());
         return kCommandFailedStatus;
     }
-    if (*occupied) {
+    if (!progress->has_value() || (*progress)->complete()) {
         reportError(console, Error::of(ErrorCode::SETUP_ALREADY_COMPLETED,
                                        "This data root already holds a club; the demo club is only set up on an "
                                        "empty data root. Nothing was changed."));
@@ -221,11 +365,17 @@ int DemoCommand::run(const CommandLine& line, Console& console)
     if (!pin)
         return kUsageStatus;
 
-    auto demo = createDemoClub(*club, *pin);
+    const bool resumed = (*progress)->started();
+    auto demo = finishDemoClub(*club, std::move(**progress), *pin);
     if (!demo) {
         reportError(console, demo.error());
+        // What was stored so far is the beginning of the demo club, which the next run finishes.
+        console.err << "Run quorvel-cli " << kCommand << " again to finish the demo club.\n";
         return kCommandFailedStatus;
     }
+    if (resumed)
+        console.err << "quorvel-cli " << kCommand
+                    << ": finished the demo club an earlier run had started; both users now have this PIN.\n";
     Json courtNames = Json::array();
     for (const auto& court : demo->courts)
         courtNames.push_back(court.name);

@@ -96,6 +96,13 @@ QDialog* openDialog(const char* objectName)
     return nullptr;
 }
 
+// The board's dialogs delete themselves on close: a guarded pointer tells "closed" from "gone"
+// without reading a deleted dialog.
+bool closed(const QPointer<QDialog>& dialog)
+{
+    return !dialog || !dialog->isVisible();
+}
+
 void closeDialogs()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -409,7 +416,7 @@ private slots:
         Board board(busyNight());
         board.facade.players = night(1, 14).players;
         QV_CHECK(press(uit::find<QPushButton>(&board.screen, QStringLiteral("+ Check In"))));
-        QDialog* dialog = openDialog("checkInDialog");
+        QPointer<QDialog> dialog = openDialog("checkInDialog");
         QV_FIND(checkIn13, QPushButton, dialog, QStringLiteral("Check In Mia Chen"));
         QV_CHECK(press(checkIn13));
         QCOMPARE(board.facade.calls.back(), std::string("checkIn p13"));
@@ -430,7 +437,7 @@ private slots:
         QV_CHECK(press(uit::find<QPushButton>(dialog, QStringLiteral("Check In Mia Chen"))));
         board.facade.answer(committed({"Player checked in, but the next round was not refilled: Matching is unavailable."}));
         settle();
-        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY(closed(dialog));
         QVERIFY(board.notices().contains(QStringLiteral("Player checked in, but the next round was not refilled: Matching is unavailable.")));
     }
 
@@ -451,7 +458,7 @@ private slots:
         QFETCH(qlonglong, cents);
         Board board(busyNight());
         QV_CHECK(press(uit::find<QPushButton>(&board.screen, QStringLiteral("+ Check In"))));
-        QDialog* dialog = openDialog("checkInDialog");
+        QPointer<QDialog> dialog = openDialog("checkInDialog");
         QV_CHECK(press(uit::find<QPushButton>(dialog, QStringLiteral("+ New Player"))));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Add and Check In Player"));
         QCOMPARE(uit::textOf(uit::find(dialog, QStringLiteral("Tonight's fee (NZD)"))), QStringLiteral("8.00"));
@@ -473,7 +480,7 @@ private slots:
         QVERIFY(!uit::find<QPushButton>(dialog, QStringLiteral("Back"))->isEnabled());
         board.facade.answerVisitor(ui::board::CheckedInVisitor{committed({"Player checked in, but the next round was not refilled: x"}), {}});
         settle();
-        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY(closed(dialog));
         QCOMPARE(board.facade.calls.size(), std::size_t{2}); // listPlayers, then one add
     }
 
@@ -578,18 +585,18 @@ private slots:
     {
         Board board(busyNight());
         QV_CHECK(press(uit::find<QToolButton>(board.row(9), QStringLiteral("Pair Player"))));
-        QDialog* pair = openDialog("pairPlayerDialog");
+        QPointer<QDialog> pair = openDialog("pairPlayerDialog");
         QVERIFY(pair);
         QV_CHECK(uit::find(pair, QStringLiteral("Choose a partner for Isla Thompson")) != nullptr);
         QV_CHECK(press(uit::find<QPushButton>(pair, QStringLiteral("Pair with Jack Li"))));
-        QTRY_VERIFY(!pair->isVisible());
+        QTRY_VERIFY(closed(pair));
         QCOMPARE(board.facade.calls.back(), std::string("pairPlayers p09 p10"));
         board.facade.answer(Error::of(ErrorCode::INVALID_RUNTIME_STATE, "player already belongs to an active pairing"));
         settle();
         QVERIFY(board.notices().contains(QStringLiteral("Isla Thompson + Jack Li were not paired: player already belongs to an active pairing")));
 
         QV_CHECK(press(uit::find<QToolButton>(board.row(9), QStringLiteral("Payment for Isla Thompson: unpaid"))));
-        QDialog* payment = openDialog("confirmPaymentDialog");
+        QPointer<QDialog> payment = openDialog("confirmPaymentDialog");
         QCOMPARE(uit::textOf(uit::find(payment, QStringLiteral("Amount paid (NZD)"))), QStringLiteral("8.00"));
         QV_CHECK(type(uit::find(payment, QStringLiteral("Amount paid (NZD)")), QStringLiteral("12.345")));
         QV_CHECK(press(uit::find<QPushButton>(payment, QStringLiteral("Yes"))));
@@ -600,14 +607,14 @@ private slots:
         QVERIFY(!uit::find<QPushButton>(payment, QStringLiteral("Confirming…"))->isEnabled());
         board.facade.answer(committed());
         settle();
-        QTRY_VERIFY(!payment->isVisible());
+        QTRY_VERIFY(closed(payment));
 
         QV_CHECK(press(uit::find<QPushButton>(&board.screen, QStringLiteral("End Event"))));
-        QDialog* end = openDialog("endEventDialog");
+        QPointer<QDialog> end = openDialog("endEventDialog");
         QV_CHECK(uit::find(end, QStringLiteral("Players checked in: 12")) != nullptr);
         QV_CHECK(uit::find(end, QStringLiteral("Games: 2")) != nullptr);
         QV_CHECK(press(uit::find<QPushButton>(end, QStringLiteral("Confirm end Event"))));
-        QTRY_VERIFY(!end->isVisible());
+        QTRY_VERIFY(closed(end));
         board.facade.answer(Error::of(ErrorCode::UNAUTHORIZED, "The User is not authorized to perform this operation."));
         settle();
         QVERIFY(board.notices().contains(QStringLiteral("The Club Event was not ended: The User is not authorized to perform this operation.")));
