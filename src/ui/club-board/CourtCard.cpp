@@ -36,19 +36,56 @@ QString stateWord(CourtState state)
     return {};
 }
 
-QString statusWords(CourtState state)
+// The names on the court belong to the proposed game once there is one, so the words over them
+// say "Up next" even while the current game still plays there (that one is named under the
+// drawing).
+enum class CourtStatus
 {
-    switch (state) {
-    case CourtState::DISABLED:
+    UNAVAILABLE,
+    UP_NEXT,
+    PLAYING_NOW,
+    AVAILABLE
+};
+
+CourtStatus statusOf(const BoardCourt& court)
+{
+    if (!court.enabled)
+        return CourtStatus::UNAVAILABLE;
+    if (court.proposed)
+        return CourtStatus::UP_NEXT;
+    if (court.playing)
+        return CourtStatus::PLAYING_NOW;
+    return CourtStatus::AVAILABLE;
+}
+
+QString statusWords(CourtStatus status)
+{
+    switch (status) {
+    case CourtStatus::UNAVAILABLE:
         return CourtCard::tr("Unavailable");
-    case CourtState::READY:
+    case CourtStatus::UP_NEXT:
         return CourtCard::tr("Up next");
-    case CourtState::PLAYING:
+    case CourtStatus::PLAYING_NOW:
         return CourtCard::tr("Playing now");
-    case CourtState::AVAILABLE:
+    case CourtStatus::AVAILABLE:
         return CourtCard::tr("Available for play");
     }
     return {};
+}
+
+Tone statusTone(CourtStatus status)
+{
+    switch (status) {
+    case CourtStatus::UNAVAILABLE:
+        return Tone::Neutral;
+    case CourtStatus::UP_NEXT:
+        return Tone::Warning;
+    case CourtStatus::PLAYING_NOW:
+        return Tone::Accent;
+    case CourtStatus::AVAILABLE:
+        return Tone::Success;
+    }
+    return Tone::Neutral;
 }
 
 void clearLayout(QLayout* layout)
@@ -142,12 +179,11 @@ void CourtCard::show(const BoardCourt& court, const Controls& controls, const Bo
     m_name->setText(court.name);
     m_name->setMaximumWidth(std::max(100, width() * 55 / 100));
 
-    m_status->setText(statusWords(state));
+    const CourtStatus status = statusOf(court);
+    m_status->setText(statusWords(status));
     m_status->setFont(theme::font(type.status * 3 / 4, QFont::DemiBold));
     m_status->setVisible(width() >= 340);
-    m_status->setTone(state == CourtState::DISABLED ? Tone::Neutral : state == CourtState::READY ? Tone::Warning
-                                                                   : state == CourtState::PLAYING ? Tone::Accent
-                                                                                                  : Tone::Success);
+    m_status->setTone(statusTone(status));
 
     const bool chipIsButton = state != CourtState::DISABLED && controls.canDisable;
     m_stateChip->setText(stateWord(state));

@@ -28,6 +28,15 @@ EndEventDialog::EndEventDialog(BoardContext context, const QString& eventName, c
     setSubmitHandler([context](Completion completion) {
         // Closes at once; a refusal comes back as a notice, and the board shows the ended night.
         context.facade.endEvent(context.event(), [context](Result<CommandReport> result) {
+    // Said before the night closes, so money left uncollected is a choice and not an oversight.
+    auto* unpaid = new PlainLabel(tr("Not paid: %1 · Outstanding: %2")
+                                      .arg(model.unpaidEver)
+                                      .arg(moneyText(model.outstandingMinor)),
+                                  this);
+    unpaid->setObjectName(QStringLiteral("unpaidSummary"));
+    if (model.unpaidEver > 0)
+        unpaid->setStyleSheet(QStringLiteral("color: #92400e; font-weight: 600;"));
+    bodyLayout()->addWidget(unpaid);
             if (!result)
                 context.notify(Toast::Severity::Error,
                                tr("The Club Event was not ended: %1").arg(QString::fromStdString(result.error().message)));
