@@ -23,11 +23,6 @@ EndEventDialog::EndEventDialog(BoardContext context, const QString& eventName, c
     bodyLayout()->addWidget(new PlainLabel(tr("Players checked in: %1").arg(model.checkedInEver), this));
     bodyLayout()->addWidget(new PlainLabel(tr("Games: %1").arg(model.games), this));
     bodyLayout()->addWidget(new PlainLabel(tr("Payments recorded: %1").arg(model.paymentsRecorded), this));
-    bodyLayout()->addWidget(new PlainLabel(tr("Ending the Event makes this board read-only."), this));
-    submitButton()->setEnabled(context.enabled);
-    setSubmitHandler([context](Completion completion) {
-        // Closes at once; a refusal comes back as a notice, and the board shows the ended night.
-        context.facade.endEvent(context.event(), [context](Result<CommandReport> result) {
     // Said before the night closes, so money left uncollected is a choice and not an oversight.
     auto* unpaid = new PlainLabel(tr("Not paid: %1 · Outstanding: %2")
                                       .arg(model.unpaidEver)
@@ -37,6 +32,11 @@ EndEventDialog::EndEventDialog(BoardContext context, const QString& eventName, c
     if (model.unpaidEver > 0)
         unpaid->setStyleSheet(QStringLiteral("color: #92400e; font-weight: 600;"));
     bodyLayout()->addWidget(unpaid);
+    bodyLayout()->addWidget(new PlainLabel(tr("Ending the Event makes this board read-only."), this));
+    submitButton()->setEnabled(context.enabled);
+    setSubmitHandler([context](Completion completion) {
+        // Closes at once; a refusal comes back as a notice, and the board shows the ended night.
+        context.facade.endEvent(context.event(), [context](Result<CommandReport> result) {
             if (!result)
                 context.notify(Toast::Severity::Error,
                                tr("The Club Event was not ended: %1").arg(QString::fromStdString(result.error().message)));

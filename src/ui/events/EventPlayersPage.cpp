@@ -53,11 +53,11 @@ EventPlayersPage::EventPlayersPage(EventFacade& facade, QWidget* parent)
     , m_player(new QComboBox)
     , m_organisation(new QComboBox)
     , m_checkIn(new ActionButton(ActionButton::Variant::Primary, tr("Check in Player")))
-    , m_notRunning(new PlainLabel)
-    , m_checkInSection(new QWidget)
     , m_table(createEventTable(tr("Event Players"),
                                {tr("Player"), tr("Attendance"), tr("Checked in"), tr("Playing"), tr("Payment"),
                                 tr("Representing"), tr("Actions")}))
+    , m_notRunning(new PlainLabel)
+    , m_checkInSection(new QWidget)
 {
     setObjectName(QStringLiteral("eventPlayersPage"));
     auto* outer = new QVBoxLayout(this);
