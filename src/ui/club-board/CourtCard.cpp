@@ -104,6 +104,7 @@ CourtCard::CourtCard(QWidget* parent)
     , m_surface(new QWidget(this))
     , m_name(new PlainLabel(m_surface))
     , m_status(new StatusChip(QString(), Tone::Neutral, StatusChip::Emphasis::Solid, m_surface))
+    , m_upNext(new StatusChip(tr("Up next"), Tone::Warning, StatusChip::Emphasis::Solid, m_surface))
     , m_stateChip(new QPushButton(m_surface))
     , m_teams{new QWidget(m_surface), new QWidget(m_surface)}
     , m_disabledLayer(new QWidget(this))
@@ -131,6 +132,13 @@ CourtCard::CourtCard(QWidget* parent)
     top->addStretch(1);
     top->addWidget(m_stateChip, 0, Qt::AlignTop);
 
+    m_upNext->setObjectName(QStringLiteral("courtStatusBelow"));
+    m_upNext->hide();
+    auto* below = new QHBoxLayout;
+    below->addStretch(1);
+    below->addWidget(m_upNext);
+    below->addStretch(1);
+
     auto* halves = new QHBoxLayout;
     halves->setSpacing(theme::kSpaceXl);
     for (QWidget* team : m_teams) {
@@ -143,6 +151,7 @@ CourtCard::CourtCard(QWidget* parent)
     auto* surfaceLayout = new QVBoxLayout(m_surface);
     surfaceLayout->setContentsMargins(theme::kSpaceM, theme::kSpaceM, theme::kSpaceM, theme::kSpaceM);
     surfaceLayout->addLayout(top);
+    surfaceLayout->addLayout(below);
     surfaceLayout->addStretch(1);
     surfaceLayout->addLayout(halves);
     surfaceLayout->addStretch(1);
@@ -182,8 +191,9 @@ void CourtCard::show(const BoardCourt& court, const Controls& controls, const Bo
     const CourtStatus status = statusOf(court);
     m_status->setText(statusWords(status));
     m_status->setFont(theme::font(type.status * 3 / 4, QFont::DemiBold));
-    m_status->setVisible(width() >= 340);
     m_status->setTone(statusTone(status));
+    m_upNext->setFont(m_status->font());
+    placeStatus();
 
     const bool chipIsButton = state != CourtState::DISABLED && controls.canDisable;
     m_stateChip->setText(stateWord(state));
@@ -238,9 +248,17 @@ void CourtCard::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
     m_name->setMaximumWidth(std::max(100, width() * 55 / 100));
-    // On a narrow card the state chip alone says what the court is doing.
-    m_status->setVisible(width() >= 340);
+    placeStatus();
     placeOverlay();
+}
+
+void CourtCard::placeStatus()
+{
+    // On a narrow card the state chip alone says what the court is doing, except when the names
+    // drawn are the next game's.
+    const bool wide = width() >= 340;
+    m_status->setVisible(wide);
+    m_upNext->setVisible(!wide && statusOf(m_court) == CourtStatus::UP_NEXT);
 }
 
 void CourtCard::placeOverlay()

@@ -340,6 +340,11 @@ private slots:
         QCOMPARE(uit::textOf(card->findChild<QLabel*>(QStringLiteral("courtStatus"))), statusChip);
         auto* line = card->findChild<QLabel*>(QStringLiteral("playingNow"));
         QCOMPARE(line && !line->isHidden() ? uit::textOf(line) : QString(), playingNow);
+        // Five courts make narrow cards: "Up next" is still shown over the next game's names.
+        bool upNextShown = false;
+        for (auto* label : card->findChildren<QLabel*>())
+            upNextShown = upNextShown || (label->isVisibleTo(card) && uit::textOf(label) == QStringLiteral("Up next"));
+        QCOMPARE(upNextShown, statusChip == QStringLiteral("Up next"));
     }
 
     void loadingMissingAndEndedNights()
