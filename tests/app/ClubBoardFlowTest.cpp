@@ -4,6 +4,7 @@
 #include "host/MainWindow.h"
 #include "navigation/Navigator.h"
 #include "runtime/StartClubEvent.h"
+#include "runtime/TimerRuntime.h"
 #include "services/administration/ClubEventProfileAdministration.h"
 #include "services/administration/CourtAdministration.h"
 #include "services/administration/PlayerAdministration.h"
@@ -113,6 +114,56 @@ std::string startNight(WindowController& controller)
     if (!QTest::qWaitFor([&] { return started.has_value(); }, 10000) || !*started)
         return {};
     return **started;
+}
+
+// The first-run setup as a new club's administrator fills it in; lands on Home.
+bool completeSetup(Window& window)
+{
+    if (!QTest::qWaitFor([&] { return window.screenName() == QStringLiteral("setupScreen"); }, 10000))
+        return false;
+    QWidget* setup = window.screen();
+    if (!QTest::qWaitFor([&] { return uit::isShown(uit::find(setup, QStringLiteral("Organisation name"))); }, 5000))
+        return false;
+    const std::pair<const char*, const char*> fields[] = {{"Organisation name", "Riverside Badminton"}, {"Default Event fee", "8"},
+                                                          {"Admin first name", "Aroha"},               {"Admin last name", "Ngata"},
+                                                          {"4-digit PIN", "2468"},                     {"Confirm PIN", "2468"}};
+    for (const auto& [field, text] : fields)
+        if (!uit::typeText(uit::find(setup, QString::fromUtf8(field)), QString::fromUtf8(text)))
+            return false;
+    return press(uit::find<QPushButton>(setup, QStringLiteral("Complete setup")))
+           && QTest::qWaitFor([&] { return window.screenName() == QStringLiteral("homeScreen"); }, 15000);
+}
+
+// Stores the night's clock as held before its first round, as a start-up check would leave it.
+bool holdNight(WindowController& controller, const std::string& eventId)
+{
+    std::optional<Result<void>> held;
+    controller.withCoordinator<Result<void>>(
+        &controller,
+        [eventId](application::StartupCoordinator& coordinator) -> Result<void> {
+            auto& environment = coordinator.services()->environment();
+            auto& store = environment.persistence;
+            return store.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
+                auto runtime = store.runtimeCheckpoints.findByEvent(eventId, tx);
+                auto read = store.events.getRevision(eventId, tx);
+                if (!runtime || !read || !runtime->has_value())
+                    return Error::of(ErrorCode::PERSISTENCE_ERROR, "night not readable");
+                auto next = store.events.incrementRevision(eventId, *read, tx);
+                auto hold = runtime::holdRuntime(**runtime, domain::HoldReason::MISSING_PROPOSAL, environment.now());
+                if (!next || !hold)
+                    return Error::of(ErrorCode::PERSISTENCE_ERROR, "night not held");
+                hold->runtime.revision = *next;
+                return store.runtimeCheckpoints.save(hold->runtime, tx);
+            });
+        },
+        [&held](Result<void> result) { held = std::move(result); });
+    return QTest::qWaitFor([&] { return held.has_value(); }, 10000) && *held;
+}
+
+QPushButton* drawerLink(Window& window, const QString& label)
+{
+    settle();
+    return uit::find<QPushButton>(window.shell()->findChild<QWidget*>(QStringLiteral("navigationDrawer")), label);
 }
 
 } // namespace
@@ -271,6 +322,59 @@ private slots:
         QV_CHECK(press(uit::find<QPushButton>(end, QStringLiteral("Confirm end Event"))));
         QTRY_VERIFY_WITH_TIMEOUT(uit::find(board, QStringLiteral("This Club Event has ended.")) != nullptr, 5000);
         QCOMPARE(window.controller.openEvent().openEvent->event.status, domain::EventStatus::FINISHED);
+    }
+
+    // A held night keeps the operator on its recovery board, and the navigation says so instead
+    // of swallowing clicks; ending the night leaves recovery and every way out works again.
+    void aHeldNightIsLeftByEndingIt()
+    {
+        test::TempDirectory directory;
+        Window window(directory.path());
+        window.window.resize(1280, 900);
+        window.controller.start();
+        QVERIFY(completeSetup(window));
+        const std::string eventId = startNight(window.controller);
+        QVERIFY(!eventId.empty());
+        QVERIFY(holdNight(window.controller, eventId));
+        const QString id = QString::fromStdString(eventId);
+        window.go(QStringLiteral("/club-board/") + id);
+        QTRY_COMPARE_WITH_TIMEOUT(window.address(), QStringLiteral("/event/%1/recovery").arg(id), 10000);
+        QCOMPARE(window.controller.state().bootstrapState, shell::BootstrapState::EVENT_RECOVERY_REQUIRED);
+
+        // Entries the guards would turn back are disabled and say why; the way out stays open.
+        for (const QString& label : {QStringLiteral("Home"), QStringLiteral("Reports"), QStringLiteral("Club Players")}) {
+            QPushButton* link = drawerLink(window, label);
+            QVERIFY2(link, qPrintable(label));
+            QVERIFY2(!link->isEnabled(), qPrintable(label));
+            QVERIFY(link->toolTip().startsWith(QStringLiteral("The Event is held.")));
+        }
+        QVERIFY(drawerLink(window, QStringLiteral("Data"))->isEnabled());
+        QVERIFY(drawerLink(window, QStringLiteral("Club Board"))->isEnabled());
+        QVERIFY(uit::isShown(window.shell()->findChild<QWidget*>(QStringLiteral("unreachableHint"))));
+        uit::grab(&window.window, QStringLiteral("held-night-navigation"));
+
+        QTRY_VERIFY(window.screenName() == QStringLiteral("clubBoardScreen"));
+        QWidget* board = window.screen();
+        QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("End Event"))));
+        QDialog* end = nullptr;
+        QTRY_VERIFY((end = openDialog("endEventDialog")) != nullptr);
+        QV_CHECK(press(uit::find<QPushButton>(end, QStringLiteral("Confirm end Event"))));
+        QTRY_COMPARE_WITH_TIMEOUT(window.controller.state().bootstrapState, shell::BootstrapState::READY, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.address(), QStringLiteral("/club-board/") + id, 5000);
+        QTRY_VERIFY(window.screen() && uit::find(window.screen(), QStringLiteral("This Club Event has ended.")));
+        for (const QString& label : {QStringLiteral("Home"), QStringLiteral("Reports"), QStringLiteral("Club Players")})
+            QVERIFY2(drawerLink(window, label)->isEnabled(), qPrintable(label));
+        QVERIFY(!window.shell()->findChild<QWidget*>(QStringLiteral("unreachableHint")));
+
+        QV_CHECK(press(uit::find<QPushButton>(window.screen(), QStringLiteral("View Summary"))));
+        QTRY_COMPARE(window.address(), QStringLiteral("/event/%1/reports").arg(id));
+        window.controller.navigator().back();
+        QTRY_VERIFY(window.screen() && uit::find(window.screen(), QStringLiteral("Return Home")));
+        QV_CHECK(press(uit::find<QPushButton>(window.screen(), QStringLiteral("Return Home"))));
+        QTRY_COMPARE(window.address(), QStringLiteral("/home"));
+        QTRY_COMPARE(window.screenName(), QStringLiteral("homeScreen"));
+        QV_CHECK(press(drawerLink(window, QStringLiteral("Club Players"))));
+        QTRY_COMPARE(window.address(), QStringLiteral("/admin/players"));
     }
 };
 

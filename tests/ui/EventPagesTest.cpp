@@ -353,6 +353,57 @@ private slots:
         QVERIFY(facade.calls.empty());
     }
 
+    // A night ended mid-round (or while held) keeps its games stored as playing; its pages show it
+    // as over: no countdown, no play on court, and only the actions that still work.
+    void aFinishedNightIsShownAsOver_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::newRow("ended during a round") << int(domain::RuntimePhase::ROUND_PLAYING);
+        QTest::newRow("ended while held") << int(domain::RuntimePhase::HOLD);
+    }
+    void aFinishedNightIsShownAsOver()
+    {
+        QFETCH(int, phase);
+        FakeEventFacade facade;
+        auto session = night();
+        session.openEvent->event.status = domain::EventStatus::FINISHED;
+        session.openEvent->runtime->phase = static_cast<domain::RuntimePhase>(phase);
+        session.openEvent->runtime->holdReason = domain::HoldReason::MISSED_ROUND_END;
+        facade.state = session;
+
+        LiveBoardPage board(facade);
+        board.resize(1200, 900);
+        board.show();
+        QCOMPARE(uit::textOf(uit::find(&board, QStringLiteral("notRunning"))), QStringLiteral("This Event has ended."));
+        QVERIFY(!board.findChild<QWidget*>(QStringLiteral("liveTimer")));
+        QVERIFY(!board.findChild<QWidget*>(QStringLiteral("holdMessage")));
+        QVERIFY(!uit::find(&board, QStringLiteral("Status: Playing")));
+        QVERIFY(!uit::find(&board, QStringLiteral("Ana Lee / Ben Ode vs Cai Moa / Dee Rua")));
+        QCOMPARE(uit::findAll(&board, QStringLiteral("Status: Finished")).size(), std::size_t(2));
+        QVERIFY(uit::find(&board, QStringLiteral("Status: Disabled")));
+        QVERIFY(uit::find(&board, QStringLiteral("No further round is scheduled.")));
+        for (const QString& gone : {QStringLiteral("Pause Eli Tan"), QStringLiteral("Leave Fay Ngo"), QStringLiteral("Resume Gus Ali")})
+            QVERIFY2(!uit::find(&board, gone), qPrintable(gone));
+        // Money can still be taken after the night.
+        QVERIFY(uit::find<QPushButton>(&board, QStringLiteral("Confirm paid for Eli Tan"))->isEnabled());
+
+        EventPlayersPage players(facade);
+        players.resize(1200, 900);
+        players.show();
+        QVERIFY(uit::isShown(uit::find(&players, QStringLiteral("notRunning"))));
+        QVERIFY(!uit::isShown(uit::find(&players, QStringLiteral("Check in Player"))));
+        auto* table = uit::find<QTableWidget>(&players, QStringLiteral("Event Players"));
+        for (int row = 0; row < table->rowCount(); ++row)
+            QCOMPARE(cell(table, row, 3), QStringLiteral("Not playing"));
+        for (const QString& gone : {QStringLiteral("Pause Ana Lee"), QStringLiteral("Leave Ana Lee"), QStringLiteral("Resume Gus Ali"),
+                                    QStringLiteral("Re-enter Hana Ito & Co")})
+            QVERIFY2(!uit::find(&players, gone), qPrintable(gone));
+        QVERIFY(uit::find<QPushButton>(&players, QStringLiteral("Confirm paid Eli Tan"))->isEnabled());
+
+        EventCourtsPage courts(facade);
+        QCOMPARE(cell(uit::find<QTableWidget>(&courts, QStringLiteral("Event Courts")), 0, 4), QStringLiteral("Available"));
+    }
+
     void timerTextFollowsThePhase_data()
     {
         QTest::addColumn<int>("phase");

@@ -286,11 +286,20 @@ void WindowController::updateShellIdentity()
     ui::ApplicationShell::NavigationTargets targets;
     targets.admin = m_state.currentUser && m_state.currentUser->role == domain::Role::ADMIN;
     targets.currentPath = toQString(m_navigator->current().location.path);
+    const auto guards = guardContext();
     if (m_state.activeEventId) {
         targets.currentEventIsClubBoard = openTimedClubNight() == m_state.activeEventId;
-        targets.currentEventPath = toQString(targets.currentEventIsClubBoard ? shell::clubBoardPath(*m_state.activeEventId)
-                                                                             : shell::eventPath(*m_state.activeEventId, "overview"));
+        // A held event is shown on its recovery route, so its entry leads there.
+        targets.currentEventPath = toQString(guards.recoveryEventId ? shell::recoveryPath(*guards.recoveryEventId)
+                                             : targets.currentEventIsClubBoard ? shell::clubBoardPath(*m_state.activeEventId)
+                                                                               : shell::eventPath(*m_state.activeEventId, "overview"));
     }
+    targets.reachable = [guards](const QString& path) {
+        const std::string wanted = toStdString(path);
+        return shell::resolveNavigation(shell::Location::parse(wanted), guards).location.path == wanted;
+    };
+    if (guards.recoveryEventId)
+        targets.unreachableHint = tr("The Event is held. Recover it or end it on its board to open these pages; Data stays open.");
     m_shell->setNavigationTargets(targets);
 }
 

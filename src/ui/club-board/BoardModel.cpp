@@ -159,6 +159,14 @@ BoardModel buildBoardModel(const runtime::EventState& state)
             if (auto sum = checkedAdd(model.counts.collectedMinor, payment.amountMinor))
                 model.counts.collectedMinor = *sum;
     model.paymentsRecorded = static_cast<int>(state.payments.size());
+    for (const auto& payment : state.payments) {
+        if (payment.status != domain::PaymentStatus::UNPAID
+            || !state.findAttendance(payment.playerId))
+            continue;
+        ++model.unpaidEver;
+        if (auto sum = checkedAdd(model.outstandingMinor, payment.amountMinor))
+            model.outstandingMinor = *sum;
+    }
     model.games = static_cast<int>(state.games.size());
 
     for (const auto& eventCourt : state.eventCourts) {

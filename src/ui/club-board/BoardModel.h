@@ -110,6 +110,10 @@ struct BoardModel
     int checkedInEver = 0;
     int games = 0;
     int paymentsRecorded = 0;
+    // Players checked in tonight (those who left included) whose payment is still UNPAID, and
+    // what they owe: the money the night would close without.
+    int unpaidEver = 0;
+    std::int64_t outstandingMinor = 0;
 
     [[nodiscard]] const std::vector<std::size_t>& tab(PlayerTab tab) const
     {

@@ -36,19 +36,56 @@ QString stateWord(CourtState state)
     return {};
 }
 
-QString statusWords(CourtState state)
+// The names on the court belong to the proposed game once there is one, so the words over them
+// say "Up next" even while the current game still plays there (that one is named under the
+// drawing).
+enum class CourtStatus
 {
-    switch (state) {
-    case CourtState::DISABLED:
+    UNAVAILABLE,
+    UP_NEXT,
+    PLAYING_NOW,
+    AVAILABLE
+};
+
+CourtStatus statusOf(const BoardCourt& court)
+{
+    if (!court.enabled)
+        return CourtStatus::UNAVAILABLE;
+    if (court.proposed)
+        return CourtStatus::UP_NEXT;
+    if (court.playing)
+        return CourtStatus::PLAYING_NOW;
+    return CourtStatus::AVAILABLE;
+}
+
+QString statusWords(CourtStatus status)
+{
+    switch (status) {
+    case CourtStatus::UNAVAILABLE:
         return CourtCard::tr("Unavailable");
-    case CourtState::READY:
+    case CourtStatus::UP_NEXT:
         return CourtCard::tr("Up next");
-    case CourtState::PLAYING:
+    case CourtStatus::PLAYING_NOW:
         return CourtCard::tr("Playing now");
-    case CourtState::AVAILABLE:
+    case CourtStatus::AVAILABLE:
         return CourtCard::tr("Available for play");
     }
     return {};
+}
+
+Tone statusTone(CourtStatus status)
+{
+    switch (status) {
+    case CourtStatus::UNAVAILABLE:
+        return Tone::Neutral;
+    case CourtStatus::UP_NEXT:
+        return Tone::Warning;
+    case CourtStatus::PLAYING_NOW:
+        return Tone::Accent;
+    case CourtStatus::AVAILABLE:
+        return Tone::Success;
+    }
+    return Tone::Neutral;
 }
 
 void clearLayout(QLayout* layout)
@@ -67,6 +104,7 @@ CourtCard::CourtCard(QWidget* parent)
     , m_surface(new QWidget(this))
     , m_name(new PlainLabel(m_surface))
     , m_status(new StatusChip(QString(), Tone::Neutral, StatusChip::Emphasis::Solid, m_surface))
+    , m_upNext(new StatusChip(tr("Up next"), Tone::Warning, StatusChip::Emphasis::Solid, m_surface))
     , m_stateChip(new QPushButton(m_surface))
     , m_teams{new QWidget(m_surface), new QWidget(m_surface)}
     , m_disabledLayer(new QWidget(this))
@@ -94,6 +132,13 @@ CourtCard::CourtCard(QWidget* parent)
     top->addStretch(1);
     top->addWidget(m_stateChip, 0, Qt::AlignTop);
 
+    m_upNext->setObjectName(QStringLiteral("courtStatusBelow"));
+    m_upNext->hide();
+    auto* below = new QHBoxLayout;
+    below->addStretch(1);
+    below->addWidget(m_upNext);
+    below->addStretch(1);
+
     auto* halves = new QHBoxLayout;
     halves->setSpacing(theme::kSpaceXl);
     for (QWidget* team : m_teams) {
@@ -106,6 +151,7 @@ CourtCard::CourtCard(QWidget* parent)
     auto* surfaceLayout = new QVBoxLayout(m_surface);
     surfaceLayout->setContentsMargins(theme::kSpaceM, theme::kSpaceM, theme::kSpaceM, theme::kSpaceM);
     surfaceLayout->addLayout(top);
+    surfaceLayout->addLayout(below);
     surfaceLayout->addStretch(1);
     surfaceLayout->addLayout(halves);
     surfaceLayout->addStretch(1);
@@ -142,12 +188,12 @@ void CourtCard::show(const BoardCourt& court, const Controls& controls, const Bo
     m_name->setText(court.name);
     m_name->setMaximumWidth(std::max(100, width() * 55 / 100));
 
-    m_status->setText(statusWords(state));
+    const CourtStatus status = statusOf(court);
+    m_status->setText(statusWords(status));
     m_status->setFont(theme::font(type.status * 3 / 4, QFont::DemiBold));
-    m_status->setVisible(width() >= 340);
-    m_status->setTone(state == CourtState::DISABLED ? Tone::Neutral : state == CourtState::READY ? Tone::Warning
-                                                                   : state == CourtState::PLAYING ? Tone::Accent
-                                                                                                  : Tone::Success);
+    m_status->setTone(statusTone(status));
+    m_upNext->setFont(m_status->font());
+    placeStatus();
 
     const bool chipIsButton = state != CourtState::DISABLED && controls.canDisable;
     m_stateChip->setText(stateWord(state));
@@ -202,9 +248,17 @@ void CourtCard::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
     m_name->setMaximumWidth(std::max(100, width() * 55 / 100));
-    // On a narrow card the state chip alone says what the court is doing.
-    m_status->setVisible(width() >= 340);
+    placeStatus();
     placeOverlay();
+}
+
+void CourtCard::placeStatus()
+{
+    // On a narrow card the state chip alone says what the court is doing, except when the names
+    // drawn are the next game's.
+    const bool wide = width() >= 340;
+    m_status->setVisible(wide);
+    m_upNext->setVisible(!wide && statusOf(m_court) == CourtStatus::UP_NEXT);
 }
 
 void CourtCard::placeOverlay()

@@ -45,11 +45,15 @@ protected:
 
 private:
     void placeOverlay();
+    void placeStatus();
 
     BoardCourt m_court;
     QWidget* m_surface;
     PlainLabel* m_name;
     StatusChip* m_status;
+    // On a card too narrow for the status beside the name, "Up next" gets a row of its own: the
+    // state chip alone would say PLAYING over the next game's names.
+    StatusChip* m_upNext;
     QPushButton* m_stateChip;
     QWidget* m_teams[2];
     QWidget* m_disabledLayer;

@@ -23,6 +23,15 @@ EndEventDialog::EndEventDialog(BoardContext context, const QString& eventName, c
     bodyLayout()->addWidget(new PlainLabel(tr("Players checked in: %1").arg(model.checkedInEver), this));
     bodyLayout()->addWidget(new PlainLabel(tr("Games: %1").arg(model.games), this));
     bodyLayout()->addWidget(new PlainLabel(tr("Payments recorded: %1").arg(model.paymentsRecorded), this));
+    // Said before the night closes, so money left uncollected is a choice and not an oversight.
+    auto* unpaid = new PlainLabel(tr("Not paid: %1 · Outstanding: %2")
+                                      .arg(model.unpaidEver)
+                                      .arg(moneyText(model.outstandingMinor)),
+                                  this);
+    unpaid->setObjectName(QStringLiteral("unpaidSummary"));
+    if (model.unpaidEver > 0)
+        unpaid->setStyleSheet(QStringLiteral("color: #92400e; font-weight: 600;"));
+    bodyLayout()->addWidget(unpaid);
     bodyLayout()->addWidget(new PlainLabel(tr("Ending the Event makes this board read-only."), this));
     submitButton()->setEnabled(context.enabled);
     setSubmitHandler([context](Completion completion) {

@@ -1,6 +1,7 @@
 #include "events/EventCourtsPage.h"
 
 #include "events/EventTable.h"
+#include "events/EventText.h"
 #include "widgets/ActionButton.h"
 #include "widgets/Heading.h"
 #include "widgets/PlainLabel.h"
@@ -63,7 +64,8 @@ void EventCourtsPage::render()
         const auto eventCourt = std::find_if(state.eventCourts.begin(), state.eventCourts.end(),
                                              [&](const auto& c) { return c.courtId == id; });
         const bool assigned = eventCourt != state.eventCourts.end();
-        const bool playing = std::any_of(state.games.begin(), state.games.end(), [&](const domain::Game& game) {
+        // Games left stored as playing when the night ended are not play on the court.
+        const bool playing = isLive(state) && std::any_of(state.games.begin(), state.games.end(), [&](const domain::Game& game) {
             return game.status == domain::GameStatus::PLAYING && game.courtId == id;
         });
         setCellText(m_table, row, 0, name);

@@ -56,6 +56,8 @@ EventPlayersPage::EventPlayersPage(EventFacade& facade, QWidget* parent)
     , m_table(createEventTable(tr("Event Players"),
                                {tr("Player"), tr("Attendance"), tr("Checked in"), tr("Playing"), tr("Payment"),
                                 tr("Representing"), tr("Actions")}))
+    , m_notRunning(new PlainLabel)
+    , m_checkInSection(new QWidget)
 {
     setObjectName(QStringLiteral("eventPlayersPage"));
     auto* outer = new QVBoxLayout(this);
@@ -82,7 +84,11 @@ EventPlayersPage::EventPlayersPage(EventFacade& facade, QWidget* parent)
     auto* bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(theme::kSpaceM);
-    auto* checkInSection = new QWidget;
+    m_notRunning->setObjectName(QStringLiteral("notRunning"));
+    m_notRunning->setTextRole(TextRole::Muted);
+    m_notRunning->setWordWrap(true);
+    bodyLayout->addWidget(m_notRunning);
+    auto* checkInSection = m_checkInSection;
     checkInSection->setAccessibleName(tr("Check in Player"));
     auto* checkInLayout = new QVBoxLayout(checkInSection);
     checkInLayout->setContentsMargins(0, 0, 0, 0);
@@ -146,6 +152,14 @@ void EventPlayersPage::render()
     m_body->setVisible(session.openEvent.has_value());
     if (!session.openEvent)
         return;
+    m_live = isLive(*session.openEvent);
+    m_notRunning->setText(
+        m_live
+            ? QString()
+            : notRunningText(session.openEvent->event.status) + QLatin1Char(' ')
+                  + tr("Check-in, pause and leave are closed; payments can still be confirmed."));
+    m_notRunning->setVisible(!m_live);
+    m_checkInSection->setVisible(m_live);
     fillCheckInChoices(*session.openEvent);
     fillTable(*session.openEvent);
 }
@@ -169,7 +183,7 @@ void EventPlayersPage::fillCheckInChoices(const runtime::EventState& state)
     }
     if (const int kept = m_organisation->findData(keptOrganisation); kept >= 0)
         m_organisation->setCurrentIndex(kept);
-    m_checkIn->setEnabled(canAct() && m_player->count() > 0);
+    m_checkIn->setEnabled(canAct() && m_live && m_player->count() > 0);
 }
 
 void EventPlayersPage::fillTable(const runtime::EventState& state)
@@ -186,7 +200,8 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
         setCellText(m_table, row, 0, name);
         setCellText(m_table, row, 1, enumLabel(domain::enumName(record.status)));
         setCellText(m_table, row, 2, localDateTimeLines(record.checkedInAt));
-        setCellText(m_table, row, 3, isPlaying(state, id) ? tr("Playing") : tr("Not playing"));
+        setCellText(
+            m_table, row, 3, m_live && isPlaying(state, id) ? tr("Playing") : tr("Not playing"));
 
         const auto payment = std::find_if(state.payments.begin(), state.payments.end(),
                                           [&](const auto& p) { return p.playerId == id; });
@@ -257,6 +272,11 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
             actions << button;
         };
         using domain::AttendanceStatus;
+        if (!m_live) {
+            setCellText(m_table, row, 6, QStringLiteral("—"));
+            ++row;
+            continue;
+        }
         if (record.status == AttendanceStatus::AVAILABLE)
             addAction(tr("Pause"), [this, id](EventFacade::Done done) {
                 m_facade.pausePlayer(EventSurface::Players, id, std::move(done));

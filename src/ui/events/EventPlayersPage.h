@@ -42,6 +42,11 @@ private:
     std::optional<RepresentationChoices> m_choices;
     bool m_busy = false;
     bool m_controlling = false;
+    // Attendance changes only while the event runs; afterwards the page keeps payments and
+    // representation and says why the rest is gone.
+    bool m_live = true;
+    PlainLabel* m_notRunning;
+    QWidget* m_checkInSection;
 };
 
 } // namespace qv::ui

@@ -38,6 +38,26 @@ QString courtStateText(runtime::LiveCourtState state)
     return {};
 }
 
+bool isLive(const runtime::EventState& state)
+{
+    return state.event.status == domain::EventStatus::RUNNING;
+}
+
+QString notRunningText(domain::EventStatus status)
+{
+    switch (status) {
+    case domain::EventStatus::DRAFT:
+        return QObject::tr("This Event has not started.");
+    case domain::EventStatus::RUNNING:
+        return {};
+    case domain::EventStatus::FINISHED:
+        return QObject::tr("This Event has ended.");
+    case domain::EventStatus::CANCELLED:
+        return QObject::tr("This Event was cancelled.");
+    }
+    return {};
+}
+
 QString localTimeText(domain::Instant at)
 {
     return QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(at).time(), QStringLiteral("HH:mm"));

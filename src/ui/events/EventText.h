@@ -2,6 +2,7 @@
 
 #include "domain/DomainRule.h"
 #include "foundation/ErrorCode.h"
+#include "runtime/EventState.h"
 #include "runtime/LiveBoardView.h"
 
 #include <QString>
@@ -15,6 +16,12 @@ namespace qv::ui {
 [[nodiscard]] QString enumLabel(std::string_view name);
 [[nodiscard]] QString eventModeText(domain::EventMode mode);
 [[nodiscard]] QString courtStateText(runtime::LiveCourtState state);
+
+// Only a running event is live: games left stored as playing after it ended are not play, and
+// its attendance can no longer change.
+[[nodiscard]] bool isLive(const runtime::EventState& state);
+// Why an event that is not running takes no attendance actions: "This Event has ended.", ...
+[[nodiscard]] QString notRunningText(domain::EventStatus status);
 
 // A local time "19:05" and a local date and time, from an instant.
 [[nodiscard]] QString localTimeText(domain::Instant at);

@@ -152,7 +152,9 @@ void LiveBoardPage::render()
     const auto view = runtime::buildLiveBoardView(state);
     m_runtime = view.runtime;
     m_controlling = session.mode == runtime::ControlMode::CONTROLLER;
-    m_onHold = view.runtime && view.runtime->phase == domain::RuntimePhase::HOLD;
+    m_live = isLive(state);
+    m_status = state.event.status;
+    m_onHold = m_live && view.runtime && view.runtime->phase == domain::RuntimePhase::HOLD;
 
     auto* status = new QVBoxLayout;
     status->setSpacing(theme::kSpaceXs);
@@ -198,7 +200,12 @@ void LiveBoardPage::render()
         failure->setObjectName(QStringLiteral("actionError"));
         status->addWidget(failure);
     }
-    if (view.runtime) {
+    if (!m_live) {
+        m_tick->stop();
+        auto* closed = new Heading(notRunningText(m_status), 3);
+        closed->setObjectName(QStringLiteral("notRunning"));
+        status->addWidget(closed);
+    } else if (view.runtime) {
         m_timer = new Heading(QString(), 3);
         m_timer->setObjectName(QStringLiteral("liveTimer"));
         status->addWidget(m_timer);
@@ -260,8 +267,12 @@ void LiveBoardPage::addCourts(const runtime::LiveBoardView& view, bool gameBased
         title->setFont(theme::font(theme::kFontHeading3, QFont::DemiBold));
         title->setElideMode(Qt::ElideRight);
         layout->addWidget(title);
-        layout->addWidget(line(tr("Status: %1").arg(courtStateText(court.state)), TextRole::Muted));
-        if (court.currentGame) {
+        // After the night the courts are simply no longer in use, whatever games were left open.
+        const QString state = m_live || court.state == runtime::LiveCourtState::DISABLED
+                                  ? courtStateText(court.state)
+                                  : enumLabel(domain::enumName(m_status));
+        layout->addWidget(line(tr("Status: %1").arg(state), TextRole::Muted));
+        if (court.currentGame && m_live) {
             layout->addWidget(line(enumLabel(domain::enumName(court.currentGame->format)), TextRole::Muted));
             layout->addWidget(line(teamsText(*court.currentGame)));
             if (gameBased && !court.currentGame->gameId.empty()) {
@@ -275,7 +286,7 @@ void LiveBoardPage::addCourts(const runtime::LiveBoardView& view, bool gameBased
                 layout->addWidget(finish, 0, Qt::AlignLeft);
             }
         }
-        if (court.nextGame)
+        if (court.nextGame && m_live)
             layout->addWidget(line(tr("Next: %1").arg(teamsText(*court.nextGame)), TextRole::Muted));
         layout->addStretch(1);
         grid->addWidget(card, index / kCourtColumns, index % kCourtColumns);
@@ -309,32 +320,34 @@ QWidget* LiveBoardPage::playerRow(const runtime::LivePlayerView& player)
         addAction(tr("Confirm paid"), tr("Confirm paid for %1").arg(name), [this, id] {
             run([this, id](EventFacade::Done done) { m_facade.confirmPayment(EventSurface::LiveBoard, id, std::move(done)); });
         });
-    if (player.status == domain::AttendanceStatus::AVAILABLE)
+    // Attendance changes only while the night runs; payments can still be taken afterwards.
+    if (m_live && player.status == domain::AttendanceStatus::AVAILABLE)
         addAction(tr("Pause"), tr("Pause %1").arg(name), [this, id] {
             run([this, id](EventFacade::Done done) { m_facade.pausePlayer(EventSurface::LiveBoard, id, std::move(done)); });
         });
-    if (player.status == domain::AttendanceStatus::PAUSED)
+    if (m_live && player.status == domain::AttendanceStatus::PAUSED)
         addAction(tr("Resume"), tr("Resume %1").arg(name), [this, id] {
             run([this, id](EventFacade::Done done) { m_facade.resumePlayer(EventSurface::LiveBoard, id, std::move(done)); });
         });
-    addAction(tr("Leave"), tr("Leave %1").arg(name), [this, id, name] {
-        QPointer<LiveBoardPage> self(this);
-        confirmAction(this, tr("Mark %1 as left?").arg(name),
-                      tr("This removes %1 from the waiting list for this Event.").arg(name), tr("Mark as left"),
-                      [self, id] {
-                          if (self)
-                              self->run([self, id](EventFacade::Done done) {
-                                  self->m_facade.leavePlayer(EventSurface::LiveBoard, id, std::move(done));
-                              });
-                      });
-    });
+    if (m_live)
+        addAction(tr("Leave"), tr("Leave %1").arg(name), [this, id, name] {
+            QPointer<LiveBoardPage> self(this);
+            confirmAction(this, tr("Mark %1 as left?").arg(name),
+                          tr("This removes %1 from the waiting list for this Event.").arg(name), tr("Mark as left"),
+                          [self, id] {
+                              if (self)
+                                  self->run([self, id](EventFacade::Done done) {
+                                      self->m_facade.leavePlayer(EventSurface::LiveBoard, id, std::move(done));
+                                  });
+                          });
+        });
     layout->addLayout(top);
 
     QString details = tr("Games %1").arg(player.gamesPlayed);
     if (player.lastGameEndedAt)
         details += tr(" · Last game: %1").arg(localTimeText(*player.lastGameEndedAt));
     QString waiting = QStringLiteral("—");
-    if (player.availableSince && *player.availableSince > 0) {
+    if (m_live && player.availableSince && *player.availableSince > 0) {
         const auto minutes = std::max<std::int64_t>(0, (m_facade.now() - *player.availableSince) / 60000);
         waiting = tr("%1 min").arg(minutes);
     }
@@ -364,6 +377,10 @@ void LiveBoardPage::addUpcoming(const runtime::LiveBoardView& view)
 {
     QVBoxLayout* body = nullptr;
     m_content->addWidget(section(tr("Upcoming"), body));
+    if (!m_live) {
+        body->addWidget(line(tr("No further round is scheduled."), TextRole::Muted));
+        return;
+    }
     const auto& upcoming = view.upcoming;
     switch (upcoming.kind) {
     case runtime::LiveProposalKind::NONE:

@@ -52,6 +52,9 @@ private:
     bool m_busy = false;
     bool m_controlling = false;
     bool m_onHold = false;
+    // A night that has ended (or not started) shows what is stored, never as live play.
+    bool m_live = true;
+    domain::EventStatus m_status = domain::EventStatus::RUNNING;
 };
 
 } // namespace qv::ui

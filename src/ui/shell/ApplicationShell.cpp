@@ -147,9 +147,17 @@ void ApplicationShell::rebuildLinks()
             widget->deleteLater();
         delete item;
     }
-    const auto addLink = [this](const QString& label, const QString& path) {
+    bool anyUnreachable = false;
+    const auto addLink = [this, &anyUnreachable](const QString& label, const QString& path) {
         auto* link = navigationLink(label, m_drawer);
         link->setChecked(m_targets.currentPath.startsWith(path));
+        if (m_targets.reachable && !m_targets.reachable(path)) {
+            link->setEnabled(false);
+            link->setToolTip(m_targets.unreachableHint);
+            m_links->addWidget(link);
+            anyUnreachable = true;
+            return;
+        }
         connect(link, &QPushButton::clicked, this, [this, link, path] {
             link->setChecked(m_targets.currentPath.startsWith(path));
             emit navigateRequested(path);
@@ -189,6 +197,14 @@ void ApplicationShell::rebuildLinks()
         };
         for (const auto& [label, path] : adminLinks)
             addLink(label, path);
+    }
+    if (anyUnreachable && !m_targets.unreachableHint.isEmpty()) {
+        // Said once, above the entries, so greyed-out entries never look broken.
+        auto* hint = new PlainLabel(m_targets.unreachableHint, m_drawer);
+        hint->setObjectName(QStringLiteral("unreachableHint"));
+        hint->setTextRole(TextRole::Muted);
+        hint->setWordWrap(true);
+        m_links->insertWidget(0, hint);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QPushButton;
@@ -41,6 +42,10 @@ public:
         std::optional<QString> currentEventPath;
         bool currentEventIsClubBoard = false;
         QString currentPath;
+        // Whether the route guards let a path through as asked. An entry they would send
+        // elsewhere is shown disabled with `unreachableHint`, rather than doing nothing.
+        std::function<bool(const QString& path)> reachable;
+        QString unreachableHint;
     };
 
     explicit ApplicationShell(const QString& versionCaption, QWidget* parent = nullptr);

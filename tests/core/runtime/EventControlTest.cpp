@@ -1,6 +1,8 @@
 #include "runtime/control/EventSession.h"
 
 #include "runtime/AttendanceService.h"
+#include "runtime/EventAdministration.h"
+#include "runtime/recovery/EventRecovery.h"
 
 #include "NightFixture.h"
 #include "support/TempDirectory.h"
@@ -138,4 +140,31 @@ TEST_F(EventControlTest, a_missing_event_is_reported_and_its_claim_released)
     EXPECT_EQ(window.last.status, SessionStatus::NOT_FOUND);
     EXPECT_EQ(window.last.message, "The Event was not found.");
     EXPECT_FALSE(window.lease.heldEventId());
+}
+
+TEST_F(EventControlTest, a_held_night_that_is_ended_needs_no_recovery)
+{
+    test::TempDirectory profileDirectory;
+    const std::string eventId = startNight().event.id;
+    AttendanceService attendance(services);
+    for (int n = 1; n <= 4; ++n)
+        ASSERT_TRUE(attendance.checkInPlayer({{"op", eventId, "p-" + std::to_string(n), revision(eventId)}, std::nullopt, std::nullopt}));
+    startRound(eventId, {{"p-1", "p-2", "p-3", "p-4"}});
+    env.clock.advanceMs(30 * 60'000); // the window was closed through the end of play
+    auto held = EventRecovery(services).recover(eventId);
+    ASSERT_TRUE(held) << held.error();
+    ASSERT_EQ(held->kind, RecoveryOutcome::Kind::HOLD);
+
+    ControlWindow window(profileDirectory.path(), services);
+    window.session.open(eventId);
+    EXPECT_EQ(window.last.status, SessionStatus::RECOVERY_REQUIRED);
+
+    // The operator ends the night instead of recovering it: the clock stays HOLD as stored,
+    // and the window leaves recovery.
+    ASSERT_TRUE(EventAdministration(services).finishEvent({"admin", eventId, revision(eventId)}));
+    window.session.refresh();
+    EXPECT_EQ(window.last.status, SessionStatus::READY);
+    EXPECT_FALSE(window.last.recoveryReason);
+    EXPECT_EQ(window.last.openEvent->event.status, domain::EventStatus::FINISHED);
+    EXPECT_EQ(window.last.openEvent->runtime->phase, domain::RuntimePhase::HOLD);
 }

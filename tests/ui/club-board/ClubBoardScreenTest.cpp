@@ -308,6 +308,52 @@ private slots:
         QVERIFY(enable2->isEnabled());
     }
 
+    // The names drawn on a court are the proposed game's once there is one; the words over them
+    // must say so, and what still plays there is named under the drawing.
+    void courtCardWordsMatchTheNamesOnCourt_data()
+    {
+        QTest::addColumn<QString>("court");
+        QTest::addColumn<QString>("stateChip");
+        QTest::addColumn<QString>("statusChip");
+        QTest::addColumn<QString>("playingNow");
+        QTest::newRow("playing and proposed")
+            << QStringLiteral("Court 1") << QStringLiteral("PLAYING") << QStringLiteral("Up next")
+            << QStringLiteral("Playing now: Aroha Ngata / Ben Walker vs Chloe Smith / Dev Patel");
+        QTest::newRow("proposed only") << QStringLiteral("Court 2") << QStringLiteral("READY") << QStringLiteral("Up next") << QString();
+        QTest::newRow("playing only") << QStringLiteral("Court 3") << QStringLiteral("PLAYING") << QStringLiteral("Playing now")
+                                      << QString();
+        QTest::newRow("free") << QStringLiteral("Court 4") << QStringLiteral("AVAILABLE") << QStringLiteral("Available for play")
+                              << QString();
+        QTest::newRow("disabled") << QStringLiteral("Court 5") << QStringLiteral("DISABLED") << QStringLiteral("Unavailable")
+                                  << QString();
+    }
+
+    void courtCardWordsMatchTheNamesOnCourt()
+    {
+        QFETCH(QString, court);
+        QFETCH(QString, stateChip);
+        QFETCH(QString, statusChip);
+        QFETCH(QString, playingNow);
+        auto state = night(5, 16);
+        playGame(state, 0, {playerId(1), playerId(2), playerId(3), playerId(4)}, kStart + 600'000);
+        playGame(state, 2, {playerId(13), playerId(14), playerId(15), playerId(16)}, kStart + 600'000);
+        propose(state, {{0, {playerId(5), playerId(6), playerId(7), playerId(8)}},
+                        {1, {playerId(9), playerId(10), playerId(11), playerId(12)}}});
+        roundPlaying(state, 2, kStart + 3'600'000 + 300'000);
+        state.eventCourts[4].enabled = false;
+        Board board(state);
+        QV_FIND(card, QWidget, &board.screen, court);
+        QCOMPARE(uit::textOf(card->findChild<QPushButton*>(QStringLiteral("courtState"))), stateChip);
+        QCOMPARE(uit::textOf(card->findChild<QLabel*>(QStringLiteral("courtStatus"))), statusChip);
+        auto* line = card->findChild<QLabel*>(QStringLiteral("playingNow"));
+        QCOMPARE(line && !line->isHidden() ? uit::textOf(line) : QString(), playingNow);
+        // Five courts make narrow cards: "Up next" is still shown over the next game's names.
+        bool upNextShown = false;
+        for (auto* label : card->findChildren<QLabel*>())
+            upNextShown = upNextShown || (label->isVisibleTo(card) && uit::textOf(label) == QStringLiteral("Up next"));
+        QCOMPARE(upNextShown, statusChip == QStringLiteral("Up next"));
+    }
+
     void loadingMissingAndEndedNights()
     {
         Board board(night(1, 2));
@@ -618,6 +664,32 @@ private slots:
         board.facade.answer(Error::of(ErrorCode::UNAUTHORIZED, "The User is not authorized to perform this operation."));
         settle();
         QVERIFY(board.notices().contains(QStringLiteral("The Club Event was not ended: The User is not authorized to perform this operation.")));
+    }
+
+    // Money still owed is named before the night closes; a player who left without paying still owes.
+    void endDialogSaysWhatIsStillOwed_data()
+    {
+        QTest::addColumn<bool>("allPaid");
+        QTest::addColumn<QString>("owed");
+        QTest::newRow("ten owe $8.00 each") << false << QStringLiteral("Not paid: 10 · Outstanding: $80.00");
+        QTest::newRow("everyone paid") << true << QStringLiteral("Not paid: 0 · Outstanding: $0.00");
+    }
+
+    void endDialogSaysWhatIsStillOwed()
+    {
+        QFETCH(bool, allPaid);
+        QFETCH(QString, owed);
+        auto state = busyNight();
+        state.attendance[10].status = domain::AttendanceStatus::LEFT; // p11 went home owing
+        if (allPaid)
+            for (auto& payment : state.payments)
+                payment.status = domain::PaymentStatus::PAID;
+        Board board(state);
+        QV_CHECK(press(uit::find<QPushButton>(&board.screen, QStringLiteral("End Event"))));
+        QPointer<QDialog> end = openDialog("endEventDialog");
+        QVERIFY(end);
+        QV_CHECK(uit::find(end, QStringLiteral("Payments recorded: 12")) != nullptr);
+        QCOMPARE(uit::textOf(end->findChild<QLabel*>(QStringLiteral("unpaidSummary"))), owed);
     }
 
     void generateAndStartShowsWhyTheRoundDidNotStart()

@@ -142,7 +142,10 @@ void EventSession::show(EventState state)
 {
     if (m_state.openEvent && state.revision < m_state.openEvent->revision)
         return; // an older read than what is shown
-    const bool held = state.runtime && state.runtime->phase == domain::RuntimePhase::HOLD;
+    // Ending a held night keeps its clock as stored (still HOLD), but a night that is over needs
+    // no recovery: only a running night is held.
+    const bool held = state.event.status == domain::EventStatus::RUNNING && state.runtime
+                      && state.runtime->phase == domain::RuntimePhase::HOLD;
     m_state.status = held ? SessionStatus::RECOVERY_REQUIRED : SessionStatus::READY;
     m_state.recoveryReason = held && state.runtime->holdReason
                                  ? std::optional<std::string>(domain::enumName(*state.runtime->holdReason))
