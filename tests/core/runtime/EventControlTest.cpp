@@ -247,8 +247,9 @@ TEST_F(EventControlTest, a_held_night_is_reconciled_through_the_session_that_hol
         const Error error =
             test::failureOf(refusal.window->session.reconcileHeldEvent(refusal.request));
         EXPECT_EQ(error.code, refusal.code) << refusal.request.actorUserId;
-        if (refusal.message)
+        if (refusal.message) {
             EXPECT_EQ(error.message, refusal.message);
+        }
     }
     EXPECT_EQ(revision(eventId), held);
     EXPECT_TRUE(second.inbox.empty());

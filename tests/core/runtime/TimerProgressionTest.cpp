@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Checks,
                                                         BeforeRoundEnd::PROPOSED_PLAYER_DEACTIVATED,
                                                         RuntimePhase::HOLD,
                                                         HoldReason::INVALID_PROPOSAL}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The end of play checks the prepared round against the night's records alone: only a round
 // that can no longer be played holds the timer.
@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
             "OffDuringTheCountdown", true, 760, 840, 846, RuntimePhase::ROUND_PLAYING, 2},
         AutoStartSwitch{
             "OnAfterTheCountdownEnded", false, 850, 851, 860, RuntimePhase::CHANGEOVER, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_P(TimerProgressionAutoStartSwitch,
        the_running_countdown_keeps_the_automatic_start_it_began_with)
@@ -341,8 +341,9 @@ TEST_P(TimerProgressionAutoStartSwitch,
     ASSERT_TRUE(advanceAt(e, start + 660 * kSecond));
     ASSERT_TRUE(advanceAt(e, start + 720 * kSecond));
     ASSERT_EQ(clock(e).phase, RuntimePhase::CHANGEOVER);
-    if (c.switchedAt > 840)
+    if (c.switchedAt > 840) {
         ASSERT_TRUE(advanceAt(e, start + 840 * kSecond));
+    }
 
     env.clock.setNowMs(start + c.switchedAt * kSecond);
     switchAutoStart(e, !c.startsOn);

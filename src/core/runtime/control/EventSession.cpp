@@ -68,29 +68,29 @@ void EventSession::retry()
     if (!m_eventId)
         return;
     const std::string eventId = *m_eventId;
-    const std::optional<std::int64_t> previousRevision =
-        m_state.openEvent ? std::optional<std::int64_t>(m_state.openEvent->revision) : std::nullopt;
-    const std::optional<std::string> previousReason = m_state.recoveryReason;
+    // -1 while nothing was shown yet.
+    const std::int64_t previousRevision = m_state.openEvent ? m_state.openEvent->revision : -1;
+    const std::string previousReason = m_state.recoveryReason.value_or(std::string());
     CommandLog log(m_environment, "recovery");
     Json requested{{"eventId", eventId}};
-    if (previousRevision)
-        requested["previousRevision"] = *previousRevision;
-    if (previousReason)
-        requested["previousReason"] = *previousReason;
+    if (previousRevision >= 0)
+        requested["previousRevision"] = previousRevision;
+    if (!previousReason.empty())
+        requested["previousReason"] = previousReason;
     log.log(diagnostics::LogLevel::INFO, "recovery.retry_requested", requested);
     close();
     open(eventId);
     if (m_state.status != SessionStatus::RECOVERY_REQUIRED)
         return;
-    const std::optional<std::int64_t> revision =
-        m_state.openEvent ? std::optional<std::int64_t>(m_state.openEvent->revision) : std::nullopt;
+    const std::int64_t revision = m_state.openEvent ? m_state.openEvent->revision : -1;
+    const std::string reason = m_state.recoveryReason.value_or(std::string());
     Json stillHeld = requested;
-    if (revision)
-        stillHeld["revision"] = *revision;
-    if (m_state.recoveryReason)
-        stillHeld["reasonCode"] = *m_state.recoveryReason;
+    if (revision >= 0)
+        stillHeld["revision"] = revision;
+    if (!reason.empty())
+        stillHeld["reasonCode"] = reason;
     stillHeld["revisionChanged"] = revision != previousRevision;
-    stillHeld["reasonChanged"] = m_state.recoveryReason != previousReason;
+    stillHeld["reasonChanged"] = reason != previousReason;
     log.log(diagnostics::LogLevel::WARN, "recovery.retry_still_hold", std::move(stillHeld));
 }
 
