@@ -851,6 +851,10 @@ private:
                                   accepted->gameId});
                 break;
             }
+            case Happening::Kind::AUTO_START_OFF:
+            case Happening::Kind::AUTO_START_ON:
+            case Happening::Kind::OPERATOR_START:
+                break; // a game night has no rounds to start
             }
             drainPosted();
         }
