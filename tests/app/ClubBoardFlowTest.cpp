@@ -155,7 +155,8 @@ answerOf(const std::function<void(ui::board::ClubBoardFacade::Done<T>)>& call)
 {
     std::optional<Result<T>> answer;
     call([&answer](Result<T> result) { answer = std::move(result); });
-    QTest::qWaitFor([&] { return answer.has_value(); }, 15000);
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 15000))
+        return std::nullopt;
     return answer;
 }
 
