@@ -1,10 +1,13 @@
 #include "application/StartupCoordinator.h"
 #include "club-board/ClubBoardScreen.h"
+#include "facades/ClubBoardFacadeImpl.h"
 #include "host/DesktopHost.h"
 #include "host/MainWindow.h"
 #include "navigation/Navigator.h"
+#include "platform/MessageChannel.h"
 #include "runtime/StartClubEvent.h"
 #include "runtime/TimerRuntime.h"
+#include "runtime/control/ChangeNotifier.h"
 #include "services/administration/ClubEventProfileAdministration.h"
 #include "services/administration/CourtAdministration.h"
 #include "services/administration/PlayerAdministration.h"
@@ -27,6 +30,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
+#include <mutex>
 
 using namespace qv;
 using namespace qv::app;
@@ -166,6 +172,48 @@ QPushButton* drawerLink(Window& window, const QString& label)
     return uit::find<QPushButton>(window.shell()->findChild<QWidget*>(QStringLiteral("navigationDrawer")), label);
 }
 
+// Waits for a facade's answer on the GUI thread.
+template <typename T>
+std::optional<Result<T>>
+answerOf(const std::function<void(ui::board::ClubBoardFacade::Done<T>)>& call)
+{
+    std::optional<Result<T>> answer;
+    call([&answer](Result<T> result) { answer = std::move(result); });
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 15000))
+        return std::nullopt;
+    return answer;
+}
+
+// What another window hears on the change channel of this data root.
+class ChangeListener
+{
+public:
+    explicit ChangeListener(const std::filesystem::path& dataRoot)
+        : m_channel(platform::ChannelHub::instance().open(
+            Window::settings(dataRoot, QStringLiteral("/")).location.profileDirectory.string(),
+            std::string(runtime::kChangeChannel),
+            [](std::function<void()> job) { job(); }))
+    {
+        m_unsubscribe = m_channel.subscribe([this](const runtime::ChangeMessage& message) {
+            const std::lock_guard lock(m_mutex);
+            m_heard.push_back(message);
+        });
+    }
+    ~ChangeListener() { m_unsubscribe(); }
+
+    bool heard(const runtime::ChangeMessage& message)
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::find(m_heard.begin(), m_heard.end(), message) != m_heard.end();
+    }
+
+private:
+    runtime::ChangeNotifier m_channel;
+    std::function<void()> m_unsubscribe;
+    std::mutex m_mutex;
+    std::vector<runtime::ChangeMessage> m_heard;
+};
+
 } // namespace
 
 // An operator runs a night from the Club Board on a real database: checks players in (one a
@@ -184,17 +232,7 @@ private slots:
         Window window(directory.path());
         window.window.resize(1280, 900);
         window.controller.start();
-        QTRY_COMPARE_WITH_TIMEOUT(window.screen() ? window.screen()->objectName() : QString(), QStringLiteral("setupScreen"), 10000);
-        QWidget* setup = window.screen();
-        QTRY_VERIFY(uit::isShown(uit::find(setup, QStringLiteral("Organisation name"))));
-        QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("Organisation name")), QStringLiteral("Riverside Badminton")));
-        QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("Default Event fee")), QStringLiteral("8")));
-        QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("Admin first name")), QStringLiteral("Aroha")));
-        QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("Admin last name")), QStringLiteral("Ngata")));
-        QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("4-digit PIN")), QStringLiteral("2468")));
-        QV_CHECK(uit::typeText(uit::find(setup, QStringLiteral("Confirm PIN")), QStringLiteral("2468")));
-        QV_CHECK(press(uit::find<QPushButton>(setup, QStringLiteral("Complete setup"))));
-        QTRY_COMPARE_WITH_TIMEOUT(window.screen()->objectName(), QStringLiteral("homeScreen"), 15000);
+        QVERIFY(completeSetup(window));
 
         const std::string eventId = startNight(window.controller);
         QVERIFY(!eventId.empty());
@@ -375,6 +413,71 @@ private slots:
         QTRY_COMPARE(window.screenName(), QStringLiteral("homeScreen"));
         QV_CHECK(press(drawerLink(window, QStringLiteral("Club Players"))));
         QTRY_COMPARE(window.address(), QStringLiteral("/admin/players"));
+    }
+
+    // Every board command that changes the night tells the other windows, a round start
+    // included; a refusal because the night moved on shows the night as it is now.
+    void boardCommandsAnnounceChangesAndReloadAfterStaleRefusals()
+    {
+        test::TempDirectory directory;
+        Window window(directory.path());
+        window.controller.start();
+        QVERIFY(completeSetup(window));
+        const std::string eventId = startNight(window.controller);
+        QVERIFY(!eventId.empty());
+        window.controller.navigator().navigate(QStringLiteral("/club-board/")
+                                               + QString::fromStdString(eventId));
+        QTRY_VERIFY_WITH_TIMEOUT(window.controller.openEvent().openEvent.has_value(), 5000);
+        ChangeListener listener(directory.path());
+        const auto shownRevision = [&] {
+            return window.controller.openEvent().openEvent->revision;
+        };
+        const auto ref = [&] { return ui::board::EventRef{eventId, shownRevision()}; };
+        using ui::board::CommandReport;
+
+        // Four players check in and the round is generated and started from the board.
+        ClubBoardFacadeImpl board(window.controller, ClubBoardFacadeImpl::coreRoundServices());
+        std::vector<std::string> playerIds;
+        for (const auto& player : window.controller.openEvent().openEvent->players)
+            if (playerIds.size() < 4)
+                playerIds.push_back(player.id);
+        for (const auto& playerId : playerIds) {
+            auto checkedIn = answerOf<CommandReport>(
+                [&](auto done) { board.checkIn(ref(), playerId, 800, done); });
+            QVERIFY(checkedIn && *checkedIn);
+        }
+        auto generated =
+            answerOf<CommandReport>([&](auto done) { board.generateProposal(ref(), done); });
+        QVERIFY(generated && *generated);
+        auto started =
+            answerOf<ui::board::RoundStart>([&](auto done) { board.startRound(ref(), done); });
+        QVERIFY(started && *started);
+        QVERIFY((*started)->started);
+        QTRY_VERIFY(listener.heard({eventId, (*started)->report.revision}));
+
+        // A generation refused because the night moved on while matching ran (by revision, or
+        // under it) shows the newer night.
+        for (const ErrorCode code : {ErrorCode::STALE_REVISION, ErrorCode::PROPOSAL_STALE}) {
+            ClubBoardFacadeImpl::RoundServices racing;
+            racing.generate = [code](ServiceSession& s,
+                                     const ui::board::EventRef& event) -> Result<CommandReport> {
+                auto& store = s.services.environment().persistence;
+                auto moved = store.transactionManager.run([&](const persistence::Transaction& tx) {
+                    return store.events.incrementRevision(
+                        event.eventId, event.expectedRevision, tx);
+                });
+                if (!moved)
+                    return moved.error();
+                return Error::of(code, "The Event changed while the proposal was generated.");
+            };
+            ClubBoardFacadeImpl refused(window.controller, racing);
+            const std::int64_t before = shownRevision();
+            auto answer =
+                answerOf<CommandReport>([&](auto done) { refused.generateProposal(ref(), done); });
+            QVERIFY(answer && !*answer);
+            QCOMPARE((*answer).error().code, code);
+            QCOMPARE(shownRevision(), before + 1);
+        }
     }
 };
 

@@ -48,6 +48,22 @@ CommandReport reportOf(const runtime::CommandOutcome& outcome)
     return report;
 }
 
+// What the board shows of a round start: a hold or a skip is a warning, not a failure.
+ui::board::RoundStart roundStartOf(const runtime::RoundStartResult& started, const EventRef& event)
+{
+    ui::board::RoundStart answer;
+    answer.report.revision = started.revision.value_or(event.expectedRevision);
+    answer.started = started.status == runtime::RoundStartStatus::STARTED;
+    if (started.status == runtime::RoundStartStatus::HOLD)
+        answer.report.warnings.push_back(
+            "The round did not start: "
+            + std::string(started.holdReason ? domain::enumName(*started.holdReason) : "HOLD")
+            + (started.reasonCode ? " (" + *started.reasonCode + ")" : std::string()) + ".");
+    else if (started.status == runtime::RoundStartStatus::SKIPPED && started.skipReason)
+        answer.report.warnings.push_back("The round did not start: " + *started.skipReason + ".");
+    return answer;
+}
+
 // The follow-up completion after a committed board command, as a warning when it fails.
 void followUp(const ClubBoardFacadeImpl::RoundServices& rounds,
               ServiceSession& session,
@@ -90,24 +106,10 @@ ClubBoardFacadeImpl::RoundServices ClubBoardFacadeImpl::coreRoundServices()
             return generated.error();
         return reportOf(*generated);
     };
-    rounds.start = [](ServiceSession& s, const EventRef& event) -> Result<ui::board::RoundStart> {
+    rounds.start = [](ServiceSession& s, const EventRef& event) -> Result<runtime::RoundStartResult> {
         auto& services = s.services;
-        auto started = runtime::RoundAcceptance(services.environment(), &services.matchingExecutor(),
-                                                services.eventController())
-                           .accept({s.actorUserId, event.eventId, nullptr});
-        if (!started)
-            return started.error();
-        ui::board::RoundStart answer;
-        answer.report.revision = started->revision.value_or(event.expectedRevision);
-        answer.started = started->status == runtime::RoundStartStatus::STARTED;
-        if (started->status == runtime::RoundStartStatus::HOLD)
-            answer.report.warnings.push_back(
-                "The round did not start: "
-                + std::string(started->holdReason ? domain::enumName(*started->holdReason) : "HOLD")
-                + (started->reasonCode ? " (" + *started->reasonCode + ")" : std::string()) + ".");
-        else if (started->status == runtime::RoundStartStatus::SKIPPED && started->skipReason)
-            answer.report.warnings.push_back("The round did not start: " + *started->skipReason + ".");
-        return answer;
+        return runtime::RoundAcceptance(services.environment(), &services.matchingExecutor(), services.eventController())
+            .accept({s.actorUserId, event.eventId, nullptr});
     };
     rounds.followUp = [](ServiceSession& s) -> runtime::FollowUpCompletion {
         auto* services = &s.services;
@@ -133,7 +135,10 @@ void ClubBoardFacadeImpl::command(const QString& unavailable, std::function<Resu
     m_controller.withSession<R>(this, unavailable, std::move(work), [self, done = std::move(done)](Result<R> result) {
         if (!self)
             return;
-        const bool reread = result || result.error().code == ErrorCode::STALE_REVISION;
+        // A refusal because the event moved on (by revision, or under a running generation)
+        // shows the newer event, so the operator decides again on what is there now.
+        const bool reread = result || result.error().code == ErrorCode::STALE_REVISION ||
+                            result.error().code == ErrorCode::PROPOSAL_STALE;
         if (!reread) {
             done(std::move(result));
             return;
@@ -494,8 +499,11 @@ void ClubBoardFacadeImpl::startRound(const EventRef& event, Done<ui::board::Roun
     command<ui::board::RoundStart>(
         kRoundStart,
         [event, start](ServiceSession& s) -> Result<ui::board::RoundStart> {
-            auto result = s.services.eventController().runMutation<ui::board::RoundStart>(event.eventId, [&] { return start(s, event); });
-            return result;
+            auto started = s.services.eventController().runMutation<runtime::RoundStartResult>(
+                event.eventId, [&] { return start(s, event); });
+            if (!started)
+                return started.error();
+            return roundStartOf(*started, event);
         },
         std::move(done));
 }

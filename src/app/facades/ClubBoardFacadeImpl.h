@@ -2,6 +2,7 @@
 
 #include "club-board/ClubBoardFacade.h"
 #include "runtime/CommandOutcome.h"
+#include "runtime/proposals/RoundAcceptance.h"
 #include "window/ServiceSession.h"
 
 #include <QObject>
@@ -29,8 +30,11 @@ public:
     // and nothing follows the commands.
     struct RoundServices
     {
-        std::function<Result<ui::board::CommandReport>(ServiceSession&, const ui::board::EventRef&)> generate;
-        std::function<Result<ui::board::RoundStart>(ServiceSession&, const ui::board::EventRef&)> start;
+        std::function<Result<ui::board::CommandReport>(ServiceSession&, const ui::board::EventRef&)>
+            generate;
+        std::function<Result<runtime::RoundStartResult>(ServiceSession&,
+                                                        const ui::board::EventRef&)>
+            start;
         std::function<runtime::FollowUpCompletion(ServiceSession&)> followUp;
     };
 

@@ -1,6 +1,7 @@
 #include "facades/HomeFacadeImpl.h"
 
 #include "runtime/ClubEventHome.h"
+#include "runtime/EventCommand.h"
 #include "runtime/StartClubEvent.h"
 #include "services/administration/ClubEventProfileAdministration.h"
 #include "services/administration/CourtAdministration.h"
@@ -24,7 +25,20 @@ ui::TemplateResolution resolutionOf(services::DefaultProfileOutcome outcome)
     return ui::TemplateResolution::NONE;
 }
 
-Result<ui::HomeData> loadHome(ServiceSession& session)
+const char* resolutionName(ui::TemplateResolution resolution)
+{
+    switch (resolution) {
+    case ui::TemplateResolution::SELECTED:
+        return "SELECTED";
+    case ui::TemplateResolution::AMBIGUOUS:
+        return "AMBIGUOUS";
+    case ui::TemplateResolution::NONE:
+        return "NONE";
+    }
+    return "NONE";
+}
+
+Result<ui::HomeData> readHome(ServiceSession& session)
 {
     const auto& environment = session.services.environment();
     ui::HomeData data;
@@ -56,6 +70,40 @@ Result<ui::HomeData> loadHome(ServiceSession& session)
         if (court.active)
             data.activeCourts.push_back(court);
     return data;
+}
+
+// What Home offers (resume the running night, start one, or set up a template first), and why.
+Result<ui::HomeData> loadHome(ServiceSession& session)
+{
+    const runtime::CommandLog log(session.services.environment(), "club-event");
+    auto home = readHome(session);
+    if (!home) {
+        log.log(diagnostics::LogLevel::ERROR,
+                "club_event.home_resolved",
+                {{"outcome", "ERROR"},
+                 {"reasonCode", "LOAD_FAILED"},
+                 {"durationMs", log.durationMs()}});
+        return home;
+    }
+    Json context{{"durationMs", log.durationMs()}};
+    auto level = diagnostics::LogLevel::INFO;
+    if (home->running) {
+        context["outcome"] = "RESUME";
+        context["eventId"] = home->running->eventId;
+        context["roundNumber"] = home->running->roundNumber;
+        context["playerCount"] = home->running->playerCount;
+        context["courtCount"] = home->running->courtCount;
+    } else {
+        context["outcome"] = home->activeTemplates.empty() ? "SETUP" : "START";
+        context["reasonCode"] = resolutionName(home->resolution);
+        if (home->selectedTemplateId)
+            context["profileId"] = *home->selectedTemplateId;
+        // Several templates claim to be the default: worth a look, though the operator can choose.
+        if (home->resolution == ui::TemplateResolution::AMBIGUOUS)
+            level = diagnostics::LogLevel::WARN;
+    }
+    log.log(level, "club_event.home_resolved", std::move(context));
+    return home;
 }
 
 Result<ui::StartedClubNight> startNight(ServiceSession& session, const ui::ClubEventStart& request)

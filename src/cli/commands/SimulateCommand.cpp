@@ -7,6 +7,7 @@
 #include "platform/KeyValueStore.h"
 #include "platform/ManualScheduler.h"
 #include "runtime/AttendanceService.h"
+#include "runtime/ClubEventSettings.h"
 #include "runtime/ClubPlayerLifecycle.h"
 #include "runtime/EventReader.h"
 #include "runtime/StartClubEvent.h"
@@ -54,6 +55,9 @@ struct NightOptions
     std::uint64_t seed = 1;
     bool spreadArrivals = true;
     int leavers = 0;
+    // The changeover after this round has the automatic start switched off, the next changeover
+    // has it switched on again; 0 leaves it alone.
+    int switchAutoStartAfterRound = 0;
 };
 
 std::optional<std::int64_t>
@@ -115,7 +119,11 @@ struct Happening
         ARRIVE,
         LEAVE,
         GAME_ENDS,
-        COURT_FREE
+        COURT_FREE,
+        // The operator's doings at the board: the live setting, and Start Round.
+        AUTO_START_OFF,
+        AUTO_START_ON,
+        OPERATOR_START
     };
     Instant at = 0;
     Kind kind = Kind::ARRIVE;
@@ -541,6 +549,82 @@ private:
             m_scheduler, m_clock, m_app->logger(), std::move(hooks));
     }
 
+    // With --switch-auto-start: the operator switches "Auto-start next round" off halfway
+    // through the changeover after the chosen round, and on again halfway through the next one.
+    // A countdown keeps the setting it began with, so the first switch does not stop the round
+    // it counts down to, and after the second the operator starts the waiting round from the
+    // board half a minute after its countdown ended.
+    void planOperator()
+    {
+        const int round = m_options.switchAutoStartAfterRound;
+        if (round == 0)
+            return;
+        auto night = runtime::EventReader(env()).openEvent(m_eventId);
+        if (!night || !night->runtime || !night->event.configuration.timer)
+            return;
+        const auto& runtime = *night->runtime;
+        if (runtime.phase != domain::RuntimePhase::CHANGEOVER || !runtime.nextRoundStartsAt)
+            return;
+        const Instant began = runtime.playingEndsAt.value_or(m_clock.nowMs());
+        const Instant halfway =
+            std::max(m_clock.nowMs(), began + (*runtime.nextRoundStartsAt - began) / 2);
+        auto plan = [&](Instant at, Happening::Kind kind) {
+            m_operatorPlan.push_back({at, kind, {}});
+            std::stable_sort(m_operatorPlan.begin(),
+                             m_operatorPlan.end(),
+                             [](const Happening& a, const Happening& b) { return a.at < b.at; });
+        };
+        if (runtime.roundNumber == round && !m_switchedOff) {
+            m_switchedOff = true;
+            plan(halfway, Happening::Kind::AUTO_START_OFF);
+        } else if (runtime.roundNumber == round + 1 && !m_switchedOn) {
+            m_switchedOn = true;
+            plan(halfway, Happening::Kind::AUTO_START_ON);
+        }
+        if (!night->event.configuration.timer->autoStart
+            && m_operatorStartPlannedFor != runtime.roundNumber) {
+            m_operatorStartPlannedFor = runtime.roundNumber;
+            plan(*runtime.nextRoundStartsAt + kMinute / 2, Happening::Kind::OPERATOR_START);
+        }
+    }
+
+    void actAtBoard(const Happening& happening)
+    {
+        if (happening.kind == Happening::Kind::OPERATOR_START) {
+            auto started = controller().runMutation<runtime::RoundStartResult>(m_eventId, [&] {
+                return runtime::RoundAcceptance(env(), &m_app->matchingExecutor(), controller())
+                    .accept({m_actor, m_eventId, nullptr});
+            });
+            if (!started)
+                return noteFailure("OPERATOR_START", started.error());
+            if (started->status == runtime::RoundStartStatus::STARTED)
+                ++m_operatorStarts;
+            return;
+        }
+        const bool on = happening.kind == Happening::Kind::AUTO_START_ON;
+        auto night = runtime::EventReader(env()).openEvent(m_eventId);
+        if (!night || !night->clubEventSnapshot)
+            return noteFailure("AUTO_START_SWITCH",
+                               night ? Error::of(ErrorCode::NOT_FOUND) : night.error());
+        const auto& snapshot = *night->clubEventSnapshot;
+        runtime::LiveSettings settings{snapshot.playingDurationSeconds,
+                                       snapshot.changeoverDurationSeconds,
+                                       snapshot.nextRoundPreparationLeadSeconds,
+                                       snapshot.upcomingRoundLockLeadSeconds,
+                                       on,
+                                       snapshot.enabledCourtIds,
+                                       snapshot.defaultFeeMinor};
+        auto changed = controller().runMutation<runtime::SettingsResult>(m_eventId, [&] {
+            return runtime::ClubEventSettings(env()).update(
+                {m_actor, m_eventId, night->revision, settings});
+        });
+        if (!changed)
+            return noteFailure("AUTO_START_SWITCH", changed.error());
+        m_autoStartSwitches.push_back({{"round", night->runtime ? night->runtime->roundNumber : 0},
+                                       {"autoStartNextRound", on},
+                                       {"at", minuteOf(m_clock.nowMs())}});
+    }
+
     // A controlled timed night: the first round is generated and started by the operator, every
     // later one by the driver; check-ins and departures happen in between.
     Result<Json> runTimed()
@@ -598,19 +682,29 @@ private:
                      {"at", minuteOf(m_clock.nowMs())}});
                 break;
             }
+            planOperator();
             const Instant timer = m_scheduler.nextInstantMs();
-            const Instant happening =
+            const Instant planned =
                 next < m_plan.size() ? m_plan[next].at : std::numeric_limits<Instant>::max();
+            const Instant atBoard = m_operatorPlan.empty() ? std::numeric_limits<Instant>::max()
+                                                           : m_operatorPlan.front().at;
+            const Instant happening = std::min(planned, atBoard);
             const Instant upcoming = timer < 0 ? happening : std::min(timer, happening);
             if (upcoming == std::numeric_limits<Instant>::max() || upcoming > end)
                 break;
             if (happening <= upcoming) {
                 m_scheduler.advanceTo(happening);
-                const Happening& h = m_plan[next++];
-                if (h.kind == Happening::Kind::ARRIVE)
-                    checkIn(h.id);
-                else
-                    leave(h.id);
+                if (atBoard <= planned) {
+                    const Happening h = m_operatorPlan.front();
+                    m_operatorPlan.erase(m_operatorPlan.begin());
+                    actAtBoard(h);
+                } else {
+                    const Happening& h = m_plan[next++];
+                    if (h.kind == Happening::Kind::ARRIVE)
+                        checkIn(h.id);
+                    else
+                        leave(h.id);
+                }
                 m_session->refresh();
             } else {
                 m_scheduler.advanceTo(timer);
@@ -627,7 +721,12 @@ private:
         report["mode"] = "timed";
         report["roundsStarted"] = rounds;
         report["roundsStartedAutomatically"] = m_automaticStarts;
-        report["everyRoundStartedByItself"] = rounds > 0 && m_automaticStarts == rounds - 1;
+        report["roundsStartedByOperator"] = m_operatorStarts;
+        // Every round after the first started by itself, apart from those the setting left to
+        // the operator.
+        report["everyRoundStartedByItself"] =
+            rounds > 0 && m_automaticStarts + m_operatorStarts == rounds - 1;
+        report["autoStartSwitches"] = m_autoStartSwitches;
         report["finalPhase"] =
             night->runtime ? std::string(domain::enumName(night->runtime->phase)) : "";
         return report;
@@ -752,6 +851,10 @@ private:
                                   accepted->gameId});
                 break;
             }
+            case Happening::Kind::AUTO_START_OFF:
+            case Happening::Kind::AUTO_START_ON:
+            case Happening::Kind::OPERATOR_START:
+                break; // a game night has no rounds to start
             }
             drainPosted();
         }
@@ -825,6 +928,13 @@ private:
     std::vector<std::string> m_atStart;
     std::set<std::string> m_leaving;
     std::vector<Happening> m_plan;
+    // The operator's actions at the board, by instant.
+    std::vector<Happening> m_operatorPlan;
+    bool m_switchedOff = false;
+    bool m_switchedOn = false;
+    std::int64_t m_operatorStartPlannedFor = -1;
+    int m_operatorStarts = 0;
+    Json m_autoStartSwitches = Json::array();
     Timings m_checkIns;
     Timings m_roundGenerations;
     Timings m_steps;
@@ -842,7 +952,8 @@ std::string SimulateCommand::usage() const
 {
     return "Usage: quorvel-cli simulate --players N --courts N --minutes N [--mode timed|games]\n"
            "           [--format doubles|singles] [--seed N] [--arrivals spread|all] [--leavers "
-           "N]\n\n"
+           "N]\n"
+           "           [--switch-auto-start ROUND]\n\n"
            "Runs a whole club night on a temporary database through the program's own services:\n"
            "a club with N players (skill levels spread over 1 to 10) and N courts, a night from "
            "its\n"
@@ -854,12 +965,26 @@ std::string SimulateCommand::usage() const
            "a game night plays game by game with results. Prints JSON: rounds, games per player,\n"
            "holds and blocks with their reason codes, fairness figures and the p50/p95 timings of\n"
            "check-in, round generation and the progression step. Defaults: 40 players, 8 courts,\n"
-           "180 minutes, timed, doubles, seed 1, spread arrivals, no leavers.\n";
+           "180 minutes, timed, doubles, seed 1, spread arrivals, no leavers.\n\n"
+           "--switch-auto-start ROUND (timed nights): the operator switches \"Auto-start next "
+           "round\"\n"
+           "off halfway through the changeover after ROUND and on again halfway through the "
+           "next\n"
+           "one; a running countdown keeps the setting it began with, so the operator starts the\n"
+           "round that then waits, half a minute after its countdown ended.\n";
 }
 
 std::vector<std::string> SimulateCommand::options() const
 {
-    return {"players", "courts", "minutes", "mode", "format", "seed", "arrivals", "leavers"};
+    return {"players",
+            "courts",
+            "minutes",
+            "mode",
+            "format",
+            "seed",
+            "arrivals",
+            "leavers",
+            "switch-auto-start"};
 }
 
 int SimulateCommand::run(const CommandLine& line, Console& console)
@@ -874,8 +999,12 @@ int SimulateCommand::run(const CommandLine& line, Console& console)
     const auto minutes = number(line, "minutes", options.minutes);
     const auto seed = number(line, "seed", 1);
     const auto leavers = number(line, "leavers", 0);
-    if (!players || !courts || !minutes || !seed || !leavers)
-        return bad("--players, --courts, --minutes, --seed and --leavers take whole numbers");
+    const auto switchAfter = number(line, "switch-auto-start", 0);
+    if (!players || !courts || !minutes || !seed || !leavers || !switchAfter)
+        return bad("--players, --courts, --minutes, --seed, --leavers and --switch-auto-start take "
+                   "whole numbers");
+    if (*switchAfter < 0 || *switchAfter > 1000)
+        return bad("--switch-auto-start takes a round number up to 1000 (0: never)");
     if (*players < 2 || *players > 400 || *courts < 1 || *courts > 50 || *minutes < 15
         || *minutes > 24 * 60 || *seed < 0 || *leavers < 0 || *leavers > *players)
         return bad("use 2 to 400 players, 1 to 50 courts, 15 to 1440 minutes and at most as many "
@@ -885,6 +1014,7 @@ int SimulateCommand::run(const CommandLine& line, Console& console)
     options.minutes = static_cast<int>(*minutes);
     options.seed = static_cast<std::uint64_t>(*seed);
     options.leavers = static_cast<int>(*leavers);
+    options.switchAutoStartAfterRound = static_cast<int>(*switchAfter);
     const auto mode = line.value("mode").value_or("timed");
     if (mode != "timed" && mode != "games")
         return bad("--mode is timed or games");

@@ -74,7 +74,7 @@ constexpr EventRow kEvents[] = {
     {"club_event.start_failed", "club-event", "profileId reasonCode durationMs"},
     {"club_event.lifecycle_changed",
      "club-event",
-     "eventId actorUserId action changed revision phase durationMs"},
+     "eventId actorUserId action changed revision phase nextRoundStartsAt durationMs"},
     {"club_event.lifecycle_failed",
      "club-event",
      "eventId actorUserId action reasonCode durationMs"},

@@ -117,6 +117,8 @@ Result<TimerCommandResult> ClubEventLifecycle::change(const EventRequest& reques
     success["changed"] = done->changed;
     success["revision"] = done->revision;
     success["phase"] = std::string(domain::enumName(done->runtime.phase));
+    if (done->runtime.nextRoundStartsAt)
+        success["nextRoundStartsAt"] = *done->runtime.nextRoundStartsAt;
     success["durationMs"] = log.durationMs();
     log.log(diagnostics::LogLevel::INFO, "club_event.lifecycle_changed", std::move(success));
     return done;

@@ -75,6 +75,29 @@ Result<EventStateWithHistory> EventReader::openEventWithAttendanceHistory(std::s
         });
 }
 
+Result<std::vector<EventState>> EventReader::openPlayerHistory(std::string_view playerId) const
+{
+    const std::string id(playerId);
+    return m_environment.persistence.transactionManager.run(
+        [&](const persistence::Transaction& tx) -> Result<std::vector<EventState>> {
+            auto entries = m_environment.persistence.eventPlayerEntries.listByPlayer(id, tx);
+            if (!entries)
+                return entries.error();
+            std::vector<EventState> events;
+            events.reserve(entries->size());
+            for (const auto& entry : *entries) {
+                auto state = openEventIn(entry.eventId, tx);
+                if (!state && state.error().code == ErrorCode::NOT_FOUND)
+                    return Error::of(ErrorCode::QUERY_FAILED,
+                                     "Historical Event " + entry.eventId + " is missing.");
+                if (!state)
+                    return state.error();
+                events.push_back(std::move(*state));
+            }
+            return events;
+        });
+}
+
 Result<std::optional<domain::Event>> EventReader::findRunningEventIn(const persistence::ReadContext& context) const
 {
     auto running = m_environment.persistence.events.listByStatus(domain::EventStatus::RUNNING, context);

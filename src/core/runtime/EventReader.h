@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace qv::runtime {
 
@@ -31,6 +32,10 @@ public:
     Result<EventState> openEvent(std::string_view eventId,
                                  const diagnostics::OperationContext& operation = {}) const;
     Result<EventStateWithHistory> openEventWithAttendanceHistory(std::string_view eventId) const;
+    // Every event the player has an entry in, by event id, read in one transaction for the
+    // player's history across nights; QUERY_FAILED "Historical Event {eventId} is missing." when
+    // an entry names an event that is gone.
+    Result<std::vector<EventState>> openPlayerHistory(std::string_view playerId) const;
     // The single RUNNING event, nothing when there is none, MULTIPLE_RUNNING_EVENTS when more.
     Result<std::optional<domain::Event>> findRunningEvent() const;
 

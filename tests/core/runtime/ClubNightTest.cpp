@@ -201,6 +201,14 @@ TEST_F(ClubNight, a_whole_night_from_the_template_to_the_end)
     ASSERT_TRUE(released) << released.error();
     EXPECT_EQ(released->runtime.nextRoundStartsAt, after.runtime->nextRoundStartsAt);
     ++rev;
+    // The log says when the next round is due to start.
+    const auto logged = env.logger.entries();
+    const auto release = std::find_if(logged.rbegin(), logged.rend(), [](const auto& entry) {
+        return entry.event == "club_event.lifecycle_changed";
+    });
+    ASSERT_NE(release, logged.rend());
+    EXPECT_EQ(release->context["action"], "RESUME_AUTO");
+    EXPECT_EQ(release->context["nextRoundStartsAt"], *after.runtime->nextRoundStartsAt);
 
     // Only an administrator ends the night.
     EventAdministration administration(services);

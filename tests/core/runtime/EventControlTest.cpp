@@ -1,3 +1,6 @@
+#include "NightFixture.h"
+#include "runtime/AttendanceService.h"
+#include "runtime/TimerRuntime.h"
 #include "runtime/control/EventSession.h"
 
 #include "runtime/AttendanceService.h"
@@ -53,6 +56,21 @@ struct RevisionValue
 {
     std::int64_t revision;
 };
+
+struct MaybeRevision
+{
+    std::optional<std::int64_t> revision;
+};
+
+struct NoRevision
+{
+    int gameCount = 0;
+};
+
+// A command result that does not say which revision it left cannot go through the gate.
+static_assert(AnnouncesRevision<RevisionValue>);
+static_assert(AnnouncesRevision<MaybeRevision>);
+static_assert(!AnnouncesRevision<NoRevision>);
 
 } // namespace
 
@@ -167,4 +185,139 @@ TEST_F(EventControlTest, a_held_night_that_is_ended_needs_no_recovery)
     EXPECT_FALSE(window.last.recoveryReason);
     EXPECT_EQ(window.last.openEvent->event.status, domain::EventStatus::FINISHED);
     EXPECT_EQ(window.last.openEvent->runtime->phase, domain::RuntimePhase::HOLD);
+}
+
+TEST_F(EventControlTest, the_gate_announces_a_revision_only_when_the_command_left_one)
+{
+    test::TempDirectory profileDirectory;
+    const std::string eventId = startNight().event.id;
+    ControlWindow first(profileDirectory.path(), services);
+    ControlWindow second(profileDirectory.path(), services);
+    first.session.open(eventId);
+    second.session.open(eventId);
+
+    ASSERT_TRUE(
+        first.controller.runMutation<MaybeRevision>(eventId, [] { return MaybeRevision{}; }));
+    EXPECT_TRUE(second.inbox.empty());
+    ASSERT_TRUE(
+        first.controller.runMutation<MaybeRevision>(eventId, [] { return MaybeRevision{7}; }));
+    ASSERT_EQ(second.inbox.size(), 1U);
+}
+
+namespace {
+
+// Moves the night's clock to HOLD with the reason, as a failed start would leave it.
+void holdNight(test::ServiceTestEnvironment& env,
+               const std::string& eventId,
+               domain::HoldReason reason)
+{
+    auto& store = env.persistence;
+    auto held =
+        store.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
+            auto runtime = store.runtimeCheckpoints.findByEvent(eventId, tx);
+            auto read = store.events.getRevision(eventId, tx);
+            if (!runtime || !read || !runtime->has_value())
+                return Error::of(ErrorCode::PERSISTENCE_ERROR, "night not readable");
+            auto moved = holdRuntime(**runtime, reason, env.clock.nowMs());
+            if (!moved)
+                return moved.error();
+            auto next = store.events.incrementRevision(eventId, *read, tx);
+            if (!next)
+                return next.error();
+            moved->runtime.revision = *next;
+            return store.runtimeCheckpoints.save(moved->runtime, tx);
+        });
+    ASSERT_TRUE(held.ok()) << held.error();
+}
+
+} // namespace
+
+TEST_F(EventControlTest, a_held_night_is_reconciled_through_the_session_that_holds_it)
+{
+    test::TempDirectory profileDirectory;
+    const std::string eventId = startNight().event.id;
+    holdNight(env, eventId, domain::HoldReason::MISSING_PROPOSAL);
+    env.seedUser("gone", domain::Role::OPERATOR, false);
+    ControlWindow first(profileDirectory.path(), services);
+    ControlWindow second(profileDirectory.path(), services);
+    first.session.open(eventId);
+    second.session.open(eventId);
+    ASSERT_EQ(first.last.status, SessionStatus::RECOVERY_REQUIRED);
+    const std::int64_t held = first.last.openEvent->revision;
+    const auto confirm = HoldConfirmation::PREPARE_NEW_PROPOSAL;
+
+    struct Refusal
+    {
+        HeldEventReconciliation request;
+        ControlWindow* window;
+        ErrorCode code;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {{"op", "another-event", held, confirm},
+         &first,
+         ErrorCode::INVALID_RUNTIME_STATE,
+         "Event recovery is unavailable."},
+        {{"op", eventId, held, confirm},
+         &second,
+         ErrorCode::NOT_EVENT_CONTROLLER,
+         "This application instance does not control the Event."},
+        {{"nobody", eventId, held, confirm},
+         &first,
+         ErrorCode::AUTHENTICATION_REQUIRED,
+         "An authenticated User is required."},
+        {{"gone", eventId, held, confirm}, &first, ErrorCode::USER_INACTIVE, nullptr},
+        {{"op", eventId, held - 1, confirm},
+         &first,
+         ErrorCode::STALE_REVISION,
+         "The Event revision has changed."},
+    };
+    for (const auto& refusal : refusals) {
+        const Error error =
+            test::failureOf(refusal.window->session.reconcileHeldEvent(refusal.request));
+        EXPECT_EQ(error.code, refusal.code) << refusal.request.actorUserId;
+        if (refusal.message) {
+            EXPECT_EQ(error.message, refusal.message);
+        }
+    }
+    EXPECT_EQ(revision(eventId), held);
+    EXPECT_TRUE(second.inbox.empty());
+
+    // The controller reconciles: it shows the night ready again and the observer is told.
+    auto reconciled = first.session.reconcileHeldEvent({"op", eventId, held, confirm});
+    ASSERT_TRUE(reconciled) << reconciled.error();
+    EXPECT_EQ(*reconciled, held + 1);
+    EXPECT_EQ(first.last.status, SessionStatus::READY);
+    EXPECT_EQ(first.last.openEvent->revision, held + 1);
+    EXPECT_EQ(first.last.openEvent->runtime->phase, domain::RuntimePhase::READY);
+    ASSERT_EQ(second.inbox.size(), 1U);
+    second.deliver();
+    EXPECT_EQ(second.last.status, SessionStatus::READY);
+}
+
+TEST_F(EventControlTest, opening_and_retrying_a_held_night_are_logged)
+{
+    test::TempDirectory profileDirectory;
+    const std::string eventId = startNight().event.id;
+    holdNight(env, eventId, domain::HoldReason::MISSED_ROUND_START);
+    ControlWindow window(profileDirectory.path(), services);
+    window.session.open(eventId);
+    const auto opened = env.logger.find("club_event.opened");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->context["eventId"], eventId);
+    EXPECT_TRUE(opened->context.contains("durationMs"));
+    EXPECT_TRUE(opened->record);
+
+    window.session.retry();
+    const auto requested = env.logger.find("recovery.retry_requested");
+    ASSERT_TRUE(requested);
+    EXPECT_EQ(requested->context["previousRevision"], revision(eventId));
+    EXPECT_EQ(requested->context["previousReason"], "MISSED_ROUND_START");
+    const auto stillHeld = env.logger.find("recovery.retry_still_hold");
+    ASSERT_TRUE(stillHeld);
+    EXPECT_EQ(stillHeld->level, diagnostics::LogLevel::WARN);
+    EXPECT_EQ(stillHeld->context["reasonCode"], "MISSED_ROUND_START");
+    EXPECT_EQ(stillHeld->context["revisionChanged"], false);
+    EXPECT_EQ(stillHeld->context["reasonChanged"], false);
+    EXPECT_TRUE(stillHeld->record);
 }

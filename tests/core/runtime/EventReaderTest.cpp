@@ -53,3 +53,38 @@ TEST(EventReader, opens_an_event_and_finds_the_single_running_one)
     EXPECT_EQ(ambiguous.error().code, ErrorCode::MULTIPLE_RUNNING_EVENTS);
     EXPECT_EQ(ambiguous.error().message, "Multiple running Events require operator resolution.");
 }
+
+TEST(EventReader, a_players_history_holds_every_event_with_an_entry_for_them)
+{
+    test::ServiceTestEnvironment env;
+    for (const char* id : {"e-1", "e-2", "e-3"})
+        storeRunningEvent(env, id);
+    auto saved = env.persistence.transactionManager.run(
+        [&](const persistence::Transaction& tx) -> Result<void> {
+            for (const char* player : {"p-1", "p-2"})
+                if (auto stored = env.persistence.players.save(
+                        {player, "First", "Last", 5, domain::Gender::UNSPECIFIED, true, {}, {}},
+                        tx);
+                    !stored)
+                    return stored;
+            for (const auto& [event, player] :
+                 {std::pair{"e-3", "p-1"}, std::pair{"e-1", "p-1"}, std::pair{"e-2", "p-2"}})
+                if (auto stored =
+                        env.persistence.eventPlayerEntries.save({event, player, std::nullopt}, tx);
+                    !stored)
+                    return stored;
+            return success();
+        });
+    ASSERT_TRUE(saved) << saved.error();
+
+    auto history = runtime::EventReader(env.environment).openPlayerHistory("p-1");
+    ASSERT_TRUE(history) << history.error();
+    ASSERT_EQ(history->size(), 2u);
+    EXPECT_EQ((*history)[0].event.id, "e-1");
+    EXPECT_EQ((*history)[1].event.id, "e-3");
+    EXPECT_EQ((*history)[1].eventPlayerEntries.size(), 1u);
+
+    auto nobody = runtime::EventReader(env.environment).openPlayerHistory("p-9");
+    ASSERT_TRUE(nobody) << nobody.error();
+    EXPECT_TRUE(nobody->empty());
+}

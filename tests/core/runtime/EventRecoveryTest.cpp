@@ -92,13 +92,18 @@ TEST_F(EventRecoveryTest, a_missed_round_end_is_held_and_reconciled_once_the_rou
     for (const auto& game : held.games)
         EXPECT_EQ(game.status, GameStatus::PLAYING) << "nothing is finished without the operator";
 
-    auto wrong = recovery.reconcileHeldEvent(e, held.revision, HoldConfirmation::NEXT_ROUND_NOT_STARTED);
-    EXPECT_EQ(test::failureOf(wrong).message, "This hold needs a different recovery action or further inspection.");
-    EXPECT_EQ(test::failureOf(recovery.reconcileHeldEvent(e, held.revision - 1, HoldConfirmation::ROUND_FINISHED)).code,
+    auto wrong = recovery.reconcileHeldEvent(
+        {"op", e, held.revision, HoldConfirmation::NEXT_ROUND_NOT_STARTED});
+    EXPECT_EQ(test::failureOf(wrong).message,
+              "This hold needs a different recovery action or further inspection.");
+    EXPECT_EQ(test::failureOf(recovery.reconcileHeldEvent(
+                                  {"op", e, held.revision - 1, HoldConfirmation::ROUND_FINISHED}))
+                  .code,
               ErrorCode::STALE_REVISION);
     EXPECT_EQ(revision(e), held.revision);
 
-    auto reconciled = recovery.reconcileHeldEvent(e, held.revision, HoldConfirmation::ROUND_FINISHED);
+    auto reconciled =
+        recovery.reconcileHeldEvent({"op", e, held.revision, HoldConfirmation::ROUND_FINISHED});
     ASSERT_TRUE(reconciled) << reconciled.error();
     EXPECT_EQ(*reconciled, held.revision + 1);
     EventState after = state(e);
@@ -126,7 +131,8 @@ TEST_F(EventRecoveryTest, a_due_automatic_start_is_held_unless_the_start_is_held
 
     // The same night with the automatic start held by the operator resumes.
     const std::string held = e;
-    auto reconciled = recovery.reconcileHeldEvent(held, revision(held), HoldConfirmation::NEXT_ROUND_NOT_STARTED);
+    auto reconciled = recovery.reconcileHeldEvent(
+        {"op", held, revision(held), HoldConfirmation::NEXT_ROUND_NOT_STARTED});
     ASSERT_TRUE(reconciled) << reconciled.error();
     EXPECT_TRUE(state(held).runtime->autoStartPaused);
     env.clock.advanceMs(5 * kMinute);
@@ -176,7 +182,8 @@ TEST_F(EventRecoveryTest, a_first_round_proposal_hold_returns_to_ready_and_drops
     rewriteRuntime(e, [&](domain::RuntimeCheckpoint& runtime) {
         runtime = holdRuntime(runtime, HoldReason::MISSING_PROPOSAL, env.clock.nowMs())->runtime;
     });
-    auto reconciled = recovery.reconcileHeldEvent(e, revision(e), HoldConfirmation::PREPARE_NEW_PROPOSAL);
+    auto reconciled =
+        recovery.reconcileHeldEvent({"op", e, revision(e), HoldConfirmation::PREPARE_NEW_PROPOSAL});
     ASSERT_TRUE(reconciled) << reconciled.error();
     EventState after = state(e);
     EXPECT_EQ(after.runtime->phase, RuntimePhase::READY);

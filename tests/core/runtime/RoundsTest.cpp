@@ -277,8 +277,9 @@ TEST_F(RoundsTest, a_round_generated_from_an_older_revision_never_overwrites_new
     const std::int64_t seen = revision(e);
     auto late = ProposalGeneration(services, racing, controller).generateRound({"op", e, seen, {}, std::nullopt, nullptr});
     const Error error = test::failureOf(late);
-    EXPECT_EQ(error.code, ErrorCode::PROPOSAL_STALE);
-    EXPECT_EQ(error.message, "The Event changed while the proposal was generated.");
+    EXPECT_EQ(error.code, ErrorCode::STALE_REVISION);
+    EXPECT_EQ(error.message, "The Event revision has changed.");
+    EXPECT_EQ(error.details["expectedRevision"], seen);
     EXPECT_EQ(error.details["actualRevision"], seen + 1);
     EXPECT_EQ(revision(e), seen + 1);
     EXPECT_EQ(state(e).pendingProposal, stored);
@@ -287,7 +288,7 @@ TEST_F(RoundsTest, a_round_generated_from_an_older_revision_never_overwrites_new
         return entry.event == "proposal.generate_failed";
     });
     ASSERT_NE(last, entries.rend());
-    EXPECT_EQ(last->context["reasonCode"], "PROPOSAL_STALE");
+    EXPECT_EQ(last->context["reasonCode"], "STALE_REVISION");
 }
 
 TEST_F(RoundsTest, a_failed_worker_comes_back_as_a_failure_result)

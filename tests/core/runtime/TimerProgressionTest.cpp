@@ -2,6 +2,7 @@
 
 #include "NightFixture.h"
 #include "runtime/AttendanceService.h"
+#include "runtime/ClubEventSettings.h"
 #include "runtime/ClubPlayerLifecycle.h"
 #include "runtime/control/EventController.h"
 #include "runtime/matching/MatchingExecutor.h"
@@ -42,12 +43,14 @@ protected:
     ~TimerProgressionTest() override { executor.terminate(); }
 
     // Starts the night and its first round; answers the event id. `start` is round 1's start.
-    std::string playingNight(std::int64_t lockLead = 60, std::int64_t changeover = 120)
+    std::string
+    playingNight(std::int64_t lockLead = 60, std::int64_t changeover = 120, bool autoStart = true)
     {
         ClubEventOverrides overrides;
         overrides.enabledCourtIds = std::vector<std::string>{"c-1", "c-2", "c-3", "c-4"};
         overrides.upcomingRoundLockLeadSeconds = lockLead;
         overrides.changeoverDurationSeconds = changeover;
+        overrides.autoStartNextRound = autoStart;
         const std::string id = startNight(overrides).event.id;
         EXPECT_EQ(controller.acquire(id), ControlMode::CONTROLLER);
         for (int n = 1; n <= 18; ++n) {
@@ -76,6 +79,23 @@ protected:
     }
 
     domain::RuntimeCheckpoint clock(const std::string& eventId) { return *state(eventId).runtime; }
+
+    // The operator's "Auto-start next round" in the live settings, everything else unchanged.
+    void switchAutoStart(const std::string& eventId, bool on)
+    {
+        const auto night = state(eventId);
+        const auto& snapshot = *night.clubEventSnapshot;
+        LiveSettings settings{snapshot.playingDurationSeconds,
+                              snapshot.changeoverDurationSeconds,
+                              snapshot.nextRoundPreparationLeadSeconds,
+                              snapshot.upcomingRoundLockLeadSeconds,
+                              on,
+                              snapshot.enabledCourtIds,
+                              snapshot.defaultFeeMinor};
+        auto changed =
+            ClubEventSettings(services).update({"op", eventId, night.revision, settings});
+        ASSERT_TRUE(changed) << changed.error();
+    }
 
     void saveRuntime(const domain::RuntimeCheckpoint& runtime)
     {
@@ -222,6 +242,122 @@ TEST_P(TimerProgressionLateStart, an_automatic_start_more_than_five_seconds_late
             EXPECT_EQ(runtime.holdReason, HoldReason::MISSED_ROUND_START);
         }
     }
+}
+
+enum class BeforeRoundEnd
+{
+    WORKER_FAILS,
+    PROPOSED_PLAYER_DEACTIVATED
+};
+
+struct RoundEndCase
+{
+    const char* name;
+    BeforeRoundEnd before;
+    RuntimePhase phase;
+    std::optional<HoldReason> hold;
+};
+
+class TimerProgressionRoundEnd : public TimerProgressionTest,
+                                 public ::testing::WithParamInterface<RoundEndCase>
+{};
+
+INSTANTIATE_TEST_SUITE_P(Checks,
+                         TimerProgressionRoundEnd,
+                         ::testing::Values(RoundEndCase{"WorkerFails",
+                                                        BeforeRoundEnd::WORKER_FAILS,
+                                                        RuntimePhase::CHANGEOVER,
+                                                        std::nullopt},
+                                           RoundEndCase{"PlayerDeactivated",
+                                                        BeforeRoundEnd::PROPOSED_PLAYER_DEACTIVATED,
+                                                        RuntimePhase::HOLD,
+                                                        HoldReason::INVALID_PROPOSAL}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The end of play checks the prepared round against the night's records alone: only a round
+// that can no longer be played holds the timer.
+TEST_P(TimerProgressionRoundEnd, the_round_end_checks_the_prepared_round_against_the_records)
+{
+    const RoundEndCase& c = GetParam();
+    const std::string e = playingNight();
+    ASSERT_TRUE(advanceAt(e, start + 600 * kSecond));
+    ASSERT_TRUE(advanceAt(e, start + 660 * kSecond));
+    if (c.before == BeforeRoundEnd::WORKER_FAILS) {
+        executor.reportWorkerError(MatchingWorkerError::WORKER_ERROR);
+    } else {
+        const auto round = *state(e).pendingProposal->round();
+        const std::string proposed = round.assignments.front().teams[0].playerIds[0];
+        domain::Player player = *state(e).findPlayer(proposed);
+        player.active = false;
+        auto saved =
+            env.persistence.transactionManager.run([&](const persistence::Transaction& tx) {
+                return env.persistence.players.save(player, tx);
+            });
+        ASSERT_TRUE(saved) << saved.error();
+    }
+
+    auto ended = advanceAt(e, start + 720 * kSecond);
+    ASSERT_TRUE(ended) << ended.error();
+    const auto night = state(e);
+    EXPECT_EQ(night.runtime->phase, c.phase);
+    EXPECT_EQ(night.runtime->holdReason, c.hold);
+    for (const auto& game : night.games)
+        EXPECT_EQ(game.status, domain::GameStatus::FINISHED);
+}
+
+struct AutoStartSwitch
+{
+    const char* name;
+    bool startsOn;
+    // Seconds after round 1's start: the switch, then the steps after it.
+    Instant switchedAt;
+    Instant firstStepAt;
+    Instant secondStepAt;
+    RuntimePhase phase;
+    std::int64_t roundNumber;
+};
+
+class TimerProgressionAutoStartSwitch : public TimerProgressionTest,
+                                        public ::testing::WithParamInterface<AutoStartSwitch>
+{};
+
+// The changeover of round 1 runs from 720 s to 840 s.
+INSTANTIATE_TEST_SUITE_P(
+    Switches,
+    TimerProgressionAutoStartSwitch,
+    ::testing::Values(
+        AutoStartSwitch{
+            "OffDuringTheCountdown", true, 760, 840, 846, RuntimePhase::ROUND_PLAYING, 2},
+        AutoStartSwitch{
+            "OnAfterTheCountdownEnded", false, 850, 851, 860, RuntimePhase::CHANGEOVER, 1}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_P(TimerProgressionAutoStartSwitch,
+       the_running_countdown_keeps_the_automatic_start_it_began_with)
+{
+    const AutoStartSwitch& c = GetParam();
+    const std::string e = playingNight(60, 120, c.startsOn);
+    ASSERT_TRUE(advanceAt(e, start + 600 * kSecond));
+    ASSERT_TRUE(advanceAt(e, start + 660 * kSecond));
+    ASSERT_TRUE(advanceAt(e, start + 720 * kSecond));
+    ASSERT_EQ(clock(e).phase, RuntimePhase::CHANGEOVER);
+    if (c.switchedAt > 840) {
+        ASSERT_TRUE(advanceAt(e, start + 840 * kSecond));
+    }
+
+    env.clock.setNowMs(start + c.switchedAt * kSecond);
+    switchAutoStart(e, !c.startsOn);
+    for (const Instant at : {c.firstStepAt, c.secondStepAt}) {
+        auto step = advanceAt(e, start + at * kSecond);
+        ASSERT_TRUE(step) << step.error();
+    }
+    const auto night = state(e);
+    EXPECT_EQ(night.runtime->phase, c.phase);
+    EXPECT_EQ(night.runtime->roundNumber, c.roundNumber);
+    EXPECT_FALSE(night.runtime->holdReason);
+    // The new setting applies from the round that starts next.
+    EXPECT_EQ(night.event.configuration.timer->autoStart,
+              c.roundNumber == 2 ? !c.startsOn : c.startsOn);
 }
 
 TEST_F(TimerProgressionTest,

@@ -6,12 +6,23 @@
 #include "runtime/EventControlCheck.h"
 #include "runtime/control/ChangeNotifier.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <type_traits>
 
 namespace qv::runtime {
+
+// A command result the mutation gate can announce: its `revision` member is the revision the
+// command left, an integer, or an optional integer that is empty when nothing was stored. Every
+// command through the gate must say so; a result without it does not compile, so no command can
+// commit a change that other windows are never told about.
+template<typename T>
+concept AnnouncesRevision = requires(const T& value) {
+    requires std::is_integral_v<std::remove_cvref_t<decltype(value.revision)>> ||
+                 std::is_same_v<std::remove_cvref_t<decltype(value.revision)>, std::optional<std::int64_t>>;
+};
 
 enum class ControlMode
 {
@@ -63,9 +74,9 @@ public:
     [[nodiscard]] std::optional<ControlMode> modeFor(const std::string& eventId) const;
 
     // Runs a command when this window controls the event: NOT_EVENT_CONTROLLER "This application
-    // instance does not control the Event." otherwise. A successful result whose value has a
-    // `revision` member is announced on the change channel before it is returned.
-    template<typename T>
+    // instance does not control the Event." otherwise. The revision a successful command left is
+    // announced on the change channel before the result is returned.
+    template<AnnouncesRevision T>
     Result<T> runMutation(const std::string& eventId, const std::function<Result<T>()>& command)
     {
         if (auto refused = checkControl(eventId); !refused)
@@ -75,14 +86,7 @@ public:
             logCompleted(eventId, "FAILED", &result.error(), std::nullopt);
             return result;
         }
-        std::optional<std::int64_t> revision;
-        if constexpr (requires(const T& value) { value.revision; }) {
-            if constexpr (std::is_integral_v<std::remove_cvref_t<decltype(result.value().revision)>>)
-                revision = result.value().revision;
-            else if constexpr (requires(const T& value) { *value.revision; })
-                if (result.value().revision)
-                    revision = *result.value().revision;
-        }
+        const std::optional<std::int64_t> revision = result.value().revision;
         if (revision)
             m_changes.publish({eventId, *revision});
         logCompleted(eventId, "COMPLETED", nullptr, revision);

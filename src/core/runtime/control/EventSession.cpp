@@ -1,6 +1,8 @@
 #include "EventSession.h"
 
+#include "runtime/EventCommand.h"
 #include "runtime/EventReader.h"
+#include "runtime/recovery/EventRecovery.h"
 
 namespace qv::runtime {
 
@@ -47,6 +49,7 @@ void EventSession::open(const std::string& eventId)
 {
     if (m_eventId == eventId && m_state.status != SessionStatus::IDLE)
         return;
+    CommandLog log(m_environment, "club-event");
     close();
     m_eventId = eventId;
     m_state = EventSessionState{};
@@ -55,6 +58,9 @@ void EventSession::open(const std::string& eventId)
     m_unsubscribe = m_changes.subscribe([this](const ChangeMessage& message) { onChange(message); });
     notify();
     read(true);
+    log.log(diagnostics::LogLevel::INFO,
+            "club_event.opened",
+            {{"eventId", eventId}, {"durationMs", log.durationMs()}});
 }
 
 void EventSession::retry()
@@ -62,8 +68,52 @@ void EventSession::retry()
     if (!m_eventId)
         return;
     const std::string eventId = *m_eventId;
+    // -1 while nothing was shown yet.
+    const std::int64_t previousRevision = m_state.openEvent ? m_state.openEvent->revision : -1;
+    const std::string previousReason = m_state.recoveryReason.value_or(std::string());
+    CommandLog log(m_environment, "recovery");
+    Json requested{{"eventId", eventId}};
+    if (previousRevision >= 0)
+        requested["previousRevision"] = previousRevision;
+    if (!previousReason.empty())
+        requested["previousReason"] = previousReason;
+    log.log(diagnostics::LogLevel::INFO, "recovery.retry_requested", requested);
     close();
     open(eventId);
+    if (m_state.status != SessionStatus::RECOVERY_REQUIRED)
+        return;
+    const std::int64_t revision = m_state.openEvent ? m_state.openEvent->revision : -1;
+    const std::string reason = m_state.recoveryReason.value_or(std::string());
+    Json stillHeld = requested;
+    if (revision >= 0)
+        stillHeld["revision"] = revision;
+    if (!reason.empty())
+        stillHeld["reasonCode"] = reason;
+    stillHeld["revisionChanged"] = revision != previousRevision;
+    stillHeld["reasonChanged"] = reason != previousReason;
+    log.log(diagnostics::LogLevel::WARN, "recovery.retry_still_hold", std::move(stillHeld));
+}
+
+Result<std::int64_t> EventSession::reconcileHeldEvent(const HeldEventReconciliation& request)
+{
+    if (!m_eventId || *m_eventId != request.eventId)
+        return Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Event recovery is unavailable.");
+    struct Reconciled
+    {
+        std::int64_t revision = 0;
+    };
+    auto done = m_controller.runMutation<Reconciled>(request.eventId, [&]() -> Result<Reconciled> {
+        auto revision = EventRecovery(m_environment).reconcileHeldEvent(request);
+        if (!revision)
+            return revision.error();
+        return Reconciled{*revision};
+    });
+    // The operator decides again on the night as it is now.
+    if (done || done.error().code == ErrorCode::STALE_REVISION)
+        read(false);
+    if (!done)
+        return done.error();
+    return done->revision;
 }
 
 void EventSession::refresh()
@@ -117,9 +167,9 @@ void EventSession::read(bool withRecoveryCheck)
     const bool timedRunning = state->event.status == domain::EventStatus::RUNNING
                               && state->event.configuration.mode() == domain::EventMode::TIMER_BASED;
     if (withRecoveryCheck && isController() && timedRunning && m_hooks.recover) {
-        auto outcome = m_hooks.recover(eventId);
-        if (outcome && outcome->revision)
-            m_changes.publish({eventId, *outcome->revision});
+        // Through the gate, which announces the revision only when the check stored something.
+        auto outcome = m_controller.runMutation<RecoveryOutcome>(
+            eventId, [&] { return m_hooks.recover(eventId); });
         if (!outcome || outcome->kind == RecoveryOutcome::Kind::HOLD) {
             if (outcome && outcome->state)
                 m_state.openEvent = std::move(*outcome->state);

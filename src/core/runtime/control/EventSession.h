@@ -4,6 +4,7 @@
 #include "runtime/EventState.h"
 #include "runtime/control/ChangeNotifier.h"
 #include "runtime/control/EventController.h"
+#include "runtime/recovery/HeldEventReconciliation.h"
 #include "services/ServiceEnvironment.h"
 
 #include <functional>
@@ -82,6 +83,10 @@ public:
     void refresh();
     // Opens the event again from scratch (new claim, recovery check).
     void retry();
+    // Reconciles the held night this session has open, through the mutation gate, and shows the
+    // night as it is afterwards (also after STALE_REVISION). INVALID_RUNTIME_STATE "Event
+    // recovery is unavailable." for any other event.
+    Result<std::int64_t> reconcileHeldEvent(const HeldEventReconciliation& request);
     // Releases control and forgets the event.
     void close();
     // Shows the failure of an automatic step of the open event until its next successful read.

@@ -1,6 +1,7 @@
 #include "TimerProgression.h"
 
 #include "domain/Game.h"
+#include "domain/ProposalCheck.h"
 #include "runtime/ClubPlayerLifecycle.h"
 #include "runtime/EventCommand.h"
 #include "runtime/EventReader.h"
@@ -9,7 +10,6 @@
 #include "runtime/proposals/ProposalGeneration.h"
 #include "runtime/proposals/RoundAcceptance.h"
 #include "runtime/proposals/RoundCompletion.h"
-#include "runtime/proposals/RoundDraftValidation.h"
 
 #include <algorithm>
 
@@ -121,12 +121,10 @@ Json decisionContext(const EventState& state, Instant now, const char* decision)
 } // namespace
 
 Result<RoundFinish> finishRound(const services::ServiceEnvironment& environment,
-                                MatchingExecutor* executor,
                                 const EventState& state,
                                 Instant finishedAt,
                                 bool revalidate,
-                                const persistence::Transaction& transaction,
-                                const diagnostics::OperationContext& operation)
+                                const persistence::Transaction& transaction)
 {
     auto& store = environment.persistence;
     const std::string& eventId = state.event.id;
@@ -152,15 +150,19 @@ Result<RoundFinish> finishRound(const services::ServiceEnvironment& environment,
 
     const auto& pending = state.pendingProposal;
     const bool editing = state.runtime && state.runtime->proposalEditing;
-    if (!revalidate || !pending || !pending->round() || editing || executor == nullptr)
+    if (!revalidate || !pending || !pending->round() || editing)
         return finish;
-    // The next round must still fit the night as it is once these games are over.
+    // The next round must still fit the night as it is once these games are over. Only the
+    // stored records decide here: matching is not asked, so a worker that is down cannot turn
+    // an ordinary round end into a hold after its games were finished.
     auto after = EventReader(environment).openEventIn(eventId, transaction);
     if (!after)
         return after.error();
-    auto valid = RoundDraftValidation(environment, *executor).validate(*after, *pending, operation);
+    const domain::ProposalCheckContext context{
+        after->event, after->players, after->courts, after->eventCourts, after->attendance, {}};
+    const bool fits = !domain::checkProposedRound(context, *pending->round()).has_value();
     const auto key = state.runtime ? state.runtime->nextPickGenerationKey : std::nullopt;
-    if (!valid || pending->generationKey != key.value_or(std::string())) {
+    if (!fits || pending->generationKey != key.value_or(std::string())) {
         finish.hold = HoldReason::INVALID_PROPOSAL;
         return finish;
     }
@@ -513,13 +515,7 @@ TimerProgression::endRound(const EventState& expectedState,
                 ended.hold = HoldReason::MISSED_ROUND_END;
             } else {
                 // The games end when play was planned to end, however late this runs.
-                auto finish = finishRound(m_environment,
-                                          &m_executor,
-                                          state,
-                                          *runtime->playingEndsAt,
-                                          true,
-                                          tx,
-                                          operation);
+                auto finish = finishRound(m_environment, state, *runtime->playingEndsAt, true, tx);
                 if (!finish)
                     return finish.error();
                 ended.finish = std::move(*finish);

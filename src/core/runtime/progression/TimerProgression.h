@@ -47,15 +47,13 @@ struct RoundFinish
 // Finishes a round inside the caller's transaction: every PLAYING game of the night becomes
 // FINISHED at `finishedAt` (the planned end for a normal end, not the processing instant), the
 // deferred dispositions of their players apply at that instant and, with `revalidate`, the
-// pending ROUND proposal is validated against the night without games (and stored again at the
-// state's revision) unless proposal editing is open.
+// pending ROUND proposal is checked against the night's records with no games playing (and
+// stored again at the state's revision) unless proposal editing is open.
 Result<RoundFinish> finishRound(const services::ServiceEnvironment& environment,
-                                MatchingExecutor* executor,
                                 const EventState& state,
                                 Instant finishedAt,
                                 bool revalidate,
-                                const persistence::Transaction& transaction,
-                                const diagnostics::OperationContext& operation);
+                                const persistence::Transaction& transaction);
 
 // Moves the clock of a timed night forward at its stored deadlines, in the window that controls
 // it: the automatic pick of the next round, the cutoff check that makes the next round safe to

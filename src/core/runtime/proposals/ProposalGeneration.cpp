@@ -229,7 +229,9 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
                 generationKeyFor(request.eventId, kind, *runtime, replaced, request.expectedRevision, now);
             const std::string readKey = generationKeyFor(
                 request.eventId, kind, state.runtime, state.pendingProposal, request.expectedRevision, now);
-            if (*revision != request.expectedRevision || idOf(replaced) != readProposalId || key != readKey)
+            if (*revision != request.expectedRevision)
+                return staleRevision(request.expectedRevision, *revision);
+            if (idOf(replaced) != readProposalId || key != readKey)
                 return Error::of(ErrorCode::PROPOSAL_STALE,
                                  "The Event changed while the proposal was generated.",
                                  Json{{"expectedRevision", request.expectedRevision}, {"actualRevision", *revision}});

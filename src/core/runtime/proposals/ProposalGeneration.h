@@ -49,9 +49,11 @@ struct GenerationResult : CommandOutcome
 // requires a running Event.", INVALID_RUNTIME_STATE "Round generation requires a Timer-Based
 // Event." / "Game generation requires a Game-Based Event."; PROPOSAL_INVALID "Matching is
 // temporarily unavailable. Try again." (the worker did not answer), the adapter's message, or
-// "No round could be generated: {reason}." / "No Game could be generated: {reason}."; and
-// PROPOSAL_STALE "The Event changed while the proposal was generated." when the event moved on
-// while matching ran (nothing is stored then). A failed generation keeps the previous proposal.
+// "No round could be generated: {reason}." / "No Game could be generated: {reason}."; and,
+// when the event moved on while matching ran, STALE_REVISION "The Event revision has changed."
+// (the revision guard, repeated) or PROPOSAL_STALE "The Event changed while the proposal was
+// generated." (same revision, another proposal or round). Nothing is stored then: a failed
+// generation keeps the previous proposal.
 class ProposalGeneration
 {
 public:

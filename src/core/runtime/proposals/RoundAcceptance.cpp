@@ -77,9 +77,9 @@ Result<RoundStartResult> RoundAcceptance::start(const std::string& eventId,
             if (event.mode != domain::EventMode::TIMER_BASED || !event.configuration.timer)
                 return Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Round acceptance requires a Timer-Based Event.");
             const domain::TimerConfiguration& timer = *event.configuration.timer;
-            const bool autoStartOn =
-                state.clubEventSnapshot ? state.clubEventSnapshot->autoStartNextRound : timer.autoStart;
-            if (automatic && !autoStartOn)
+            // The running countdown keeps the setting it started with: a change of the night's
+            // setting during the changeover reaches the configuration only when a round starts.
+            if (automatic && !timer.autoStart)
                 return skipped("AUTO_START_DISABLED");
 
             const auto& runtime = state.runtime;

@@ -321,10 +321,11 @@ Result<RecoveryAssessment> EventRecovery::assess(const std::string& eventId) con
     return assessment;
 }
 
-Result<std::int64_t> EventRecovery::reconcileHeldEvent(const std::string& eventId,
-                                                       std::int64_t expectedRevision,
-                                                       HoldConfirmation confirmation) const
+Result<std::int64_t> EventRecovery::reconcileHeldEvent(const HeldEventReconciliation& request) const
 {
+    const std::string& eventId = request.eventId;
+    const std::int64_t expectedRevision = request.expectedRevision;
+    const HoldConfirmation confirmation = request.confirmation;
     const auto& env = m_environment;
     CommandLog log(env, "recovery");
     const std::string confirmationName(holdConfirmationName(confirmation));
@@ -342,6 +343,10 @@ Result<std::int64_t> EventRecovery::reconcileHeldEvent(const std::string& eventI
     Json failureContext{{"eventId", eventId}, {"expectedRevision", expectedRevision}, {"confirmation", confirmationName}};
     auto done = env.persistence.transactionManager.run(
         [&](const persistence::Transaction& tx) -> Result<Reconciled> {
+            auto actor = services::authorizeActor(
+                env, request.actorUserId, domain::Permission::OPERATE_EVENT, tx);
+            if (!actor)
+                return actor.error();
             auto found = findEvent(env, eventId, tx);
             if (!found)
                 return found.error();

@@ -2,6 +2,7 @@
 
 #include "foundation/Result.h"
 #include "runtime/control/EventSession.h"
+#include "runtime/recovery/HeldEventReconciliation.h"
 #include "runtime/recovery/RecoveryAssessment.h"
 #include "services/ServiceEnvironment.h"
 
@@ -11,16 +12,6 @@
 #include <string>
 
 namespace qv::runtime {
-
-// What the operator confirms about the court when a held night is reconciled.
-enum class HoldConfirmation
-{
-    ROUND_FINISHED,
-    NEXT_ROUND_NOT_STARTED,
-    PREPARE_NEW_PROPOSAL
-};
-
-std::string_view holdConfirmationName(HoldConfirmation confirmation);
 
 // The recovery check a controlling window runs when it opens a running timed night, and the
 // reconciliation of a held night from the recovery screen. The check never guesses what
@@ -47,11 +38,9 @@ public:
     // The assessment of the event's records, as the recovery screen shows it.
     Result<RecoveryAssessment> assess(const std::string& eventId) const;
 
-    // Takes a held night out of its hold once the operator confirmed what happened on court;
-    // answers the new revision.
-    Result<std::int64_t> reconcileHeldEvent(const std::string& eventId,
-                                            std::int64_t expectedRevision,
-                                            HoldConfirmation confirmation) const;
+    // Takes a held night out of its hold once the operator confirmed what happened on court
+    // (the actor needs OPERATE_EVENT); answers the new revision.
+    Result<std::int64_t> reconcileHeldEvent(const HeldEventReconciliation& request) const;
 
 private:
     Result<RecoveryOutcome> check(const std::string& eventId,
