@@ -313,6 +313,8 @@ private slots:
         QTRY_VERIFY(openDialog());
         auto* dialog = openDialog();
         QV_CHECK(uit::click(uit::find(dialog, QStringLiteral("Advanced timing"))));
+        // The test screen is 600 pixels high; a 1280x900 screen gives the dialog its full height.
+        dialog->resize(dialog->width(), std::min(dialog->sizeHint().height(), 860));
         QApplication::processEvents();
         uit::grab(dialog, QStringLiteral("start-club-event-dialog-advanced"));
         for (const QString& problem : uit::unreadableTexts(dialog))
