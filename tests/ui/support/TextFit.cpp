@@ -188,6 +188,10 @@ void checkInside(QStringList& problems,
     bool scrolled = false;
     for (const QWidget* holder = widget->parentWidget(); holder && !widget->isWindow();
          holder = holder->parentWidget()) {
+        // A scroll area's viewport shows a part of what it holds.
+        const auto* scrollArea = qobject_cast<const QAbstractScrollArea*>(holder->parentWidget());
+        if (scrollArea && scrollArea->viewport() == holder)
+            scrolled = true;
         const QRect inHolder(widget->mapTo(holder, QPoint(0, 0)), own.size());
         const QRect area = holder->rect();
         const bool sideways =
