@@ -166,19 +166,30 @@ QStringList column(QTableWidget* table, int index)
     return texts;
 }
 
-
 // A club like the demo club: names with accents and macrons, eight courts, two operators.
 void fillClub(FakeFacade& facade)
 {
-    facade.organisation = domain::Organisation{"org", "Riverside Badminton Club", domain::Sport::BADMINTON, 800, true, 0, std::nullopt};
-    const std::vector<std::pair<std::string, std::string>> names{
-        {"José", "Ramírez"}, {"Zoë", "Fletcher"}, {"Mere", "Tāwhiri"}, {"Liam", "O'Connor"}, {"Tāne", "Walker"},
-        {"Emma", "Wilson"}, {"Isla", "MacDonald"}, {"Max", "Anderson"}, {"Hannah", "Müller"}, {"Ella", "Thompson"}};
+    facade.organisation = domain::Organisation{
+        "org", "Riverside Badminton Club", domain::Sport::BADMINTON, 800, true, 0, std::nullopt};
+    const std::vector<std::pair<std::string, std::string>> names{{"José", "Ramírez"},
+                                                                 {"Zoë", "Fletcher"},
+                                                                 {"Mere", "Tāwhiri"},
+                                                                 {"Liam", "O'Connor"},
+                                                                 {"Tāne", "Walker"},
+                                                                 {"Emma", "Wilson"},
+                                                                 {"Isla", "MacDonald"},
+                                                                 {"Max", "Anderson"},
+                                                                 {"Hannah", "Müller"},
+                                                                 {"Ella", "Thompson"}};
     for (std::size_t i = 0; i < names.size(); ++i)
-        facade.players.push_back(player("p" + std::to_string(i), names[i].first, names[i].second,
-                                        static_cast<int>(i % 10) + 1, i != 3));
+        facade.players.push_back(player("p" + std::to_string(i),
+                                        names[i].first,
+                                        names[i].second,
+                                        static_cast<int>(i % 10) + 1,
+                                        i != 3));
     for (int i = 1; i <= 8; ++i)
-        facade.catalogue.courts.push_back(court("c" + std::to_string(i), "Court " + std::to_string(i), i != 8));
+        facade.catalogue.courts.push_back(
+            court("c" + std::to_string(i), "Court " + std::to_string(i), i != 8));
     domain::ClubEventProfile social;
     social.id = "t1";
     social.organisationId = "org";
@@ -189,7 +200,8 @@ void fillClub(FakeFacade& facade)
     social.defaultFeeMinor = 800;
     facade.catalogue.templates = {social};
     for (auto [id, first, last, role, active] :
-         {std::tuple{"u1", "Alex", "Admin", domain::Role::ADMIN, true}, std::tuple{"u2", "Morgan", "Operator", domain::Role::OPERATOR, true},
+         {std::tuple{"u1", "Alex", "Admin", domain::Role::ADMIN, true},
+          std::tuple{"u2", "Morgan", "Operator", domain::Role::OPERATOR, true},
           std::tuple{"u3", "Hēmi", "Pōtae-Richardson", domain::Role::OPERATOR, false}}) {
         domain::User user;
         user.id = id;
@@ -426,12 +438,21 @@ private slots:
             std::function<void(QWidget*)> prepare;
         } screens[] = {
             {"admin-players", [&] { return new PlayerListScreen(facade); }, nullptr},
-            {"admin-player-new", [&] { return new PlayerFormScreen(facade, std::nullopt); }, nullptr},
-            {"admin-player-edit", [&] { return new PlayerFormScreen(facade, std::string("p1")); }, nullptr},
+            {"admin-player-new",
+             [&] { return new PlayerFormScreen(facade, std::nullopt); },
+             nullptr},
+            {"admin-player-edit",
+             [&] { return new PlayerFormScreen(facade, std::string("p1")); },
+             nullptr},
             {"admin-courts", [&] { return new CourtListScreen(facade); }, nullptr},
-            {"admin-court-edit", [&] { return new CourtFormScreen(facade, std::string("c2")); }, nullptr},
-            {"admin-users", [&] { return new UserAdminScreen(facade); },
-             [](QWidget* screen) { uit::click(uit::find<QPushButton>(screen, QStringLiteral("Add User"))); }},
+            {"admin-court-edit",
+             [&] { return new CourtFormScreen(facade, std::string("c2")); },
+             nullptr},
+            {"admin-users",
+             [&] { return new UserAdminScreen(facade); },
+             [](QWidget* screen) {
+                 uit::click(uit::find<QPushButton>(screen, QStringLiteral("Add User")));
+             }},
             {"admin-organisation", [&] { return new OrganisationAdminScreen(facade); }, nullptr},
             {"admin-templates", [&] { return new EventTemplatesScreen(facade); }, nullptr},
         };

@@ -1,4 +1,5 @@
 #include "home/HomeScreen.h"
+
 #include "home/StartClubEventDialog.h"
 #include "support/TextFit.h"
 #include "support/UiTest.h"
@@ -309,7 +310,8 @@ private slots:
             problems << QStringLiteral("home: ") + problem;
         uit::grab(&screen, QStringLiteral("home-1280x900"));
 
-        QV_CHECK(uit::click(uit::find<QPushButton>(&screen, QStringLiteral("Start Thursday Social Night — Intermediate & Advanced"))));
+        QV_CHECK(uit::click(uit::find<QPushButton>(
+            &screen, QStringLiteral("Start Thursday Social Night — Intermediate & Advanced"))));
         QTRY_VERIFY(openDialog());
         auto* dialog = openDialog();
         QV_CHECK(uit::click(uit::find(dialog, QStringLiteral("Advanced timing"))));

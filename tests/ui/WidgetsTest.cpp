@@ -465,7 +465,8 @@ private slots:
         QFETCH(int, secondClicks);
         QWidget host;
         auto* layout = new QVBoxLayout(&host);
-        auto* first = new ActionButton(ActionButton::Variant::Primary, QStringLiteral("Start Round"));
+        auto* first =
+            new ActionButton(ActionButton::Variant::Primary, QStringLiteral("Start Round"));
         layout->addWidget(first);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -473,7 +474,8 @@ private slots:
         QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, first->rect().center());
         ActionButton* second = first;
         if (between == QStringLiteral("replace")) {
-            second = new ActionButton(ActionButton::Variant::Secondary, QStringLiteral("Pause Event"));
+            second =
+                new ActionButton(ActionButton::Variant::Secondary, QStringLiteral("Pause Event"));
             layout->replaceWidget(first, second);
             delete first;
             QApplication::processEvents();
@@ -502,21 +504,24 @@ private slots:
         QTest::addColumn<qint64>("seconds");
         QTest::addColumn<QString>("labelAfter");
         QTest::addColumn<QString>("textAfter");
-        QTest::newRow("12 minutes") << QStringLiteral("12") << -1 << qint64(720)
-                                    << QStringLiteral("Playing time (minutes)") << QStringLiteral("12");
-        QTest::newRow("1.25 minutes") << QStringLiteral("1.25") << -1 << qint64(75)
-                                      << QStringLiteral("Playing time (minutes)") << QStringLiteral("1.25");
+        QTest::newRow("12 minutes")
+            << QStringLiteral("12") << -1 << qint64(720) << QStringLiteral("Playing time (minutes)")
+            << QStringLiteral("12");
+        QTest::newRow("1.25 minutes")
+            << QStringLiteral("1.25") << -1 << qint64(75)
+            << QStringLiteral("Playing time (minutes)") << QStringLiteral("1.25");
         QTest::newRow("10 while another window takes the keyboard")
             << QStringLiteral("10") << int(Qt::ActiveWindowFocusReason) << qint64(600)
             << QStringLiteral("Playing time (minutes)") << QStringLiteral("10");
-        QTest::newRow("4 while a popup opens") << QStringLiteral("4") << int(Qt::PopupFocusReason) << qint64(240)
-                                               << QStringLiteral("Playing time (minutes)") << QStringLiteral("4");
+        QTest::newRow("4 while a popup opens")
+            << QStringLiteral("4") << int(Qt::PopupFocusReason) << qint64(240)
+            << QStringLiteral("Playing time (minutes)") << QStringLiteral("4");
         QTest::newRow("1 minute reads as 60 seconds once left")
             << QStringLiteral("1") << int(Qt::ActiveWindowFocusReason) << qint64(60)
             << QStringLiteral("Playing time (seconds)") << QStringLiteral("60");
-        QTest::newRow("0 reads as seconds once left") << QStringLiteral("0") << int(Qt::ActiveWindowFocusReason)
-                                                      << qint64(0) << QStringLiteral("Playing time (seconds)")
-                                                      << QStringLiteral("0");
+        QTest::newRow("0 reads as seconds once left")
+            << QStringLiteral("0") << int(Qt::ActiveWindowFocusReason) << qint64(0)
+            << QStringLiteral("Playing time (seconds)") << QStringLiteral("0");
     }
 
     void durationFieldsKeepTheirUnitWhileTyping()

@@ -130,7 +130,8 @@ void FittedNameLabel::fit()
 
 QSize PlayerNameButton::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(m_full) + kNamePadding, QPushButton::sizeHint().height()};
+    return {fontMetrics().horizontalAdvance(m_full) + kNamePadding,
+            QPushButton::sizeHint().height()};
 }
 
 QSize PlayerNameButton::minimumSizeHint() const
@@ -142,7 +143,8 @@ QSize PlayerNameButton::minimumSizeHint() const
 void PlayerNameButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
-    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - kNamePadding));
+    const QString shown =
+        fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - kNamePadding));
     setText(escapeMnemonic(shown));
 }
 

@@ -403,7 +403,8 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
     row->setAccessibleName(player.name);
     // A row that also carries a state or "Sits out next" chip puts the name on a line of its
     // own: beside the chips and icons a name would be cut to a few letters.
-    const bool chipped = tab == PlayerTab::ALL || player.sitsOutNext || player.state == BoardPlayerStatus::LEAVING;
+    const bool chipped =
+        tab == PlayerTab::ALL || player.sitsOutNext || player.state == BoardPlayerStatus::LEAVING;
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(theme::kSpaceXs);

@@ -27,7 +27,9 @@ QString fromStd(const std::string& text)
 
 } // namespace
 
-LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context, const runtime::EventState& state, QWidget* host)
+LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context,
+                                                 const runtime::EventState& state,
+                                                 QWidget* host)
     : SideDrawer(tr("Live Event Settings"), 400, host)
     , m_context(std::move(context))
     , m_basedOn(currentLiveSettings(state))

@@ -199,7 +199,8 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
             auto* label = new PlainLabel(text);
             QList<QWidget*> cell{label};
             if (payment->confirmedAt)
-                // One short line each, so the table fits beside the navigation without scrolling sideways.
+                // One short line each, so the table fits beside the navigation without scrolling
+                // sideways.
                 label->setText(text + QLatin1Char('\n') + tr("Confirmed") + QLatin1Char('\n')
                                + localDateTimeLines(*payment->confirmedAt));
             if (payment->status == domain::PaymentStatus::UNPAID) {

@@ -35,7 +35,8 @@ protected:
                 m_changed = true;
         } else if (type == QEvent::MouseButtonDblClick) {
             if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
-                const bool sameButton = button == m_pressed && !m_changed && button->text() == m_pressedLabel;
+                const bool sameButton =
+                    button == m_pressed && !m_changed && button->text() == m_pressedLabel;
                 m_pressed = nullptr;
                 if (!sameButton) {
                     // Swallowed whole: the button never goes down, so the release that follows

@@ -1,6 +1,6 @@
-#include "BoardFixture.h"
-
 #include "club-board/ClubBoardScreen.h"
+
+#include "BoardFixture.h"
 #include "club-board/CourtCard.h"
 #include "platform/ManualScheduler.h"
 #include "support/TextFit.h"
@@ -495,15 +495,18 @@ private slots:
         QV_CHECK(uit::find(drawer, QStringLiteral("Changeover (seconds)")) != nullptr);
 
         // The lock lead must stay below the preparation lead: refused in the drawer, which stays open.
-        QV_CHECK(type(uit::find(drawer, QStringLiteral("Lock lead (seconds)")), QStringLiteral("200")));
+        QV_CHECK(
+            type(uit::find(drawer, QStringLiteral("Lock lead (seconds)")), QStringLiteral("200")));
         QV_CHECK(press(uit::find<QPushButton>(drawer, QStringLiteral("Save settings"))));
         QVERIFY(drawer->isOpen());
         QVERIFY(board.facade.pending.empty());
         QVERIFY(drawer->findChild<qv::ui::FormErrorArea*>()->message().startsWith(QStringLiteral("Lock lead must be")));
 
         QVERIFY(uit::find(drawer, QStringLiteral("Lock lead (minutes)"))); // 200 seconds now read in minutes
-        QV_CHECK(type(uit::find(drawer, QStringLiteral("Lock lead (minutes)")), QStringLiteral("0.25")));
-        QV_CHECK(type(uit::find(drawer, QStringLiteral("Preparation lead (minutes)")), QStringLiteral("0.5")));
+        QV_CHECK(
+            type(uit::find(drawer, QStringLiteral("Lock lead (minutes)")), QStringLiteral("0.25")));
+        QV_CHECK(type(uit::find(drawer, QStringLiteral("Preparation lead (minutes)")),
+                      QStringLiteral("0.5")));
         QV_CHECK(type(playing, QStringLiteral("12")));
         // Every court off: nothing to save.
         for (auto* box : drawer->findChildren<QCheckBox*>())
@@ -655,7 +658,8 @@ private slots:
         QCOMPARE(board.facade.calls.back(), std::string("startRound"));
         board.facade.answerStart(ui::board::RoundStart{committed(), true});
         state.pendingProposal.reset();
-        playGame(state, 0, {playerId(1), playerId(2), playerId(3), playerId(4)}, kStart + 3'600'000);
+        playGame(
+            state, 0, {playerId(1), playerId(2), playerId(3), playerId(4)}, kStart + 3'600'000);
         roundPlaying(state, 1, kStart + 3'600'000 + 600'000);
         board.screen.setSession(session(state));
         settle();
@@ -667,7 +671,10 @@ private slots:
         QTest::mouseDClick(pause, Qt::LeftButton, Qt::NoModifier, local);
         QTest::mouseRelease(pause, Qt::LeftButton, Qt::NoModifier, local);
         settle();
-        QCOMPARE(std::count(board.facade.calls.begin(), board.facade.calls.end(), std::string("pauseEvent")), 0);
+        QCOMPARE(std::count(board.facade.calls.begin(),
+                            board.facade.calls.end(),
+                            std::string("pauseEvent")),
+                 0);
     }
 
     // The board, its tabs, drawers and dialogs at the room they get in a 1280x900 window with
@@ -675,16 +682,27 @@ private slots:
     void theBoardAndItsDialogsReadWholeAt1280x900()
     {
         auto state = night(8, 30);
-        const std::vector<std::pair<std::string, std::string>> names{
-            {"Tāne", "Walker"}, {"Emma", "Wilson"}, {"Mere", "Tāwhiri"}, {"Isla", "MacDonald"}, {"Hannah", "Müller"},
-            {"Søren", "Madsen"}, {"Liam", "O'Connor"}, {"Ella", "Thompson"}, {"Max", "Anderson"}, {"Sophie", "Clarke"}};
+        const std::vector<std::pair<std::string, std::string>> names{{"Tāne", "Walker"},
+                                                                     {"Emma", "Wilson"},
+                                                                     {"Mere", "Tāwhiri"},
+                                                                     {"Isla", "MacDonald"},
+                                                                     {"Hannah", "Müller"},
+                                                                     {"Søren", "Madsen"},
+                                                                     {"Liam", "O'Connor"},
+                                                                     {"Ella", "Thompson"},
+                                                                     {"Max", "Anderson"},
+                                                                     {"Sophie", "Clarke"}};
         for (std::size_t i = 0; i < names.size(); ++i) {
             state.players[i + 20].firstName = names[i].first;
             state.players[i + 20].lastName = names[i].second;
         }
         for (int court = 0; court < 4; ++court)
-            playGame(state, court,
-                     {playerId(court * 4 + 1), playerId(court * 4 + 2), playerId(court * 4 + 3), playerId(court * 4 + 4)},
+            playGame(state,
+                     court,
+                     {playerId(court * 4 + 1),
+                      playerId(court * 4 + 2),
+                      playerId(court * 4 + 3),
+                      playerId(court * 4 + 4)},
                      kStart + 3'000'000);
         propose(state, {{4, {playerId(21), playerId(22), playerId(23), playerId(24)}}});
         roundPlaying(state, 3, kStart + 3'600'000 + 407'000);
@@ -692,8 +710,9 @@ private slots:
         state.attendance[29].currentAvailableSince.reset();
         state.payments[20].status = domain::PaymentStatus::PAID;
         Board board(state);
-        board.screen.resize(1280 - qv::ui::theme::kNavigationDrawerWidth - 2 * qv::ui::theme::kBoardContentPadding,
-                            900 - qv::ui::theme::kHeaderHeight - 2 * qv::ui::theme::kBoardContentPadding);
+        board.screen.resize(
+            1280 - qv::ui::theme::kNavigationDrawerWidth - 2 * qv::ui::theme::kBoardContentPadding,
+            900 - qv::ui::theme::kHeaderHeight - 2 * qv::ui::theme::kBoardContentPadding);
         settle();
 
         QStringList problems;
@@ -739,7 +758,8 @@ private slots:
         QVERIFY(openDialog("pairPlayerDialog"));
         check(openDialog("pairPlayerDialog"), QStringLiteral("pair-player"));
         closeDialogs();
-        QV_CHECK(press(uit::find<QToolButton>(row, QStringLiteral("Payment for Liam O'Connor: unpaid"))));
+        QV_CHECK(press(
+            uit::find<QToolButton>(row, QStringLiteral("Payment for Liam O'Connor: unpaid"))));
         QVERIFY(openDialog("confirmPaymentDialog"));
         check(openDialog("confirmPaymentDialog"), QStringLiteral("confirm-payment"));
         closeDialogs();
@@ -753,8 +773,10 @@ private slots:
         // reaches past the right edge.
         QStringList onCourt;
         for (const QString& problem : std::as_const(problems)) {
-            if (problem.contains(QStringLiteral("#playingPlayer")) || problem.contains(QStringLiteral("#proposedPlayer"))
-                || problem.contains(QStringLiteral("CourtCard")) || problem.contains(QStringLiteral("courtSurface")))
+            if (problem.contains(QStringLiteral("#playingPlayer"))
+                || problem.contains(QStringLiteral("#proposedPlayer"))
+                || problem.contains(QStringLiteral("CourtCard"))
+                || problem.contains(QStringLiteral("courtSurface")))
                 onCourt << problem;
         }
         for (const QString& problem : std::as_const(problems))

@@ -60,7 +60,8 @@ QString missingGlyphs(const QString& text, const QFont& font)
         QString character(text.at(i));
         if (text.at(i).isHighSurrogate() && i + 1 < text.size())
             character += text.at(++i);
-        if (character.at(0).isSpace() || character.at(0).unicode() < 0x80 || missing.contains(character))
+        if (character.at(0).isSpace() || character.at(0).unicode() < 0x80
+            || missing.contains(character))
             continue;
         if (!hasGlyph(character, font))
             missing += character;
