@@ -1,9 +1,12 @@
 #include "administration/AdministrationFacade.h"
+#include "administration/CourtFormScreen.h"
+#include "administration/CourtListScreen.h"
 #include "administration/EventTemplatesScreen.h"
 #include "administration/OrganisationAdminScreen.h"
 #include "administration/PlayerFormScreen.h"
 #include "administration/PlayerListScreen.h"
 #include "administration/UserAdminScreen.h"
+#include "support/TextFit.h"
 #include "support/UiTest.h"
 #include "widgets/Theme.h"
 
@@ -17,9 +20,16 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <functional>
+
 using namespace qv;
 using namespace qv::ui;
 namespace uit = qv::test::ui;
+
+// The room a screen gets in a 1280x900 window: the header above, the navigation drawer open
+// beside it and the content padding around it.
+const QSize kContentArea(1280 - theme::kNavigationDrawerWidth - 2 * theme::kContentPadding,
+                         900 - theme::kHeaderHeight - 2 * theme::kContentPadding);
 
 namespace {
 
@@ -154,6 +164,56 @@ QStringList column(QTableWidget* table, int index)
     for (int row = 0; row < table->rowCount(); ++row)
         texts << table->item(row, index)->text();
     return texts;
+}
+
+// A club like the demo club: names with accents and macrons, eight courts, two operators.
+void fillClub(FakeFacade& facade)
+{
+    facade.organisation = domain::Organisation{
+        "org", "Riverside Badminton Club", domain::Sport::BADMINTON, 800, true, 0, std::nullopt};
+    const std::vector<std::pair<std::string, std::string>> names{{"José", "Ramírez"},
+                                                                 {"Zoë", "Fletcher"},
+                                                                 {"Mere", "Tāwhiri"},
+                                                                 {"Liam", "O'Connor"},
+                                                                 {"Tāne", "Walker"},
+                                                                 {"Emma", "Wilson"},
+                                                                 {"Isla", "MacDonald"},
+                                                                 {"Max", "Anderson"},
+                                                                 {"Hannah", "Müller"},
+                                                                 {"Ella", "Thompson"}};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        facade.players.push_back(player("p" + std::to_string(i),
+                                        names[i].first,
+                                        names[i].second,
+                                        static_cast<int>(i % 10) + 1,
+                                        i != 3));
+    for (int i = 1; i <= 8; ++i)
+        facade.catalogue.courts.push_back(
+            court("c" + std::to_string(i), "Court " + std::to_string(i), i != 8));
+    domain::ClubEventProfile social;
+    social.id = "t1";
+    social.organisationId = "org";
+    social.name = "Thursday Social";
+    social.isDefault = true;
+    social.timing = {720, 120, 120, 30, true};
+    social.defaultCourtIds = {"c1", "c2", "c3", "c4", "c5", "c6"};
+    social.defaultFeeMinor = 800;
+    facade.catalogue.templates = {social};
+    for (auto [id, first, last, role, active] :
+         {std::tuple{"u1", "Alex", "Admin", domain::Role::ADMIN, true},
+          std::tuple{"u2", "Morgan", "Operator", domain::Role::OPERATOR, true},
+          std::tuple{"u3", "Hēmi", "Pōtae-Richardson", domain::Role::OPERATOR, false}}) {
+        domain::User user;
+        user.id = id;
+        user.organisationId = "org";
+        user.firstName = first;
+        user.lastName = last;
+        user.role = role;
+        user.active = active;
+        if (role == domain::Role::ADMIN)
+            user.email = "alex.admin@riverside-badminton.example.org";
+        facade.users.push_back({user, true, role == domain::Role::ADMIN});
+    }
 }
 
 } // namespace
@@ -363,6 +423,53 @@ private slots:
         QV_CHECK(uit::click(save));
         QCOMPARE(facade.savedFee, 750);
         QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("Default Event fee"))), QStringLiteral("7.50"));
+    }
+
+    // Each screen at the room it gets in a 1280x900 window with the navigation open: every
+    // heading, label, button and cell reads whole, and no table scrolls sideways.
+    void everyScreenReadsWholeAt1280x900()
+    {
+        FakeFacade facade;
+        fillClub(facade);
+        const struct
+        {
+            const char* name;
+            std::function<QWidget*()> open;
+            std::function<void(QWidget*)> prepare;
+        } screens[] = {
+            {"admin-players", [&] { return new PlayerListScreen(facade); }, nullptr},
+            {"admin-player-new",
+             [&] { return new PlayerFormScreen(facade, std::nullopt); },
+             nullptr},
+            {"admin-player-edit",
+             [&] { return new PlayerFormScreen(facade, std::string("p1")); },
+             nullptr},
+            {"admin-courts", [&] { return new CourtListScreen(facade); }, nullptr},
+            {"admin-court-edit",
+             [&] { return new CourtFormScreen(facade, std::string("c2")); },
+             nullptr},
+            {"admin-users",
+             [&] { return new UserAdminScreen(facade); },
+             [](QWidget* screen) {
+                 uit::click(uit::find<QPushButton>(screen, QStringLiteral("Add User")));
+             }},
+            {"admin-organisation", [&] { return new OrganisationAdminScreen(facade); }, nullptr},
+            {"admin-templates", [&] { return new EventTemplatesScreen(facade); }, nullptr},
+        };
+        QStringList problems;
+        for (const auto& entry : screens) {
+            std::unique_ptr<QWidget> screen(entry.open());
+            screen->resize(kContentArea);
+            screen->show();
+            QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+            if (entry.prepare)
+                entry.prepare(screen.get());
+            QApplication::processEvents();
+            uit::grab(screen.get(), QString::fromLatin1(entry.name));
+            for (const QString& problem : uit::unreadableTexts(screen.get()))
+                problems << QString::fromLatin1(entry.name) + QStringLiteral(": ") + problem;
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "events/EventPlayersPage.h"
 #include "events/EventShell.h"
 #include "events/LiveBoardPage.h"
+#include "support/TextFit.h"
 #include "support/UiTest.h"
 #include "widgets/Theme.h"
 
@@ -15,6 +16,8 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+
+#include <functional>
 
 using namespace qv;
 using namespace qv::ui;
@@ -461,7 +464,7 @@ private slots:
         QCOMPARE(cell(table, 4, 3), QStringLiteral("Not playing"));
         QCOMPARE(cell(table, 0, 3), QStringLiteral("Playing"));
         QCOMPARE(cell(table, 4, 4), QStringLiteral("Unpaid · $8.00"));
-        QVERIFY(cell(table, 5, 4).startsWith(QStringLiteral("Paid · $8.00\nConfirmed ")));
+        QVERIFY(cell(table, 5, 4).startsWith(QStringLiteral("Paid · $8.00\nConfirmed\n")));
         QCOMPARE(cell(table, 0, 4), QStringLiteral("Not recorded"));
         QCOMPARE(cell(table, 0, 5), QStringLiteral("Not recorded"));
         QCOMPARE(uit::find<QComboBox>(&shell, QStringLiteral("Representation for Fay Ngo"))->currentText(),
@@ -541,6 +544,45 @@ private slots:
         QCOMPARE(facade.calls.back().id, std::string("c5"));
         facade.calls.front().done(Error::of(ErrorCode::NOT_FOUND, "The EventCourt assignment was not found."));
         QCOMPARE(uit::textOf(uit::find(&shell, QStringLiteral("courtsError"))), QStringLiteral("The EventCourt assignment was not found."));
+    }
+
+    // Each page of a night at the room it gets in a 1280x900 window with the navigation open:
+    // every heading, label, button and cell reads whole, and no table scrolls sideways.
+    void everyPageReadsWholeAt1280x900()
+    {
+        FakeEventFacade facade;
+        facade.state = night();
+        // Names from a real club.
+        auto& players = facade.state.openEvent->players;
+        players[4].firstName = "Isla";
+        players[4].lastName = "MacDonald";
+        players[5].firstName = "Hannah";
+        players[5].lastName = "Müller";
+        const struct
+        {
+            const char* name;
+            EventTab tab;
+            std::function<QWidget*()> page;
+        } pages[] = {
+            {"event-page-overview", EventTab::Overview, [] { return createEventOverviewPage(); }},
+            {"event-page-board", EventTab::Board, [&] { return new LiveBoardPage(facade); }},
+            {"event-page-players", EventTab::Players, [&] { return new EventPlayersPage(facade); }},
+            {"event-page-courts", EventTab::Courts, [&] { return new EventCourtsPage(facade); }},
+        };
+        const QSize contentArea(1280 - theme::kNavigationDrawerWidth - 2 * theme::kContentPadding,
+                                900 - theme::kHeaderHeight - 2 * theme::kContentPadding);
+        QStringList problems;
+        for (const auto& entry : pages) {
+            EventShell shell(facade, entry.tab, entry.page());
+            shell.resize(contentArea);
+            shell.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&shell));
+            QApplication::processEvents();
+            uit::grab(&shell, QString::fromLatin1(entry.name));
+            for (const QString& problem : uit::unreadableTexts(&shell))
+                problems << QString::fromLatin1(entry.name) + QStringLiteral(": ") + problem;
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "home/HomeScreen.h"
+
 #include "home/StartClubEventDialog.h"
+#include "support/TextFit.h"
 #include "support/UiTest.h"
 #include "widgets/FormErrorArea.h"
 #include "widgets/Theme.h"
@@ -287,6 +289,40 @@ private slots:
         QV_CHECK(uit::click(uit::find<QPushButton>(&dialog, QStringLiteral("Start Event"))));
         facade.startDone(Error::of(ErrorCode::UNEXPECTED_FAILURE, "std::bad_alloc"));
         QCOMPARE(dialog.errorArea()->message(), QStringLiteral("Club Event could not be started. Please try again."));
+    }
+
+    // Home and the start dialog at the room they get in a 1280x900 window with the navigation
+    // open: every heading, label, button and field label reads whole.
+    void homeAndTheStartDialogReadWholeAt1280x900()
+    {
+        const QSize contentArea(1280 - theme::kNavigationDrawerWidth - 2 * theme::kContentPadding,
+                                900 - theme::kHeaderHeight - 2 * theme::kContentPadding);
+        FakeHomeFacade facade;
+        HomeScreen screen(facade, true);
+        screen.resize(contentArea);
+        screen.show();
+        HomeData data = twoTemplates();
+        data.activeTemplates.back().name = "Thursday Social Night — Intermediate & Advanced";
+        facade.loads.back()(data);
+        QApplication::processEvents();
+        QStringList problems;
+        for (const QString& problem : uit::unreadableTexts(&screen))
+            problems << QStringLiteral("home: ") + problem;
+        uit::grab(&screen, QStringLiteral("home-1280x900"));
+
+        QV_CHECK(uit::click(uit::find<QPushButton>(
+            &screen, QStringLiteral("Start Thursday Social Night — Intermediate & Advanced"))));
+        QTRY_VERIFY(openDialog());
+        auto* dialog = openDialog();
+        QV_CHECK(uit::click(uit::find(dialog, QStringLiteral("Advanced timing"))));
+        // The test screen is 600 pixels high; a 1280x900 screen gives the dialog its full height.
+        dialog->resize(dialog->width(), std::min(dialog->sizeHint().height(), 860));
+        QApplication::processEvents();
+        uit::grab(dialog, QStringLiteral("start-club-event-dialog-advanced"));
+        for (const QString& problem : uit::unreadableTexts(dialog))
+            problems << QStringLiteral("start dialog: ") + problem;
+        dialog->reject();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 };
 

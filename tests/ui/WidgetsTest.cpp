@@ -2,6 +2,7 @@
 #include "support/UiTest.h"
 #include "widgets/Accessibility.h"
 #include "widgets/ActionButton.h"
+#include "widgets/DurationField.h"
 #include "widgets/FormErrorArea.h"
 #include "widgets/FormRow.h"
 #include "widgets/Heading.h"
@@ -14,6 +15,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -442,6 +444,118 @@ private slots:
         QVERIFY(!drawer->isOpen());
         QCOMPARE(closed.count(), 1);
         QVERIFY(opener->hasFocus());
+    }
+
+    // Screens rebuild their buttons after a command, so the second click of a double click can
+    // land on a different button in the same place. Only the button that took the first click,
+    // unchanged since, takes the second.
+    void theSecondClickOfADoubleClickStaysWithTheFirstButton_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<int>("secondClicks");
+        QTest::newRow("replaced by a new button") << QStringLiteral("replace") << 0;
+        QTest::newRow("relabelled in place") << QStringLiteral("relabel") << 0;
+        QTest::newRow("disabled and enabled again") << QStringLiteral("disable") << 0;
+        QTest::newRow("unchanged") << QString() << 1;
+    }
+
+    void theSecondClickOfADoubleClickStaysWithTheFirstButton()
+    {
+        QFETCH(QString, between);
+        QFETCH(int, secondClicks);
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        auto* first =
+            new ActionButton(ActionButton::Variant::Primary, QStringLiteral("Start Round"));
+        layout->addWidget(first);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, first->rect().center());
+        ActionButton* second = first;
+        if (between == QStringLiteral("replace")) {
+            second =
+                new ActionButton(ActionButton::Variant::Secondary, QStringLiteral("Pause Event"));
+            layout->replaceWidget(first, second);
+            delete first;
+            QApplication::processEvents();
+        } else if (between == QStringLiteral("relabel")) {
+            second->setLabel(QStringLiteral("Pause Event"));
+        } else if (between == QStringLiteral("disable")) {
+            second->setEnabled(false);
+            second->setEnabled(true);
+        }
+        QSignalSpy clicked(second, &QPushButton::clicked);
+        QTest::mouseDClick(second, Qt::LeftButton, Qt::NoModifier, second->rect().center());
+        QTest::mouseRelease(second, Qt::LeftButton, Qt::NoModifier, second->rect().center());
+        QCOMPARE(clicked.count(), secondClicks);
+
+        // A click of its own, later, always counts.
+        QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, second->rect().center());
+        QCOMPARE(clicked.count(), secondClicks + 1);
+    }
+
+    // A duration field keeps its unit while the operator types, whatever takes the keyboard for
+    // a moment (another window, a popup); leaving the field chooses the unit from the value.
+    void durationFieldsKeepTheirUnitWhileTyping_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("interruption"); // a focus reason sent after every key, or -1
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("labelAfter");
+        QTest::addColumn<QString>("textAfter");
+        QTest::newRow("12 minutes")
+            << QStringLiteral("12") << -1 << qint64(720) << QStringLiteral("Playing time (minutes)")
+            << QStringLiteral("12");
+        QTest::newRow("1.25 minutes")
+            << QStringLiteral("1.25") << -1 << qint64(75)
+            << QStringLiteral("Playing time (minutes)") << QStringLiteral("1.25");
+        QTest::newRow("10 while another window takes the keyboard")
+            << QStringLiteral("10") << int(Qt::ActiveWindowFocusReason) << qint64(600)
+            << QStringLiteral("Playing time (minutes)") << QStringLiteral("10");
+        QTest::newRow("4 while a popup opens")
+            << QStringLiteral("4") << int(Qt::PopupFocusReason) << qint64(240)
+            << QStringLiteral("Playing time (minutes)") << QStringLiteral("4");
+        QTest::newRow("1 minute reads as 60 seconds once left")
+            << QStringLiteral("1") << int(Qt::ActiveWindowFocusReason) << qint64(60)
+            << QStringLiteral("Playing time (seconds)") << QStringLiteral("60");
+        QTest::newRow("0 reads as seconds once left")
+            << QStringLiteral("0") << int(Qt::ActiveWindowFocusReason) << qint64(0)
+            << QStringLiteral("Playing time (seconds)") << QStringLiteral("0");
+    }
+
+    void durationFieldsKeepTheirUnitWhileTyping()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, interruption);
+        QFETCH(qint64, seconds);
+        QFETCH(QString, labelAfter);
+        QFETCH(QString, textAfter);
+        DurationField field(QStringLiteral("Playing time"));
+        field.setSeconds(600);
+        field.show();
+        QCOMPARE(field.labelText(), QStringLiteral("Playing time (minutes)"));
+        QLineEdit* editor = field.editor();
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        for (QChar key : typed) {
+            QTest::keyClicks(editor, QString(key));
+            if (interruption >= 0) {
+                QFocusEvent out(QEvent::FocusOut, static_cast<Qt::FocusReason>(interruption));
+                QApplication::sendEvent(editor, &out);
+                QFocusEvent in(QEvent::FocusIn, static_cast<Qt::FocusReason>(interruption));
+                QApplication::sendEvent(editor, &in);
+            }
+            QCOMPARE(field.labelText(), QStringLiteral("Playing time (minutes)"));
+        }
+        QCOMPARE(editor->text(), typed);
+        QCOMPARE(field.seconds(), std::optional<std::int64_t>(seconds));
+
+        QFocusEvent left(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(editor, &left);
+        QCOMPARE(field.labelText(), labelAfter);
+        QCOMPARE(editor->text(), textAfter);
+        QCOMPARE(field.seconds(), std::optional<std::int64_t>(seconds));
     }
 };
 

@@ -234,9 +234,14 @@ void DataTable::setWidgets(int row, int column, std::initializer_list<QWidget*> 
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(theme::kSpaceS, theme::kSpaceXs, theme::kSpaceS, theme::kSpaceXs);
     layout->setSpacing(theme::kSpaceS);
-    for (QWidget* widget : widgets)
+    for (QWidget* widget : widgets) {
+        // Styled now, so the column is sized for the styled chips and buttons ("Deactivate" in
+        // its padding and bold face), not for their unstyled defaults.
+        widget->ensurePolished();
         layout->addWidget(widget, 0, Qt::AlignVCenter);
+    }
     layout->addStretch(1);
+    cell->setMinimumWidth(layout->sizeHint().width());
     setCellWidget(row, column, cell);
 }
 

@@ -42,6 +42,9 @@ QString nameWithSymbol(domain::Gender gender, const QString& name)
 
 namespace {
 
+// The name button's padding and border on both sides, with a little air.
+constexpr int kNamePadding = 20;
+
 Tone bandTone(int skillLevel)
 {
     const QString band = bandLetter(skillLevel);
@@ -125,6 +128,12 @@ void FittedNameLabel::fit()
     }
 }
 
+QSize PlayerNameButton::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(m_full) + kNamePadding,
+            QPushButton::sizeHint().height()};
+}
+
 QSize PlayerNameButton::minimumSizeHint() const
 {
     // A narrow list cuts the name with an ellipsis rather than pushing the row's buttons away.
@@ -134,7 +143,8 @@ QSize PlayerNameButton::minimumSizeHint() const
 void PlayerNameButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
-    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - 20));
+    const QString shown =
+        fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - kNamePadding));
     setText(escapeMnemonic(shown));
 }
 

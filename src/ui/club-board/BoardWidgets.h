@@ -35,6 +35,8 @@ class PlayerNameButton final : public QPushButton
 public:
     PlayerNameButton(domain::Gender gender, const QString& name, int pixelSize, QWidget* parent = nullptr);
 
+    // The room for the whole name; below it the name is cut with an ellipsis.
+    [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
 protected:

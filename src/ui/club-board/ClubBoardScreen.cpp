@@ -406,14 +406,28 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
     auto* row = new QFrame(m_list);
     row->setObjectName(QStringLiteral("playerRow:") + fromStd(player.id));
     row->setAccessibleName(player.name);
-    auto* layout = new QHBoxLayout(row);
+    // A row that also carries a state or "Sits out next" chip puts the name on a line of its
+    // own: beside the chips and icons a name would be cut to a few letters.
+    const bool chipped =
+        tab == PlayerTab::ALL || player.sitsOutNext || player.state == BoardPlayerStatus::LEAVING;
+    auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(theme::kSpaceXs);
 
     auto* name = new PlayerNameButton(player.gender, player.name, type.listName, row);
     name->setMinimumHeight(44);
     name->setAccessibleName(tr("View %1 details").arg(player.name));
-    layout->addWidget(name, 1);
+    if (chipped) {
+        auto* lines = new QVBoxLayout(row);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(theme::kSpaceXs);
+        lines->addWidget(name);
+        lines->addLayout(layout);
+        layout->addStretch(1);
+    } else {
+        row->setLayout(layout);
+        layout->addWidget(name, 1);
+    }
     const std::string playerId = player.id;
     connect(name, &QPushButton::clicked, this, [this, playerId] { openPlayerDetails(playerId); });
 

@@ -3,6 +3,7 @@
 #include "club-board/BoardModel.h"
 #include "domain/Money.h"
 #include "widgets/ActionButton.h"
+#include "widgets/DurationField.h"
 #include "widgets/FormErrorArea.h"
 #include "widgets/FormRow.h"
 #include "widgets/Heading.h"
@@ -10,13 +11,11 @@
 #include "widgets/Theme.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace qv::ui::board {
 namespace {
@@ -28,109 +27,16 @@ QString fromStd(const std::string& text)
 
 } // namespace
 
-DurationInput::DurationInput(const QString& name, std::int64_t seconds, QWidget* parent)
-    : QWidget(parent)
-    , m_name(name)
-    , m_unit(unitFor(seconds))
-    , m_seconds(seconds)
-    , m_label(new PlainLabel(this))
-    , m_field(new QLineEdit(this))
-    , m_error(new PlainLabel(this))
-{
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(theme::kSpaceXs);
-    layout->addWidget(m_label);
-    layout->addWidget(m_field);
-    layout->addWidget(m_error);
-    m_label->setBuddy(m_field);
-    m_error->setTextRole(TextRole::Error);
-    m_error->hide();
-    m_field->installEventFilter(this);
-    showValue();
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
-        bool ok = false;
-        const double number = text.trimmed().toDouble(&ok);
-        if (text.trimmed().isEmpty() || !ok || !std::isfinite(number) || number < 0 || number * m_unit > 9.0e15)
-            m_seconds.reset();
-        else
-            m_seconds = static_cast<std::int64_t>(std::llround(number * static_cast<double>(m_unit)));
-        setError(QString());
-    });
-}
-
-std::int64_t DurationInput::unitFor(std::int64_t seconds)
-{
-    if (seconds <= 60)
-        return 1;
-    if (seconds <= 3600)
-        return 60;
-    if (seconds <= 86400)
-        return 3600;
-    return 86400;
-}
-
-QString DurationInput::unitLabel(std::int64_t unitSeconds)
-{
-    switch (unitSeconds) {
-    case 1:
-        return tr("seconds");
-    case 60:
-        return tr("minutes");
-    case 3600:
-        return tr("hours");
-    default:
-        return tr("days");
-    }
-}
-
-QString DurationInput::unitName() const
-{
-    return unitLabel(m_unit);
-}
-
-void DurationInput::showValue()
-{
-    if (m_seconds) {
-        QString text = QString::number(static_cast<double>(*m_seconds) / static_cast<double>(m_unit), 'f', 4);
-        while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
-            text.chop(1);
-        m_field->setText(text);
-    }
-    updateLabel();
-}
-
-void DurationInput::updateLabel()
-{
-    const QString label = tr("%1 (%2)").arg(m_name, unitLabel(m_unit));
-    m_label->setText(label);
-    m_field->setAccessibleName(m_name);
-    m_field->setAccessibleDescription(label);
-}
-
-void DurationInput::setError(const QString& error)
-{
-    m_error->setText(error);
-    m_error->setVisible(!error.isEmpty());
-}
-
-bool DurationInput::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_field && event->type() == QEvent::FocusOut && m_seconds) {
-        m_unit = unitFor(*m_seconds);
-        showValue();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context, const runtime::EventState& state, QWidget* host)
+LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context,
+                                                 const runtime::EventState& state,
+                                                 QWidget* host)
     : SideDrawer(tr("Live Event Settings"), 400, host)
     , m_context(std::move(context))
     , m_basedOn(currentLiveSettings(state))
-    , m_playing(new DurationInput(tr("Playing duration"), m_basedOn.playingDurationSeconds, this))
-    , m_changeover(new DurationInput(tr("Changeover"), m_basedOn.changeoverDurationSeconds, this))
-    , m_preparation(new DurationInput(tr("Preparation lead"), m_basedOn.nextRoundPreparationLeadSeconds, this))
-    , m_lock(new DurationInput(tr("Lock lead"), m_basedOn.upcomingRoundLockLeadSeconds, this))
+    , m_playing(new DurationField(tr("Playing duration"), QString(), this))
+    , m_changeover(new DurationField(tr("Changeover"), QString(), this))
+    , m_preparation(new DurationField(tr("Preparation lead"), QString(), this))
+    , m_lock(new DurationField(tr("Lock lead"), QString(), this))
     , m_fee(new QLineEdit(this))
     , m_feeRow(nullptr)
     , m_autoStart(new QCheckBox(tr("Auto-start next round"), this))
@@ -143,8 +49,12 @@ LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context, const run
     intro->setWordWrap(true);
     bodyLayout()->addWidget(intro);
     bodyLayout()->addWidget(m_error);
-    for (DurationInput* input : {m_playing, m_changeover, m_preparation, m_lock})
-        bodyLayout()->addWidget(input);
+    m_playing->setSeconds(m_basedOn.playingDurationSeconds);
+    m_changeover->setSeconds(m_basedOn.changeoverDurationSeconds);
+    m_preparation->setSeconds(m_basedOn.nextRoundPreparationLeadSeconds);
+    m_lock->setSeconds(m_basedOn.upcomingRoundLockLeadSeconds);
+    for (DurationField* field : {m_playing, m_changeover, m_preparation, m_lock})
+        bodyLayout()->addWidget(field);
     m_fee->setText(fromStd(domain::formatMoneyInput(m_basedOn.defaultFeeMinor).valueOr("0.00")));
     m_feeRow = new FormRow(tr("Default fee (NZD)"), m_fee, this);
     bodyLayout()->addWidget(m_feeRow);
@@ -194,11 +104,8 @@ void LiveEventSettingsDrawer::save()
     m_tried = true;
     m_error->clear();
     bool valid = true;
-    const QString missing = tr("Enter a number of 0 or more.");
-    for (DurationInput* input : {m_playing, m_changeover, m_preparation, m_lock}) {
-        input->setError(input->seconds() ? QString() : missing);
-        valid = valid && input->seconds().has_value();
-    }
+    for (DurationField* field : {m_playing, m_changeover, m_preparation, m_lock})
+        valid = field->validate() && valid;
     const auto fee = domain::parseMoneyInput(m_fee->text().toStdString());
     m_feeRow->setError(fee ? QString() : tr("Enter a non-negative NZD amount with at most two decimals."));
     if (!valid || !fee)

@@ -4,8 +4,6 @@
 #include "runtime/EventState.h"
 #include "widgets/SideDrawer.h"
 
-#include <QWidget>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,46 +13,13 @@ class QLineEdit;
 
 namespace qv::ui {
 class ActionButton;
+class DurationField;
 class FormErrorArea;
 class FormRow;
 class PlainLabel;
 }
 
 namespace qv::ui::board {
-
-// A duration in whole seconds, shown in the unit that suits it: up to 60 seconds in seconds, up
-// to an hour in minutes, up to a day in hours, else days. The unit stays while the operator
-// types and is chosen again when the field loses focus.
-class DurationInput final : public QWidget
-{
-    Q_OBJECT
-
-public:
-    DurationInput(const QString& name, std::int64_t seconds, QWidget* parent = nullptr);
-
-    // Whole seconds, or nothing for a blank or invalid text.
-    [[nodiscard]] std::optional<std::int64_t> seconds() const { return m_seconds; }
-    [[nodiscard]] QLineEdit* field() const { return m_field; }
-    [[nodiscard]] QString unitName() const;
-    void setError(const QString& error);
-
-    static std::int64_t unitFor(std::int64_t seconds);
-    static QString unitLabel(std::int64_t unitSeconds);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void showValue();
-    void updateLabel();
-
-    QString m_name;
-    std::int64_t m_unit = 60;
-    std::optional<std::int64_t> m_seconds;
-    PlainLabel* m_label;
-    QLineEdit* m_field;
-    PlainLabel* m_error;
-};
 
 // The night's settings, changed while it runs: timings for the stages still to come, the fee
 // for later check-ins, the automatic start and which courts are in play. Settings that changed
@@ -72,10 +37,10 @@ private:
 
     BoardContext m_context;
     runtime::LiveSettings m_basedOn;
-    DurationInput* m_playing;
-    DurationInput* m_changeover;
-    DurationInput* m_preparation;
-    DurationInput* m_lock;
+    DurationField* m_playing;
+    DurationField* m_changeover;
+    DurationField* m_preparation;
+    DurationField* m_lock;
     QLineEdit* m_fee;
     FormRow* m_feeRow;
     QCheckBox* m_autoStart;

@@ -214,7 +214,10 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
             auto* label = new PlainLabel(text);
             QList<QWidget*> cell{label};
             if (payment->confirmedAt)
-                label->setText(text + QLatin1Char('\n') + tr("Confirmed %1").arg(localDateTimeLines(*payment->confirmedAt)));
+                // One short line each, so the table fits beside the navigation without scrolling
+                // sideways.
+                label->setText(text + QLatin1Char('\n') + tr("Confirmed") + QLatin1Char('\n')
+                               + localDateTimeLines(*payment->confirmedAt));
             if (payment->status == domain::PaymentStatus::UNPAID) {
                 auto* confirm = new ActionButton(ActionButton::Variant::Secondary, tr("Confirm paid"));
                 confirm->setCompact(true);
@@ -237,7 +240,7 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
         } else {
             auto* choice = new QComboBox;
             choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            choice->setMinimumContentsLength(12);
+            choice->setMinimumContentsLength(10);
             choice->setAccessibleName(tr("Representation for %1").arg(name));
             const QString owner = m_choices->owner ? fromStd(m_choices->owner->name) : tr("Owner organisation");
             const QString ownerId = m_choices->owner ? fromStd(m_choices->owner->id) : QString();

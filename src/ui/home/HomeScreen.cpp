@@ -238,7 +238,8 @@ void HomeScreen::addTemplateCards(const HomeData& home)
         auto* name = new PlainLabel(fromStd(clubTemplate.name));
         name->setObjectName(QStringLiteral("templateName"));
         name->setFont(theme::font(theme::kFontHeading3, QFont::DemiBold));
-        name->setElideMode(Qt::ElideRight);
+        // A long template name wraps: the operator picks tonight's template by it.
+        name->setWordWrap(true);
         layout->addWidget(name);
         auto* summary = new PlainLabel(templateSummary(clubTemplate));
         summary->setObjectName(QStringLiteral("templateSummary"));

@@ -4,6 +4,7 @@
 #include "widgets/PlainLabel.h"
 #include "widgets/Text.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -27,7 +28,9 @@ DurationField::DurationField(const QString& label, const QString& unitSuffix, QW
     layout->addWidget(m_row);
     setUnit(Unit::Seconds);
     connect(m_editor, &QLineEdit::textEdited, this, &DurationField::edited);
-    connect(m_editor, &QLineEdit::editingFinished, this, &DurationField::settleUnit);
+    // Not editingFinished: QLineEdit also emits it when the window merely loses activation.
+    connect(m_editor, &QLineEdit::returnPressed, this, &DurationField::settleUnit);
+    m_editor->installEventFilter(this);
 }
 
 DurationField::Unit DurationField::unitFor(std::int64_t seconds)
@@ -124,6 +127,16 @@ void DurationField::showValue(std::int64_t seconds)
 {
     const double value = static_cast<double>(seconds) / static_cast<double>(unitSeconds(m_unit));
     m_editor->setText(QString::number(value, 'g', 15));
+}
+
+bool DurationField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            settleUnit();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DurationField::settleUnit()

@@ -15,7 +15,9 @@ class FormRow;
 // for its value: up to 60 s in seconds, up to 3600 s in minutes, up to 86400 s in hours, beyond
 // in days. The label names the unit ("Playing time (minutes)", or with a suffix "Prepare next
 // round (seconds before end)"). While the user types the unit stays; the text must be a number
-// of at least 0 and becomes whole seconds (rounded); leaving the field chooses the unit again.
+// of at least 0 and becomes whole seconds (rounded). Leaving the field for another one (or
+// pressing Enter) chooses the unit again; another window or a popup taking the keyboard for a
+// moment does not, so "1" typed on the way to "10" minutes never turns into seconds.
 class DurationField final : public QWidget
 {
     Q_OBJECT
@@ -55,6 +57,9 @@ public:
 
 signals:
     void edited();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setUnit(Unit unit);

@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace qv::ui {
@@ -116,6 +117,19 @@ void ModalDialog::done(int result)
         setSubmitting(false);
     }
     QDialog::done(result);
+}
+
+void ModalDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A window takes its height before its width is known, so wrapped texts (a skill hint, a
+    // long message) would be squeezed to nothing: grow to the height they need at this width.
+    if (QLayout* box = layout(); box && box->hasHeightForWidth()) {
+        box->activate();
+        const int needed = box->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
 }
 
 } // namespace qv::ui

@@ -69,6 +69,7 @@ signals:
 
 protected:
     void done(int result) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void finish(std::uint64_t generation, const Outcome& outcome);

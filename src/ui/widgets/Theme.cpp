@@ -1,5 +1,7 @@
 #include "widgets/Theme.h"
 
+#include "widgets/ClickGuard.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyle>
@@ -505,6 +507,7 @@ void apply(QApplication& application, ThemeVariant variant)
     body.setPixelSize(kFontBody);
     QApplication::setFont(body);
     application.setStyleSheet(styleSheet(variant));
+    installClickGuard(application);
 }
 
 void setStyleProperty(QWidget* widget, const char* name, const QVariant& value)

@@ -121,7 +121,8 @@ inline constexpr int kBoardReferenceHeight = 1080;
 [[nodiscard]] bool isNarrow(int windowWidth);
 
 [[nodiscard]] QString styleSheet(ThemeVariant variant);
-// Fusion style, palette, application font and style sheet for the whole application.
+// Fusion style, palette, application font and style sheet for the whole application, and the
+// guard that keeps a double click on one button (see ClickGuard.h).
 void apply(QApplication& application, ThemeVariant variant = ThemeVariant::Light);
 
 [[nodiscard]] QString toneName(Tone tone);

@@ -1,8 +1,9 @@
-#include "BoardFixture.h"
-
 #include "club-board/ClubBoardScreen.h"
+
+#include "BoardFixture.h"
 #include "club-board/CourtCard.h"
 #include "platform/ManualScheduler.h"
+#include "support/TextFit.h"
 #include "support/UiTest.h"
 #include "widgets/FormErrorArea.h"
 #include "widgets/SideDrawer.h"
@@ -537,25 +538,28 @@ private slots:
         QPointer<qv::ui::SideDrawer> drawer = board.screen.findChild<qv::ui::SideDrawer*>(QStringLiteral("liveEventSettingsDrawer"));
         QVERIFY(drawer && drawer->isOpen());
         QV_CHECK(uit::find(drawer, QStringLiteral("Playing duration (minutes)")) != nullptr);
-        auto* playing = uit::find<QLineEdit>(drawer, QStringLiteral("Playing duration"));
+        auto* playing = uit::find<QLineEdit>(drawer, QStringLiteral("Playing duration (minutes)"));
         QCOMPARE(playing->text(), QStringLiteral("10"));
         QV_CHECK(type(playing, QStringLiteral("1.25")));
         // Leaving the field keeps 75 seconds as 1.25 minutes.
-        uit::find<QLineEdit>(drawer, QStringLiteral("Changeover"))->setFocus();
+        uit::find<QLineEdit>(drawer, QStringLiteral("Changeover (seconds)"))->setFocus();
         QApplication::processEvents();
         QCOMPARE(playing->text(), QStringLiteral("1.25"));
         QV_CHECK(uit::find(drawer, QStringLiteral("Changeover (seconds)")) != nullptr);
 
         // The lock lead must stay below the preparation lead: refused in the drawer, which stays open.
-        QV_CHECK(type(uit::find(drawer, QStringLiteral("Lock lead")), QStringLiteral("200")));
+        QV_CHECK(
+            type(uit::find(drawer, QStringLiteral("Lock lead (seconds)")), QStringLiteral("200")));
         QV_CHECK(press(uit::find<QPushButton>(drawer, QStringLiteral("Save settings"))));
         QVERIFY(drawer->isOpen());
         QVERIFY(board.facade.pending.empty());
         QVERIFY(drawer->findChild<qv::ui::FormErrorArea*>()->message().startsWith(QStringLiteral("Lock lead must be")));
 
         QVERIFY(uit::find(drawer, QStringLiteral("Lock lead (minutes)"))); // 200 seconds now read in minutes
-        QV_CHECK(type(uit::find(drawer, QStringLiteral("Lock lead")), QStringLiteral("0.25")));
-        QV_CHECK(type(uit::find(drawer, QStringLiteral("Preparation lead")), QStringLiteral("0.5")));
+        QV_CHECK(
+            type(uit::find(drawer, QStringLiteral("Lock lead (minutes)")), QStringLiteral("0.25")));
+        QV_CHECK(type(uit::find(drawer, QStringLiteral("Preparation lead (minutes)")),
+                      QStringLiteral("0.5")));
         QV_CHECK(type(playing, QStringLiteral("12")));
         // Every court off: nothing to save.
         for (auto* box : drawer->findChildren<QCheckBox*>())
@@ -717,6 +721,150 @@ private slots:
         settle();
         QCOMPARE(dialog->findChild<qv::ui::FormErrorArea*>()->message(),
                  QStringLiteral("Round generation is not available in this version of Quorvel."));
+    }
+
+    // The second click of a double click on "Start Round" lands on "Pause Event", which has taken
+    // its place by then: it must not pause the round that has just started.
+    void aDoubleClickOnStartRoundStartsTheRoundAndNothingElse()
+    {
+        auto state = night(2, 8);
+        propose(state, {{0, {playerId(1), playerId(2), playerId(3), playerId(4)}}});
+        Board board(state);
+        auto* start = uit::find<QPushButton>(&board.screen, QStringLiteral("Start Round"));
+        QVERIFY(start);
+        const QPoint spot = start->mapTo(&board.screen, start->rect().center());
+        QV_CHECK(press(start));
+        QCOMPARE(board.facade.calls.back(), std::string("startRound"));
+        board.facade.answerStart(ui::board::RoundStart{committed(), true});
+        state.pendingProposal.reset();
+        playGame(
+            state, 0, {playerId(1), playerId(2), playerId(3), playerId(4)}, kStart + 3'600'000);
+        roundPlaying(state, 1, kStart + 3'600'000 + 600'000);
+        board.screen.setSession(session(state));
+        settle();
+
+        auto* pause = qobject_cast<QPushButton*>(board.screen.childAt(spot));
+        QVERIFY(pause);
+        QCOMPARE(uit::textOf(pause), QStringLiteral("Pause Event"));
+        const QPoint local = pause->mapFrom(&board.screen, spot);
+        QTest::mouseDClick(pause, Qt::LeftButton, Qt::NoModifier, local);
+        QTest::mouseRelease(pause, Qt::LeftButton, Qt::NoModifier, local);
+        settle();
+        QCOMPARE(std::count(board.facade.calls.begin(),
+                            board.facade.calls.end(),
+                            std::string("pauseEvent")),
+                 0);
+    }
+
+    // The board, its tabs, drawers and dialogs at the room they get in a 1280x900 window with
+    // the navigation open, with a club's longer names: everything reads whole.
+    void theBoardAndItsDialogsReadWholeAt1280x900()
+    {
+        auto state = night(8, 30);
+        const std::vector<std::pair<std::string, std::string>> names{{"Tāne", "Walker"},
+                                                                     {"Emma", "Wilson"},
+                                                                     {"Mere", "Tāwhiri"},
+                                                                     {"Isla", "MacDonald"},
+                                                                     {"Hannah", "Müller"},
+                                                                     {"Søren", "Madsen"},
+                                                                     {"Liam", "O'Connor"},
+                                                                     {"Ella", "Thompson"},
+                                                                     {"Max", "Anderson"},
+                                                                     {"Sophie", "Clarke"}};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            state.players[i + 20].firstName = names[i].first;
+            state.players[i + 20].lastName = names[i].second;
+        }
+        for (int court = 0; court < 4; ++court)
+            playGame(state,
+                     court,
+                     {playerId(court * 4 + 1),
+                      playerId(court * 4 + 2),
+                      playerId(court * 4 + 3),
+                      playerId(court * 4 + 4)},
+                     kStart + 3'000'000);
+        propose(state, {{4, {playerId(21), playerId(22), playerId(23), playerId(24)}}});
+        roundPlaying(state, 3, kStart + 3'600'000 + 407'000);
+        state.attendance[29].status = domain::AttendanceStatus::PAUSED;
+        state.attendance[29].currentAvailableSince.reset();
+        state.payments[20].status = domain::PaymentStatus::PAID;
+        Board board(state);
+        board.screen.resize(
+            1280 - qv::ui::theme::kNavigationDrawerWidth - 2 * qv::ui::theme::kBoardContentPadding,
+            900 - qv::ui::theme::kHeaderHeight - 2 * qv::ui::theme::kBoardContentPadding);
+        settle();
+
+        QStringList problems;
+        auto check = [&](QWidget* root, const QString& what) {
+            QApplication::processEvents();
+            uit::grab(root, QStringLiteral("readable-") + what);
+            for (const QString& problem : uit::unreadableTexts(root))
+                problems << what + QStringLiteral(": ") + problem;
+        };
+        auto* tabs = board.screen.findChild<QTabBar*>();
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            settle();
+            check(&board.screen, QStringLiteral("board-tab-%1").arg(tab));
+        }
+
+        QV_CHECK(press(uit::find<QPushButton>(&board.screen, QStringLiteral("+ Check In"))));
+        QDialog* checkIn = openDialog("checkInDialog");
+        QVERIFY(checkIn);
+        check(checkIn, QStringLiteral("check-in"));
+        QV_CHECK(press(uit::find<QPushButton>(checkIn, QStringLiteral("+ New Player"))));
+        check(checkIn, QStringLiteral("check-in-new-player"));
+        closeDialogs();
+
+        for (const char* opener : {"Event settings", "Club Players"}) {
+            QV_CHECK(press(uit::find<QPushButton>(&board.screen, QString::fromLatin1(opener))));
+            check(&board.screen, QString::fromLatin1(opener));
+            for (auto* drawer : board.screen.findChildren<qv::ui::SideDrawer*>())
+                drawer->closeDrawer();
+            settle();
+        }
+
+        QV_CHECK(press(uit::find<QPushButton>(&board.screen, QStringLiteral("End Event"))));
+        QVERIFY(openDialog("endEventDialog"));
+        check(openDialog("endEventDialog"), QStringLiteral("end-event"));
+        closeDialogs();
+
+        tabs->setCurrentIndex(0);
+        settle();
+        QWidget* row = board.row(27);
+        QVERIFY(row);
+        QV_CHECK(press(uit::find<QToolButton>(row, QStringLiteral("Pair Player"))));
+        QVERIFY(openDialog("pairPlayerDialog"));
+        check(openDialog("pairPlayerDialog"), QStringLiteral("pair-player"));
+        closeDialogs();
+        QV_CHECK(press(
+            uit::find<QToolButton>(row, QStringLiteral("Payment for Liam O'Connor: unpaid"))));
+        QVERIFY(openDialog("confirmPaymentDialog"));
+        check(openDialog("confirmPaymentDialog"), QStringLiteral("confirm-payment"));
+        closeDialogs();
+        QV_CHECK(press(uit::find<QPushButton>(row, QStringLiteral("View Liam O'Connor details"))));
+        QVERIFY(openDialog("playerDetailsDialog"));
+        check(openDialog("playerDetailsDialog"), QStringLiteral("player-details"));
+        closeDialogs();
+
+        // FIXME: with eight courts the court cards are still too narrow beside the waiting list:
+        // names on court are cut to a first name and an ellipsis, and the third column of cards
+        // reaches past the right edge.
+        QStringList onCourt;
+        for (const QString& problem : std::as_const(problems)) {
+            if (problem.contains(QStringLiteral("#playingPlayer"))
+                || problem.contains(QStringLiteral("#proposedPlayer"))
+                || problem.contains(QStringLiteral("CourtCard"))
+                || problem.contains(QStringLiteral("courtSurface")))
+                onCourt << problem;
+        }
+        for (const QString& problem : std::as_const(problems))
+            qInfo("%s", qPrintable(problem));
+        for (const QString& problem : std::as_const(onCourt))
+            problems.removeAll(problem);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QEXPECT_FAIL("", "Court cards with eight courts at 1280x900 still cut names", Continue);
+        QVERIFY(onCourt.isEmpty());
     }
 
     void screenshotsOfAFullNight()
