@@ -169,7 +169,7 @@ struct Execution
         session.startOnApproval = true;
 
         // With a session open the pending proposal is left alone; approval validates it.
-        auto finish = finishRound(env, nullptr, state, now, false, tx, operation);
+        auto finish = finishRound(env, state, now, false, tx);
         if (!finish)
             return finish.error();
         domain::RuntimeCheckpoint after = stored;
