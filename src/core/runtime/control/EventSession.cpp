@@ -101,6 +101,7 @@ void EventSession::read(bool withRecoveryCheck)
     const std::string eventId = *m_eventId;
     auto state = EventReader(m_environment).openEvent(eventId);
     if (!state) {
+        reportFault(state.error());
         if (!m_state.openEvent) {
             const bool missing = state.error().code == ErrorCode::NOT_FOUND;
             m_state.status = missing ? SessionStatus::NOT_FOUND : SessionStatus::ERROR;
@@ -118,6 +119,8 @@ void EventSession::read(bool withRecoveryCheck)
                               && state->event.configuration.mode() == domain::EventMode::TIMER_BASED;
     if (withRecoveryCheck && isController() && timedRunning && m_hooks.recover) {
         auto outcome = m_hooks.recover(eventId);
+        if (!outcome)
+            reportFault(outcome.error());
         if (outcome && outcome->revision)
             m_changes.publish({eventId, *outcome->revision});
         if (!outcome || outcome->kind == RecoveryOutcome::Kind::HOLD) {
@@ -159,6 +162,12 @@ void EventSession::showRefreshError(std::string message)
         return;
     m_state.refreshError = std::move(message);
     notify();
+}
+
+void EventSession::reportFault(const Error& error)
+{
+    if (m_hooks.fault && isFault(error.code))
+        m_hooks.fault(error);
 }
 
 void EventSession::notify()

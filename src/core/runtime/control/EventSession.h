@@ -66,6 +66,9 @@ public:
         std::function<void(const EventSessionState&)> changed;
         // The recovery check; without one, a controlled night simply resumes.
         std::function<Result<RecoveryOutcome>(const std::string& eventId)> recover;
+        // A storage or worker fault while reading the event or checking it for recovery: the
+        // session shows what it can, but the application cannot carry on as if nothing happened.
+        std::function<void(const Error&)> fault;
     };
 
     EventSession(const services::ServiceEnvironment& environment,
@@ -95,6 +98,7 @@ private:
     void read(bool withRecoveryCheck);
     void show(EventState state);
     void onChange(const ChangeMessage& message);
+    void reportFault(const Error& error);
     void notify();
 
     const services::ServiceEnvironment& m_environment;
