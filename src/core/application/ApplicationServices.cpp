@@ -42,8 +42,10 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
     ApplicationServices& s = *services;
     auto& o = s.m_options;
 
-    // Each member, once created, leaves behind how to release it, so that a failure further on
-    // releases exactly what exists, newest first.
+    // Each member, once created, leaves behind how to release it (close what it holds open),
+    // so that a failure further on releases exactly what exists, newest first. The objects
+    // themselves go with this one, in the reverse order of their declaration, so a release that
+    // failed never leaves a member pointing at one already gone.
     struct Member
     {
         std::string_view name;
@@ -61,10 +63,7 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
                      o.preferences,
                      nullptr,
                      o.consoleOutput ? o.consoleOutput : diagnostics::ConsoleSink::standardError());
-                 return [&s]() -> std::optional<Error> {
-                     s.m_diagnostics.reset();
-                     return std::nullopt;
-                 };
+                 return []() -> std::optional<Error> { return std::nullopt; };
              }},
             {"storage",
              [&] {
@@ -86,7 +85,6 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
                  s.m_storage = std::make_unique<LocalStorage>(std::move(storage));
                  return [&s]() -> std::optional<Error> {
                      auto closed = s.m_storage->close(s.m_options.resourceCloseTimeout);
-                     s.m_storage.reset();
                      return closed ? std::nullopt : std::optional<Error>(closed.error());
                  };
              }},
@@ -102,7 +100,6 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
                  return [&s]() -> std::optional<Error> {
                      const bool stopped =
                          s.m_matchingExecutor->terminate(s.m_options.resourceCloseTimeout);
-                     s.m_matchingExecutor.reset();
                      if (stopped)
                          return std::nullopt;
                      return Error::of(ErrorCode::WORKER_FAILED,
@@ -113,11 +110,7 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
              [&] {
                  s.m_locks = std::make_unique<platform::LockService>(o.profileDirectory);
                  s.m_controllerLease = std::make_unique<runtime::ControllerLease>(*s.m_locks);
-                 return [&s]() -> std::optional<Error> {
-                     s.m_controllerLease.reset();
-                     s.m_locks.reset();
-                     return std::nullopt;
-                 };
+                 return []() -> std::optional<Error> { return std::nullopt; };
              }},
             {"changeNotifier",
              [&] {
@@ -156,11 +149,7 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
                                                   *o.monotonic,
                                                   *o.crypto,
                                                   s.m_diagnostics->logger()});
-                 return [&s]() -> std::optional<Error> {
-                     s.m_environment.reset();
-                     s.m_persistence.reset();
-                     return std::nullopt;
-                 };
+                 return []() -> std::optional<Error> { return std::nullopt; };
              }},
             {"application",
              [&] {
@@ -177,11 +166,6 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
                  return [&s]() -> std::optional<Error> {
                      if (s.m_eventController)
                          s.m_eventController->release();
-                     s.m_userManagement.reset();
-                     s.m_firstRunSetup.reset();
-                     s.m_authentication.reset();
-                     s.m_pinHasher.reset();
-                     s.m_eventController.reset();
                      return std::nullopt;
                  };
              }},
@@ -200,7 +184,6 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
         }
         if (!failure)
             continue;
-        // Part of the failed step itself may exist; the destructor drops it after this.
         for (auto member = created.rbegin(); member != created.rend(); ++member) {
             if (auto released = s.release(member->name, member->release))
                 s.reportCleanupError(*released);

@@ -39,20 +39,4 @@ std::optional<ErrorCode> errorCodeFromName(std::string_view name)
     return std::nullopt;
 }
 
-bool isFault(ErrorCode code)
-{
-    switch (code) {
-    case ErrorCode::PERSISTENCE_ERROR:
-    case ErrorCode::UNEXPECTED_FAILURE:
-    case ErrorCode::STORAGE_FAILURE:
-    case ErrorCode::WORKER_FAILED:
-    case ErrorCode::STORAGE_NOT_OPEN:
-    case ErrorCode::STORAGE_RESTART_REQUIRED:
-    case ErrorCode::STORAGE_CLOSE_TIMEOUT:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace qv

@@ -79,8 +79,5 @@ std::string_view errorCodeName(ErrorCode code);
 std::string_view defaultMessage(ErrorCode code);
 // Parses a code name; nullopt for anything that is not a known code.
 std::optional<ErrorCode> errorCodeFromName(std::string_view name);
-// Whether the code stands for a fault of storage, a worker or the program itself rather than
-// an answer about the request (a missing record, a stale revision, a refused rule).
-bool isFault(ErrorCode code);
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "application/StartupCoordinator.h"
 
+#include "diagnostics/DiagnosticsConfig.h"
 #include "persistence/DatabaseResetNotifier.h"
 #include "platform/Channel.h"
 #include "runtime/AttendanceService.h"
@@ -76,7 +77,8 @@ struct WindowUnderTest
     std::vector<Json> recorded(const std::string& event) const
     {
         std::vector<Json> found;
-        for (const auto& record : log.snapshot()["records"])
+        const auto report = log.snapshot();
+        for (const auto& record : report["records"])
             if (record["event"] == event)
                 found.push_back(Json::parse(record.dump()));
         return found;
@@ -490,6 +492,9 @@ TEST(ApplicationServicesAssembly,
     test::TempDirectory profile;
     {
         ServicesUnderTest fixture(profile.path());
+        diagnostics::DiagnosticsConfig console;
+        console.consoleEnabled = true;
+        diagnostics::storeDiagnosticsConfig(&fixture.preferences, console);
         fixture.failingCreate = "application";
         fixture.failingRelease = "changeNotifier";
         ASSERT_FALSE(ApplicationServices::create(fixture.options));
@@ -498,7 +503,7 @@ TEST(ApplicationServicesAssembly,
                 return line.find("app.resource_cleanup_failed") != std::string::npos
                        && line.find("construction") != std::string::npos;
             });
-        EXPECT_EQ(logged, 1);
+        EXPECT_EQ(logged, 1) << ::testing::PrintToString(fixture.console);
     }
     // Nothing was left holding the data: a full assembly and open on the same profile succeed.
     ServicesUnderTest fixture(profile.path());

@@ -3,6 +3,19 @@
 #include "runtime/EventReader.h"
 
 namespace qv::runtime {
+namespace {
+
+// A fault of storage, a worker or the program, as opposed to an answer about the request (a
+// missing event, a refused rule): reading or checking the event could not be done at all.
+bool isFault(const Error& error)
+{
+    return error.code == ErrorCode::PERSISTENCE_ERROR || error.code == ErrorCode::UNEXPECTED_FAILURE
+           || error.code == ErrorCode::STORAGE_FAILURE || error.code == ErrorCode::WORKER_FAILED
+           || error.code == ErrorCode::STORAGE_NOT_OPEN || error.code == ErrorCode::STORAGE_RESTART_REQUIRED
+           || error.code == ErrorCode::STORAGE_CLOSE_TIMEOUT;
+}
+
+} // namespace
 
 std::string_view sessionStatusName(SessionStatus status)
 {
@@ -166,7 +179,7 @@ void EventSession::showRefreshError(std::string message)
 
 void EventSession::reportFault(const Error& error)
 {
-    if (m_hooks.fault && isFault(error.code))
+    if (m_hooks.fault && isFault(error))
         m_hooks.fault(error);
 }
 
