@@ -1,4 +1,5 @@
 #include "TestWindow.h"
+#include "foundation/Json.h"
 #include "host/DesktopHost.h"
 #include "host/MainWindow.h"
 #include "navigation/Navigator.h"
@@ -31,8 +32,8 @@ using Window = test::TestWindow;
 // Counts what the window's round sound asks to play.
 struct CountingSound final : shell::SoundCue
 {
-    explicit CountingSound(int& plays)
-        : plays(plays)
+    explicit CountingSound(int& counter)
+        : plays(counter)
     {}
     void preload() override {}
     void playFromStart() override { ++plays; }
@@ -101,25 +102,24 @@ private slots:
     // follows the stored sound preference.
     void theRoundSoundExistsFromLaunchAndFollowsTheStoredPreference_data()
     {
-        QTest::addColumn<QString>("storedPreferences");
+        // The stored soundEnabled: -1 for no preferences record at all.
+        QTest::addColumn<int>("storedSoundEnabled");
         QTest::addColumn<int>("expectedPlays");
-        QTest::newRow("nothing stored: sound on") << QString() << 1;
-        QTest::newRow("sound switched off") << QStringLiteral(
-            R"({"mossbank.ui-preferences":"{\"state\":{\"soundEnabled\":false},\"version\":0}"})")
-                                            << 0;
-        QTest::newRow("sound switched on") << QStringLiteral(
-            R"({"mossbank.ui-preferences":"{\"state\":{\"soundEnabled\":true},\"version\":0}"})")
-                                           << 1;
+        QTest::newRow("nothing stored: sound on") << -1 << 1;
+        QTest::newRow("sound switched off") << 0 << 0;
+        QTest::newRow("sound switched on") << 1 << 1;
     }
     void theRoundSoundExistsFromLaunchAndFollowsTheStoredPreference()
     {
-        QFETCH(QString, storedPreferences);
+        QFETCH(int, storedSoundEnabled);
         QFETCH(int, expectedPlays);
         test::TempDirectory directory;
-        if (!storedPreferences.isEmpty()) {
+        if (storedSoundEnabled >= 0) {
+            const Json record{{"state", {{"soundEnabled", storedSoundEnabled == 1}}},
+                              {"version", 0}};
             std::filesystem::create_directories(directory / "data" / "webview");
             std::ofstream(directory / "data" / "webview" / "preferences.json")
-                << storedPreferences.toStdString();
+                << Json{{"mossbank.ui-preferences", record.dump()}}.dump();
         }
         int plays = 0;
         Window window(directory / "data", QStringLiteral("/"), std::nullopt, [&plays] {
