@@ -201,9 +201,6 @@ void StartupCoordinator::buildEventSession()
     hooks.changed = [this](const runtime::EventSessionState& session) {
         onSessionChanged(session);
     };
-    hooks.fault = [this, generation = m_generation](const Error& error) {
-        failAtRuntime(error, generation);
-    };
     hooks.recover = [this](const std::string& eventId) {
         // A pick whose time passed while the night was closed is made before it is judged.
         auto pick = [this](const std::string& id) -> Result<void> {
@@ -221,6 +218,8 @@ void StartupCoordinator::buildEventSession()
                                                              m_services->eventController(),
                                                              m_services->changes(),
                                                              std::move(hooks));
+    m_eventSession->onFault(
+        [this, generation = m_generation](const Error& error) { failAtRuntime(error, generation); });
     buildTimerDriver();
 }
 

@@ -179,8 +179,8 @@ void EventSession::showRefreshError(std::string message)
 
 void EventSession::reportFault(const Error& error)
 {
-    if (m_hooks.fault && isFault(error))
-        m_hooks.fault(error);
+    if (m_fault && isFault(error))
+        m_fault(error);
 }
 
 void EventSession::notify()
