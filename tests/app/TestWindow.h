@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace qv::test {
@@ -22,17 +24,21 @@ struct TestWindow
 {
     explicit TestWindow(const std::filesystem::path& dataRoot,
                         const QString& startAddress = QStringLiteral("/"),
-                        const std::optional<std::filesystem::path>& exports = std::nullopt)
+                        const std::optional<std::filesystem::path>& exports = std::nullopt,
+                        std::function<std::unique_ptr<shell::SoundCue>()> makeSound = {})
         : host(window, exports.value_or(dataRoot / "exports"), exports.value_or(dataRoot / "exports") / "Downloads")
         , log({"report-1", "1.5.0+test", "desktop-sahpool"}, clock, [](const std::string&, bool) {})
-        , controller(window, host, log, settings(dataRoot, startAddress))
+        , controller(window, host, log, settings(dataRoot, startAddress, std::move(makeSound)))
     {
         window.show();
     }
 
-    static app::WindowController::Settings settings(const std::filesystem::path& dataRoot, const QString& startAddress)
+    static app::WindowController::Settings settings(const std::filesystem::path& dataRoot,
+                                                    const QString& startAddress,
+                                                    std::function<std::unique_ptr<shell::SoundCue>()> makeSound = {})
     {
         app::WindowController::Settings settings;
+        settings.makeSound = std::move(makeSound);
         settings.location = platform::resolveDataLocation({dataRoot.string(), std::nullopt, {}});
         settings.startAddress = startAddress;
         settings.buildId = "1.5.0+test";

@@ -7,8 +7,6 @@
 #include "platform/QtConversions.h"
 #include "recovery/BoardRecoveryControls.h"
 #include "recovery/EventRecoveryScreen.h"
-#include "shell/RoundSoundCue.h"
-#include "sound/QtSoundCue.h"
 #include "widgets/GuiScheduler.h"
 #include "window/WindowController.h"
 
@@ -16,44 +14,6 @@
 
 namespace qv::app {
 namespace {
-
-// The round sound of the window: it sounds when a round or a changeover starts, only in the
-// window that controls the night. It belongs to the window, so it keeps listening while other
-// screens are shown, once the board has been opened.
-class RoundSound final : public QObject
-{
-public:
-    explicit RoundSound(WindowController& controller)
-        : QObject(&controller)
-        , m_cue(m_sound)
-    {
-        setObjectName(QStringLiteral("roundSound"));
-        m_sound.preload();
-        connect(&controller, &WindowController::openEventChanged, this, [this, &controller] { update(controller); });
-        update(controller);
-    }
-
-private:
-    void update(WindowController& controller)
-    {
-        const auto& open = controller.openEvent();
-        shell::RoundSoundInput input;
-        if (open.openEvent) {
-            input.eventId = open.openEvent->event.id;
-            if (const auto& runtime = open.openEvent->runtime) {
-                input.phase = std::string(domain::enumName(runtime->phase));
-                input.roundNumber = runtime->roundNumber;
-                input.roundStartedAt = runtime->roundStartedAt;
-                input.playingEndsAt = runtime->playingEndsAt;
-            }
-        }
-        input.controller = open.mode == runtime::ControlMode::CONTROLLER;
-        m_cue.update(input);
-    }
-
-    QtSoundCue m_sound;
-    shell::RoundSoundCue m_cue;
-};
 
 const platform::Clock& wallClock()
 {
@@ -65,9 +25,6 @@ QWidget* createClubBoard(const ScreenContext& context)
 {
     WindowController& controller = context.controller;
     const std::string eventId = context.navigation.route.eventId.value_or(std::string());
-    if (!controller.findChild<RoundSound*>(QStringLiteral("roundSound")))
-        new RoundSound(controller);
-
     auto* scheduler = new ui::GuiScheduler(wallClock());
     auto* facade = new ClubBoardFacadeImpl(controller, ClubBoardFacadeImpl::coreRoundServices());
     auto* screen = new ui::board::ClubBoardScreen(*facade, wallClock(), *scheduler);

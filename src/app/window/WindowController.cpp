@@ -15,6 +15,8 @@
 #include "shell/ApplicationShell.h"
 #include "shell/CapabilityCheck.h"
 #include "shell/UiPreferences.h"
+#include "sound/QtSoundCue.h"
+#include "sound/RoundSound.h"
 #include "widgets/Heading.h"
 #include "widgets/PlainLabel.h"
 #include "widgets/Theme.h"
@@ -98,12 +100,16 @@ void WindowController::launch()
     applyDiagnosticsOptions();
     m_uiPreferences = std::make_unique<shell::UiPreferencesStore>(*m_preferences);
     applyThemePreference();
+    m_roundSound = std::make_unique<RoundSound>(
+        m_settings.makeSound ? m_settings.makeSound() : std::make_unique<QtSoundCue>(),
+        [this] { return m_uiPreferences && m_uiPreferences->preferences().soundEnabled; });
     m_serviceLoop = std::make_unique<platform::ServiceLoop>("quorvel-service", m_clock);
 
     application::StartupCoordinator::Options options;
     options.services.profileDirectory = m_settings.location.profileDirectory;
     options.services.preferences = m_preferences.get();
     options.services.sessionStore = &m_sessionStore;
+    options.services.pinAttempts = &m_pinAttempts;
     options.services.startupLog = &m_startupLog;
     options.services.clock = &m_clock;
     options.services.monotonic = &m_monotonic;
@@ -124,6 +130,8 @@ void WindowController::launch()
                 if (!self)
                     return;
                 self->m_openEvent = session;
+                if (self->m_roundSound)
+                    self->m_roundSound->update(session);
                 self->updateShellIdentity();
                 self->leaveSettledRecovery();
                 emit self->openEventChanged();
@@ -160,6 +168,7 @@ void WindowController::shutdown()
     if (m_shutDown || !m_serviceLoop)
         return;
     m_shutDown = true;
+    m_roundSound.reset();
     try {
         m_serviceLoop->invoke([this] {
             m_coordinator.reset(); // disposes: closes the database within its limit

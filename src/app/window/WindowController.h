@@ -7,6 +7,8 @@
 #include "platform/DataLocation.h"
 #include "platform/KeyValueStore.h"
 #include "platform/ServiceLoop.h"
+#include "services/auth/PinAttemptThrottle.h"
+#include "shell/RoundSoundCue.h"
 #include "shell/Routes.h"
 #include "shell/StartupLog.h"
 #include "shell/UiPreferences.h"
@@ -33,6 +35,7 @@ namespace qv::app {
 class DesktopHost;
 class MainWindow;
 class Navigator;
+class RoundSound;
 
 // One window of the program: its service thread, its sign-in session store, the start-up
 // coordinator running on that thread, and on the GUI thread the copy of the application state
@@ -53,6 +56,8 @@ public:
         // apply, or a reset to the defaults. Both are stored, so they last.
         std::optional<std::string> diagnosticsConfig;
         bool diagnosticsReset = false;
+        // Makes the round sound's player (Qt Multimedia unless a test gives its own).
+        std::function<std::unique_ptr<shell::SoundCue>()> makeSound;
     };
 
     WindowController(MainWindow& window, DesktopHost& host, shell::StartupLog& startupLog, Settings settings);
@@ -86,6 +91,8 @@ public:
                      std::function<void(Result<R>)> done);
 
     [[nodiscard]] DesktopHost& host() { return m_host; }
+    // The round sound of this launch; exists from launch until shutdown.
+    [[nodiscard]] RoundSound* roundSound() { return m_roundSound.get(); }
 
 signals:
     // The open event changed (loaded, refreshed, closed).
@@ -118,8 +125,10 @@ private:
     platform::OpenSslCrypto m_crypto;
     std::unique_ptr<platform::JsonFilePreferences> m_preferences;
     std::unique_ptr<shell::UiPreferencesStore> m_uiPreferences;
-    // Lives as long as the window: survives Reload, dies with the process.
+    // Live as long as the window: survive Reload and "Retry startup", die with the process.
     platform::InMemoryKeyValueStore m_sessionStore;
+    services::PinAttemptThrottle m_pinAttempts;
+    std::unique_ptr<RoundSound> m_roundSound;
     std::unique_ptr<platform::ServiceLoop> m_serviceLoop;
     // Owned by the service thread: created, used and disposed there.
     std::unique_ptr<application::AppStateStore> m_stateStore;

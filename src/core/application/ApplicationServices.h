@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace qv::runtime {
 class EventContinuation;
@@ -56,13 +57,25 @@ public:
         std::uint32_t pinIterations = services::PinHasher::kDefaultIterations;
         // Where console log lines go (stderr when empty).
         diagnostics::ConsoleSink::Output consoleOutput;
+        // The window's wrong-PIN counts, kept beside its sign-in session store so that a rebuild
+        // of the services does not reset them; without one the services keep their own.
+        services::PinAttemptThrottle* pinAttempts = nullptr;
+        // Told of each member that could not be released after a failed assembly; by default
+        // logged as app.resource_cleanup_failed.
+        std::function<void(const Error&)> onResourceCleanupError;
+        // Tests only: told before each member is created ("create") and before each release
+        // step ("release"), by member name; throwing from it stands for that step failing.
+        std::function<void(std::string_view action, std::string_view member)> lifecycleProbe;
     };
 
     // Creates the members in order: diagnostics, storage, the matching worker and its executor,
     // clock and scheduler, the event
     // control claim, the change and database-reset notifiers, the persistence layer, the session
-    // store, the application services. Fails with "Web Crypto is unavailable." when the cryptographic source lacks
-    // digests or random UUIDs; nothing is left open after a failure.
+    // store, the application services. Fails with "Web Crypto is unavailable." when the
+    // cryptographic source lacks digests or random UUIDs. When a member cannot be created, those
+    // created so far are released in reverse order (a release failure goes to
+    // `onResourceCleanupError` and the others are still released) and the creation failure is
+    // answered.
     static Result<std::unique_ptr<ApplicationServices>> create(Options options);
     ~ApplicationServices();
     ApplicationServices(const ApplicationServices&) = delete;
@@ -75,6 +88,10 @@ public:
     // At most once; later calls answer the same outcome.
     Result<void> dispose();
 
+    // Asks the platform to keep the data persistent. Files on a local disk are, so this answers
+    // whether the profile directory exists; false on any failure. Start-up ignores the answer.
+    [[nodiscard]] bool requestPersistentStorage() const;
+
     [[nodiscard]] diagnostics::Diagnostics& diagnostics() { return *m_diagnostics; }
     [[nodiscard]] diagnostics::Logger& logger() { return m_diagnostics->logger(); }
     [[nodiscard]] LocalStorage& storage() { return *m_storage; }
@@ -86,7 +103,10 @@ public:
     // The matching worker "quorvel-matching"; every proposal service of this window uses it.
     [[nodiscard]] runtime::MatchingExecutor& matchingExecutor() { return *m_matchingExecutor; }
     [[nodiscard]] platform::LockService& locks() { return *m_locks; }
-    [[nodiscard]] platform::InMemoryKeyValueStore& sessionStore() { return *m_options.sessionStore; }
+    [[nodiscard]] platform::InMemoryKeyValueStore& sessionStore()
+    {
+        return *m_options.sessionStore;
+    }
     [[nodiscard]] platform::KeyValueStore& preferences() { return *m_options.preferences; }
     [[nodiscard]] const Options& options() const { return m_options; }
 
@@ -100,6 +120,10 @@ public:
 
 private:
     explicit ApplicationServices(Options options);
+    // Runs one release step through the probe; a thrown failure comes back as an error.
+    std::optional<Error> release(std::string_view member,
+                                 const std::function<std::optional<Error>()>& step);
+    void reportCleanupError(const Error& error);
 
     Options m_options;
     std::unique_ptr<diagnostics::Diagnostics> m_diagnostics;

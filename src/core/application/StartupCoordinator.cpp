@@ -7,7 +7,9 @@
 #include "services/auth/SignInSession.h"
 
 namespace qv::application {
-StartupCoordinator::StartupCoordinator(Options options, AppStateStore& state, OpenEventStore* openEvent)
+StartupCoordinator::StartupCoordinator(Options options,
+                                       AppStateStore& state,
+                                       OpenEventStore* openEvent)
     : m_options(std::move(options))
     , m_state(state)
     , m_openEvent(openEvent)
@@ -22,6 +24,7 @@ void StartupCoordinator::start()
 {
     if (m_disposed)
         return;
+    ++m_generation;
     m_state.resetForBootstrap();
     if (bootstrap() == Outcome::SignedIn)
         settleRunningEvent();
@@ -52,7 +55,11 @@ StartupCoordinator::Outcome StartupCoordinator::bootstrap()
     }
     m_services = std::move(*created);
     auto& logger = m_services->logger();
-    logger.log({diagnostics::LogLevel::INFO, "build", "build.info", m_services->environment().newOperation(), [&] {
+    logger.log({diagnostics::LogLevel::INFO,
+                "build",
+                "build.info",
+                m_services->environment().newOperation(),
+                [&] {
                     return Json{{"appVersion", m_options.appVersion},
                                 {"environment", "production"},
                                 {"schemaVersion", persistence::schema::kCurrentSchemaVersion},
@@ -66,6 +73,7 @@ StartupCoordinator::Outcome StartupCoordinator::bootstrap()
         fail(opened.error());
         return Outcome::Fatal;
     }
+    [[maybe_unused]] const bool persistent = m_services->requestPersistentStorage();
     auto& persistence = m_services->persistence();
     auto ownerId = persistence.organisations.getOwnerOrganisationId();
     if (!ownerId) {
@@ -73,7 +81,8 @@ StartupCoordinator::Outcome StartupCoordinator::bootstrap()
         return Outcome::Fatal;
     }
     if (!ownerId->has_value()) {
-        m_state.update([](AppState& state) { state.bootstrapState = shell::BootstrapState::SETUP_REQUIRED; });
+        m_state.update(
+            [](AppState& state) { state.bootstrapState = shell::BootstrapState::SETUP_REQUIRED; });
         recordReady();
         return Outcome::SetupRequired;
     }
@@ -98,7 +107,9 @@ StartupCoordinator::Outcome StartupCoordinator::bootstrap()
     }
     recordReady();
     if (!user->has_value()) {
-        m_state.update([](AppState& state) { state.bootstrapState = shell::BootstrapState::AUTHENTICATION_REQUIRED; });
+        m_state.update([](AppState& state) {
+            state.bootstrapState = shell::BootstrapState::AUTHENTICATION_REQUIRED;
+        });
         return Outcome::AuthenticationRequired;
     }
     // READY waits until the running event is settled.
@@ -139,6 +150,22 @@ void StartupCoordinator::fail(const Error& error)
     });
 }
 
+void StartupCoordinator::failAtRuntime(const Error& error, std::uint64_t generation)
+{
+    if (m_disposed || generation != m_generation)
+        return;
+    if (auto* log = m_options.services.startupLog) {
+        auto step = shell::StartupStep::of("startup.failed", "runtime", "ERROR");
+        step.errorCode = "STARTUP_FAILED";
+        step.errorName = std::string(error.codeName());
+        log->record(step);
+    }
+    m_state.update([](AppState& state) {
+        state.fatalError = FatalError{"Application startup failed.", std::nullopt};
+        state.bootstrapState = shell::BootstrapState::FATAL_ERROR;
+    });
+}
+
 void StartupCoordinator::buildSignInController(const domain::Organisation& owner)
 {
     services::SignInHooks hooks;
@@ -171,7 +198,9 @@ void StartupCoordinator::buildSignInController(const domain::Organisation& owner
 void StartupCoordinator::buildEventSession()
 {
     runtime::EventSession::Hooks hooks;
-    hooks.changed = [this](const runtime::EventSessionState& session) { onSessionChanged(session); };
+    hooks.changed = [this](const runtime::EventSessionState& session) {
+        onSessionChanged(session);
+    };
     hooks.recover = [this](const std::string& eventId) {
         // A pick whose time passed while the night was closed is made before it is judged.
         auto pick = [this](const std::string& id) -> Result<void> {
@@ -185,8 +214,12 @@ void StartupCoordinator::buildEventSession()
     m_timerDriver.reset();
     m_progression = std::make_unique<runtime::TimerProgression>(
         m_services->environment(), m_services->matchingExecutor(), m_services->eventController());
-    m_eventSession = std::make_unique<runtime::EventSession>(
-        m_services->environment(), m_services->eventController(), m_services->changes(), std::move(hooks));
+    m_eventSession = std::make_unique<runtime::EventSession>(m_services->environment(),
+                                                             m_services->eventController(),
+                                                             m_services->changes(),
+                                                             std::move(hooks));
+    m_eventSession->onFault(
+        [this, generation = m_generation](const Error& error) { failAtRuntime(error, generation); });
     buildTimerDriver();
 }
 
@@ -196,9 +229,12 @@ void StartupCoordinator::buildTimerDriver()
     if (scheduler == nullptr)
         return;
     runtime::TimerDriver::Hooks hooks;
-    hooks.session = [this]() -> const runtime::EventSessionState& { return m_eventSession->state(); };
-    hooks.step = [this](const std::string& eventId, bool allowStart, int retry)
-        -> Result<std::optional<runtime::ProgressionStep>> {
+    hooks.session = [this]() -> const runtime::EventSessionState& {
+        return m_eventSession->state();
+    };
+    hooks.step = [this](const std::string& eventId,
+                        bool allowStart,
+                        int retry) -> Result<std::optional<runtime::ProgressionStep>> {
         auto outcome = m_services->eventController().runMutation<runtime::ProgressionOutcome>(
             eventId, [&] { return m_progression->advance(eventId, allowStart, retry); });
         if (!outcome)
@@ -206,7 +242,9 @@ void StartupCoordinator::buildTimerDriver()
         return outcome->step();
     };
     hooks.reload = [this] { m_eventSession->refresh(); };
-    hooks.showFailure = [this](const std::string& message) { m_eventSession->showRefreshError(message); };
+    hooks.showFailure = [this](const std::string& message) {
+        m_eventSession->showRefreshError(message);
+    };
     m_timerDriver = std::make_unique<runtime::TimerDriver>(
         *scheduler, m_services->environment().clock, m_services->logger(), std::move(hooks));
 }
@@ -224,8 +262,9 @@ void StartupCoordinator::onSessionChanged(const runtime::EventSessionState& sess
         m_openEvent->update([&](runtime::EventSessionState& open) { open = session; });
     m_state.update([&](AppState& state) {
         if (session.mode)
-            state.controllerMode = *session.mode == runtime::ControlMode::CONTROLLER ? ControllerMode::CONTROLLER
-                                                                                      : ControllerMode::OBSERVER;
+            state.controllerMode = *session.mode == runtime::ControlMode::CONTROLLER
+                                       ? ControllerMode::CONTROLLER
+                                       : ControllerMode::OBSERVER;
         else
             state.controllerMode.reset();
         using shell::BootstrapState;
@@ -266,14 +305,20 @@ void StartupCoordinator::settleRunningEvent()
             eventId = (*running)->id;
     }
     if (!eventId) {
-        m_state.update([](AppState& state) { state.bootstrapState = shell::BootstrapState::READY; });
+        m_state.update(
+            [](AppState& state) { state.bootstrapState = shell::BootstrapState::READY; });
         return;
     }
     m_eventSession->open(*eventId);
-    const bool recovery = m_eventSession->state().status == runtime::SessionStatus::RECOVERY_REQUIRED;
+    const bool recovery =
+        m_eventSession->state().status == runtime::SessionStatus::RECOVERY_REQUIRED;
     m_state.update([&](AppState& state) {
+        // A fault while opening has already put the window on the fatal-error screen.
+        if (state.bootstrapState == shell::BootstrapState::FATAL_ERROR)
+            return;
         state.activeEventId = eventId;
-        state.bootstrapState = recovery ? shell::BootstrapState::EVENT_RECOVERY_REQUIRED : shell::BootstrapState::READY;
+        state.bootstrapState = recovery ? shell::BootstrapState::EVENT_RECOVERY_REQUIRED
+                                        : shell::BootstrapState::READY;
     });
 }
 
@@ -292,14 +337,17 @@ Result<domain::Organisation> StartupCoordinator::setup(const services::SetupInpu
         settleRunningEvent();
         return organisation;
     }
-    m_state.update([](AppState& state) { state.bootstrapState = shell::BootstrapState::AUTHENTICATION_REQUIRED; });
+    m_state.update([](AppState& state) {
+        state.bootstrapState = shell::BootstrapState::AUTHENTICATION_REQUIRED;
+    });
     return organisation;
 }
 
 Result<domain::User> StartupCoordinator::login(const std::string& userId, const std::string& pin)
 {
     if (!m_signIn)
-        return Error::of(ErrorCode::AUTHENTICATION_REQUIRED, "Authentication services are unavailable.");
+        return Error::of(ErrorCode::AUTHENTICATION_REQUIRED,
+                         "Authentication services are unavailable.");
     auto user = m_signIn->login(userId, pin);
     if (user)
         settleRunningEvent();
@@ -322,7 +370,8 @@ void StartupCoordinator::logout()
 Result<StartupCoordinator::SignInChoices> StartupCoordinator::signInChoices()
 {
     if (!m_signIn)
-        return Error::of(ErrorCode::AUTHENTICATION_REQUIRED, "Authentication services are unavailable.");
+        return Error::of(ErrorCode::AUTHENTICATION_REQUIRED,
+                         "Authentication services are unavailable.");
     auto users = m_signIn->listActiveUsers();
     if (!users)
         return users.error();
@@ -339,17 +388,51 @@ Result<void> StartupCoordinator::tearDown()
         m_unsubscribeReset = nullptr;
     }
     m_signIn.reset();
-    m_timerDriver.reset();
-    if (m_eventSession) {
-        m_eventSession->close();
+    // Every step is attempted, whatever the one before it did.
+    std::vector<Error> failures;
+    const auto attempt = [&failures](const std::function<Result<void>()>& step) {
+        try {
+            if (auto done = step(); !done)
+                failures.push_back(done.error());
+        } catch (const std::exception& thrown) {
+            failures.push_back(Error::of(ErrorCode::UNEXPECTED_FAILURE, thrown.what()));
+        } catch (...) {
+            failures.push_back(Error::of(ErrorCode::UNEXPECTED_FAILURE));
+        }
+    };
+    attempt([this]() -> Result<void> {
+        if (m_timerDriver)
+            m_timerDriver->stop();
+        m_timerDriver.reset();
+        return success();
+    });
+    attempt([this]() -> Result<void> {
+        if (m_eventSession)
+            m_eventSession->close();
         m_eventSession.reset();
-    }
-    Result<void> outcome;
-    if (m_services) {
-        outcome = m_services->dispose();
+        return success();
+    });
+    attempt([this]() -> Result<void> {
+        if (!m_services)
+            return success();
+        auto disposed = m_services->dispose();
         m_services.reset();
-    }
-    return outcome;
+        return disposed;
+    });
+    return combineCleanupFailures(std::move(failures));
+}
+
+Result<void> combineCleanupFailures(std::vector<Error> failures)
+{
+    if (failures.empty())
+        return success();
+    if (failures.size() == 1)
+        return std::move(failures.front());
+    Json list = Json::array();
+    for (const auto& failure : failures)
+        list.push_back({{"code", failure.codeName()}, {"message", failure.message}});
+    return Error::of(
+        ErrorCode::UNEXPECTED_FAILURE, "Application cleanup failed.", {{"failures", list}});
 }
 
 void StartupCoordinator::onDatabaseReplaced()
@@ -358,7 +441,11 @@ void StartupCoordinator::onDatabaseReplaced()
         return;
     // Everyone must sign in again on the replaced data.
     services::clearSignInSession(m_services->sessionStore());
-    [[maybe_unused]] auto ignored = tearDown();
+    const auto generation = ++m_generation;
+    if (auto tornDown = tearDown(); !tornDown) {
+        failAtRuntime(tornDown.error(), generation);
+        return;
+    }
     start();
 }
 

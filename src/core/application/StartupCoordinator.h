@@ -3,12 +3,13 @@
 #include "application/AppState.h"
 #include "application/ApplicationServices.h"
 #include "foundation/Result.h"
-#include "services/auth/FirstRunSetup.h"
 #include "runtime/control/EventSession.h"
 #include "runtime/progression/TimerDriver.h"
 #include "runtime/progression/TimerProgression.h"
+#include "services/auth/FirstRunSetup.h"
 #include "services/auth/SignInController.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +24,8 @@ namespace qv::application {
 // finds the owner organisation and the signed-in user, and settles the running event.
 //
 // Everything runs on the window's service thread, one call at a time, so a start, retry or
-// restart never overlaps another and needs no generation guards of its own.
+// restart never overlaps another. Each start still takes a new generation, so that a fault
+// reported by something an earlier start built is not taken for one of the current start.
 class StartupCoordinator
 {
 public:
@@ -80,6 +82,9 @@ private:
 
     Outcome bootstrap();
     void fail(const Error& error);
+    // A fault after start-up (the event session's, or one raised while restarting): the window
+    // shows the fatal-error screen, unless the fault belongs to an earlier start.
+    void failAtRuntime(const Error& error, std::uint64_t generation);
     void recordReady();
     void buildSignInController(const domain::Organisation& owner);
     void buildEventSession();
@@ -99,6 +104,11 @@ private:
     std::unique_ptr<services::SignInController> m_signIn;
     std::function<void()> m_unsubscribeReset;
     bool m_disposed = false;
+    std::uint64_t m_generation = 0;
 };
+
+// One error for the clean-up steps that failed: none, that one, or "Application cleanup failed."
+// listing each.
+Result<void> combineCleanupFailures(std::vector<Error> failures);
 
 } // namespace qv::application

@@ -5,6 +5,19 @@
 #include "runtime/recovery/EventRecovery.h"
 
 namespace qv::runtime {
+namespace {
+
+// A fault of storage, a worker or the program, as opposed to an answer about the request (a
+// missing event, a refused rule): reading or checking the event could not be done at all.
+bool isFault(const Error& error)
+{
+    return error.code == ErrorCode::PERSISTENCE_ERROR || error.code == ErrorCode::UNEXPECTED_FAILURE
+           || error.code == ErrorCode::STORAGE_FAILURE || error.code == ErrorCode::WORKER_FAILED
+           || error.code == ErrorCode::STORAGE_NOT_OPEN || error.code == ErrorCode::STORAGE_RESTART_REQUIRED
+           || error.code == ErrorCode::STORAGE_CLOSE_TIMEOUT;
+}
+
+} // namespace
 
 std::string_view sessionStatusName(SessionStatus status)
 {
@@ -151,6 +164,7 @@ void EventSession::read(bool withRecoveryCheck)
     const std::string eventId = *m_eventId;
     auto state = EventReader(m_environment).openEvent(eventId);
     if (!state) {
+        reportFault(state.error());
         if (!m_state.openEvent) {
             const bool missing = state.error().code == ErrorCode::NOT_FOUND;
             m_state.status = missing ? SessionStatus::NOT_FOUND : SessionStatus::ERROR;
@@ -170,6 +184,8 @@ void EventSession::read(bool withRecoveryCheck)
         // Through the gate, which announces the revision only when the check stored something.
         auto outcome = m_controller.runMutation<RecoveryOutcome>(
             eventId, [&] { return m_hooks.recover(eventId); });
+        if (!outcome)
+            reportFault(outcome.error());
         if (!outcome || outcome->kind == RecoveryOutcome::Kind::HOLD) {
             if (outcome && outcome->state)
                 m_state.openEvent = std::move(*outcome->state);
@@ -212,6 +228,12 @@ void EventSession::showRefreshError(std::string message)
         return;
     m_state.refreshError = std::move(message);
     notify();
+}
+
+void EventSession::reportFault(const Error& error)
+{
+    if (m_fault && isFault(error))
+        m_fault(error);
 }
 
 void EventSession::notify()

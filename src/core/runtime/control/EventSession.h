@@ -91,6 +91,9 @@ public:
     void close();
     // Shows the failure of an automatic step of the open event until its next successful read.
     void showRefreshError(std::string message);
+    // Told of a storage or worker fault while reading the event or checking it for recovery:
+    // the session shows what it can, but the application cannot carry on as if nothing happened.
+    void onFault(std::function<void(const Error&)> fault) { m_fault = std::move(fault); }
 
     [[nodiscard]] const EventSessionState& state() const { return m_state; }
     [[nodiscard]] const std::optional<std::string>& eventId() const { return m_eventId; }
@@ -100,12 +103,14 @@ private:
     void read(bool withRecoveryCheck);
     void show(EventState state);
     void onChange(const ChangeMessage& message);
+    void reportFault(const Error& error);
     void notify();
 
     const services::ServiceEnvironment& m_environment;
     EventController& m_controller;
     ChangeNotifier& m_changes;
     Hooks m_hooks;
+    std::function<void(const Error&)> m_fault;
     EventSessionState m_state;
     std::optional<std::string> m_eventId;
     std::function<void()> m_unsubscribe;

@@ -10,9 +10,12 @@ Error invalidPin()
 
 } // namespace
 
-Authentication::Authentication(const ServiceEnvironment& environment, const PinHasher& hasher)
+Authentication::Authentication(const ServiceEnvironment& environment,
+                               const PinHasher& hasher,
+                               PinAttemptThrottle* attempts)
     : m_environment(environment)
     , m_hasher(hasher)
+    , m_throttle(attempts != nullptr ? *attempts : m_ownThrottle)
 {}
 
 Result<domain::User> Authentication::authenticate(std::string_view userId, std::string_view pin)

@@ -17,7 +17,12 @@ namespace qv::services {
 class Authentication
 {
 public:
-    Authentication(const ServiceEnvironment& environment, const PinHasher& hasher);
+    // `attempts` keeps the wrong-PIN counts; the window passes its own so that rebuilding the
+    // services (Reload, "Retry startup") does not wipe a user's wait. Without one the counts
+    // last as long as this object.
+    Authentication(const ServiceEnvironment& environment,
+                   const PinHasher& hasher,
+                   PinAttemptThrottle* attempts = nullptr);
 
     // In this order: the PIN is not four ASCII digits (INVALID_PIN, before any user is read);
     // no such user or no PIN set (INVALID_PIN); the user is inactive (USER_INACTIVE "Inactive
@@ -30,7 +35,8 @@ public:
 private:
     ServiceEnvironment m_environment;
     const PinHasher& m_hasher;
-    PinAttemptThrottle m_throttle;
+    PinAttemptThrottle m_ownThrottle;
+    PinAttemptThrottle& m_throttle;
 };
 
 } // namespace qv::services

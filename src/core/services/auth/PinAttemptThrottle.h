@@ -11,8 +11,9 @@ namespace qv::services {
 // after that each wrong PIN makes the user wait before the next attempt is even checked:
 // 1 s, then 2 s, 4 s and so on, never more than 60 s. There is no permanent lockout (only an
 // Admin can reset a PIN, so locking the last Admin out would be fatal), the wait is kept per
-// user, and a correct PIN clears it. Kept in memory: it lasts as long as the service that owns
-// it. Times are from a monotonic clock, in milliseconds.
+// user, and a correct PIN clears it. Kept in memory by the window, beside its sign-in session
+// record, so it outlives the services a Reload rebuilds and dies with the window. Times are from
+// a monotonic clock, in milliseconds.
 class PinAttemptThrottle
 {
 public:
