@@ -323,7 +323,7 @@ private slots:
         // The playing time becomes 15 minutes from the next round.
         QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("Event settings"))));
         settle();
-        QV_CHECK(uit::typeText(uit::find(board, QStringLiteral("Playing duration")), QStringLiteral("15")));
+        QV_CHECK(uit::typeText(uit::find(board, QStringLiteral("Playing duration (minutes)")), QStringLiteral("15")));
         QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("Save settings"))));
         QTRY_COMPARE_WITH_TIMEOUT(window.controller.openEvent().openEvent->clubEventSnapshot->playingDurationSeconds,
                                   std::int64_t{900}, 5000);
@@ -391,8 +391,10 @@ private slots:
         QVERIFY(uit::isShown(window.shell()->findChild<QWidget*>(QStringLiteral("unreachableHint"))));
         uit::grab(&window.window, QStringLiteral("held-night-navigation"));
 
-        QTRY_VERIFY(window.screenName() == QStringLiteral("clubBoardScreen"));
-        QWidget* board = window.screen();
+        // A held club night's recovery route shows its board.
+        QWidget* board = nullptr;
+        QTRY_VERIFY(window.screen()
+                    && (board = window.screen()->findChild<QWidget*>(QStringLiteral("clubBoardScreen"))));
         QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("End Event"))));
         QDialog* end = nullptr;
         QTRY_VERIFY((end = openDialog("endEventDialog")) != nullptr);
