@@ -200,15 +200,18 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
     m_footer->setObjectName(QStringLiteral("eventControls"));
     m_footer->setAccessibleName(tr("Event controls"));
     m_footer->setProperty("card", true);
-    auto* footerLayout = new QHBoxLayout(m_footer);
+    // The summary reads as one line above the controls: beside them it was squeezed into a
+    // column of single words, and a changeover's six controls pushed the board past the window.
+    auto* footerLayout = new QVBoxLayout(m_footer);
     footerLayout->setContentsMargins(theme::kSpaceM, theme::kSpaceS, theme::kSpaceM, theme::kSpaceS);
+    footerLayout->setSpacing(theme::kSpaceS);
     m_summary->setObjectName(QStringLiteral("boardSummary"));
     m_summary->setWordWrap(true);
-    footerLayout->addWidget(m_summary, 1);
-    new QHBoxLayout(m_footerButtons);
-    m_footerButtons->layout()->setContentsMargins(0, 0, 0, 0);
-    m_footerButtons->layout()->setSpacing(theme::kSpaceS);
-    footerLayout->addWidget(m_footerButtons);
+    footerLayout->addWidget(m_summary);
+    auto* footerButtonsLayout = new QGridLayout(m_footerButtons);
+    footerButtonsLayout->setContentsMargins(0, 0, 0, 0);
+    footerButtonsLayout->setSpacing(theme::kSpaceS);
+    footerLayout->addWidget(m_footerButtons, 0, Qt::AlignRight);
 
     auto* boardLayout = new QGridLayout(m_boardPage);
     boardLayout->setContentsMargins(0, 0, 0, 0);
@@ -605,8 +608,9 @@ void ClubBoardScreen::renderControls()
     m_notice->setText(notice);
     m_notice->setVisible(!notice.isEmpty());
 
-    auto* buttons = m_footerButtons->layout();
-    clearLayout(buttons);
+    auto* grid = static_cast<QGridLayout*>(m_footerButtons->layout());
+    clearLayout(grid);
+    std::vector<QWidget*> placed;
     const int height = std::max(44, type.buttonHeight * 3 / 4);
     if (m_recovery) {
         const bool refreshNeeded = m_session.refreshError.has_value();
@@ -619,25 +623,25 @@ void ClubBoardScreen::renderControls()
             status->setToolTip(tr("Event data could not be refreshed. Open controls to retry."));
         }
         connect(status, &QPushButton::clicked, this, [this] { m_recovery->openDrawer(false); });
-        buttons->addWidget(status);
+        placed.push_back(status);
     }
     auto* settings = footerButton(m_footerButtons, ActionButton::Variant::Secondary, tr("Event settings"), height);
     settings->setEnabled(state.clubEventSnapshot.has_value());
     connect(settings, &QPushButton::clicked, this, &ClubBoardScreen::openSettings);
-    buttons->addWidget(settings);
+    placed.push_back(settings);
     auto* end = footerButton(m_footerButtons, ActionButton::Variant::Danger, tr("End Event"), height);
     end->setEnabled(controller);
     connect(end, &QPushButton::clicked, this, &ClubBoardScreen::openEndEvent);
-    buttons->addWidget(end);
+    placed.push_back(end);
     auto* players = footerButton(m_footerButtons, ActionButton::Variant::Secondary, tr("Club Players"), height);
     connect(players, &QPushButton::clicked, this, &ClubBoardScreen::openClubPlayers);
-    buttons->addWidget(players);
+    placed.push_back(players);
 
     auto addCommand = [&](const QString& label, ActionButton::Variant variant, bool enabled, std::function<void()> action) {
         auto* button = footerButton(m_footerButtons, variant, label, height);
         button->setEnabled(controller && enabled && !m_footerBusy);
         connect(button, &QPushButton::clicked, this, std::move(action));
-        buttons->addWidget(button);
+        placed.push_back(button);
     };
     const auto phase = m_model.phase;
     if (phase == domain::RuntimePhase::ROUND_PLAYING)
@@ -668,8 +672,15 @@ void ClubBoardScreen::renderControls()
             else
                 openGenerateAndStart();
         });
-        buttons->addWidget(start);
+        placed.push_back(start);
     }
+
+    // Up to five controls share one row; more take two rows, so the footer never asks for more
+    // width than the board has at 1280 pixels.
+    const int count = static_cast<int>(placed.size());
+    const int perRow = count <= 5 ? std::max(count, 1) : (count + 1) / 2;
+    for (int index = 0; index < count; ++index)
+        grid->addWidget(placed[static_cast<std::size_t>(index)], index / perRow, index % perRow);
 }
 
 void ClubBoardScreen::updateCountdown()
