@@ -65,16 +65,24 @@ bool isRoundFor(const std::optional<domain::PendingProposal>& pending,
     return pending && pending->round() != nullptr && key && pending->generationKey == *key;
 }
 
-Result<void> storeRuntime(const services::ServiceEnvironment& env,
-                          domain::RuntimeCheckpoint runtime,
-                          std::int64_t revision,
-                          const persistence::Transaction& tx)
+// Advances the event's revision from the one read and stores the runtime under it; answers the
+// new revision.
+Result<std::int64_t> storeAtNextRevision(const services::ServiceEnvironment& env,
+                                         std::string_view eventId,
+                                         std::int64_t readRevision,
+                                         domain::RuntimeCheckpoint runtime,
+                                         const persistence::Transaction& tx)
 {
-    runtime.revision = revision;
+    auto next = advanceRevision(env, eventId, readRevision, tx);
+    if (!next)
+        return next.error();
+    runtime.revision = *next;
     runtime.updatedAt = env.now();
     if (auto checked = domain::checkStoredRuntimeCheckpoint(runtime); !checked)
         return Error::of(ErrorCode::INVALID_RUNTIME_STATE, checked.error().message);
-    return env.persistence.runtimeCheckpoints.save(runtime, tx);
+    if (auto saved = env.persistence.runtimeCheckpoints.save(runtime, tx); !saved)
+        return saved.error();
+    return *next;
 }
 
 // One run of the command; an aggregate so that it reads as the request it serves.
@@ -185,11 +193,9 @@ struct Execution
         after.pausedFromPhase.reset();
         if (auto controlled = checkControl(); !controlled)
             return controlled.error();
-        auto next = advanceRevision(env, state.event.id, state.revision, tx);
+        auto next = storeAtNextRevision(env, state.event.id, state.revision, after, tx);
         if (!next)
             return next.error();
-        if (auto saved = storeRuntime(env, after, *next, tx); !saved)
-            return saved.error();
 
         step.revision = *next;
         step.nextPhase = after.phase;
@@ -236,11 +242,9 @@ struct Execution
         if (after != *state.runtime) {
             if (auto controlled = checkControl(); !controlled)
                 return controlled.error();
-            auto next = advanceRevision(env, state.event.id, state.revision, tx);
+            auto next = storeAtNextRevision(env, state.event.id, state.revision, after, tx);
             if (!next)
                 return next.error();
-            if (auto saved = storeRuntime(env, after, *next, tx); !saved)
-                return saved.error();
             step.revision = *next;
         }
         step.nextPhase = after.phase;
@@ -286,12 +290,9 @@ struct Execution
         kept.baseRevision = current->revision;
         if (auto saved = env.persistence.pendingProposals.save(kept, tx); !saved)
             return saved.error();
-        auto next = advanceRevision(env, state.event.id, current->revision, tx);
+        auto next = storeAtNextRevision(env, state.event.id, current->revision, *current->runtime, tx);
         if (!next)
             return next.error();
-        auto runtimeNow = *current->runtime;
-        if (auto saved = storeRuntime(env, runtimeNow, *next, tx); !saved)
-            return saved.error();
         step.revision = *next;
         return step;
     }
@@ -379,12 +380,7 @@ struct Execution
                 auto after = *state->runtime;
                 after.proposalEditing.reset();
                 after.autoStartPaused = true;
-                auto next = advanceRevision(env, request.eventId, state->revision, tx);
-                if (!next)
-                    return next.error();
-                if (auto saved = storeRuntime(env, after, *next, tx); !saved)
-                    return saved.error();
-                return *next;
+                return storeAtNextRevision(env, request.eventId, state->revision, after, tx);
             },
             operation);
         if (!closed)
