@@ -91,6 +91,7 @@ private:
     void renderMessage(const QString& title, const QString& text, bool withHome, bool withSummary);
     void renderWaiting();
     void renderCourts();
+    [[nodiscard]] int courtsWidth() const;
     void renderControls();
     void renderSections();
     void updateCountdown();
@@ -125,6 +126,8 @@ private:
     bool m_presentationForced = false;
     bool m_footerBusy = false;
     bool m_courtToggleBusy = false;
+    // Card columns of the last court render.
+    int m_courtColumns = 0;
     Section m_section = Section::BOARD;
     PlayerTab m_tab = PlayerTab::WAITING;
 
