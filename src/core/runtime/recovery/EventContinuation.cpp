@@ -8,8 +8,8 @@
 #include "runtime/proposals/ProposalRules.h"
 #include "runtime/proposals/RoundCompletion.h"
 #include "runtime/proposals/RoundDraftValidation.h"
-#include "runtime/recovery/HeldBackLog.h"
-#include "runtime/recovery/RecoveryGuards.h"
+#include "runtime/HeldBackLog.h"
+#include "runtime/ControlGuards.h"
 
 namespace qv::runtime {
 namespace {
