@@ -1,8 +1,7 @@
 #include "commands/SimulateCommand.h"
 
-#include "commands/SimulatedEdits.h"
-
 #include "application/ApplicationServices.h"
+#include "commands/SimulatedEdits.h"
 #include "domain/Game.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
@@ -690,23 +689,24 @@ private:
                 break;
             }
             planOperator();
-            const auto editAt =
+            const Instant editAt =
                 m_edits ? m_edits->nextAt(session.openEvent ? &*session.openEvent : nullptr)
-                        : std::nullopt;
+                              .value_or(std::numeric_limits<Instant>::max())
+                        : std::numeric_limits<Instant>::max();
             const Instant timer = m_scheduler.nextInstantMs();
             const Instant planned =
                 next < m_plan.size() ? m_plan[next].at : std::numeric_limits<Instant>::max();
-            const Instant atBoard = std::min(m_operatorPlan.empty()
-                                                 ? std::numeric_limits<Instant>::max()
-                                                 : m_operatorPlan.front().at,
-                                             editAt.value_or(std::numeric_limits<Instant>::max()));
+            const Instant atBoard =
+                std::min(m_operatorPlan.empty() ? std::numeric_limits<Instant>::max()
+                                                : m_operatorPlan.front().at,
+                         editAt);
             const Instant happening = std::min(planned, atBoard);
             const Instant upcoming = timer < 0 ? happening : std::min(timer, happening);
             if (upcoming == std::numeric_limits<Instant>::max() || upcoming > end)
                 break;
             if (happening <= upcoming) {
                 m_scheduler.advanceTo(happening);
-                if (atBoard <= planned && editAt == atBoard) {
+                if (atBoard <= planned && m_edits && editAt == atBoard) {
                     m_operatorStarts += m_edits->act();
                 } else if (atBoard <= planned) {
                     const Happening h = m_operatorPlan.front();
@@ -989,8 +989,10 @@ std::string SimulateCommand::usage() const
            "next\n"
            "one; a running countdown keeps the setting it began with, so the operator starts the\n"
            "round that then waits, half a minute after its countdown ended.\n\n"
-           "--edits N (timed nights): N proposal-editing sessions, at most one a round; each swaps\n"
-           "two proposed players and approves, in turn before the round is due, exactly when it is\n"
+           "--edits N (timed nights): N proposal-editing sessions, at most one a round; each "
+           "swaps\n"
+           "two proposed players and approves, in turn before the round is due, exactly when it "
+           "is\n"
            "due (then started at once) and after it (then started after a fresh changeover).\n";
 }
 

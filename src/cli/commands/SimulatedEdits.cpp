@@ -9,9 +9,9 @@ namespace qv::cli {
 
 namespace {
 
+using domain::Instant;
 using domain::RuntimePhase;
 using runtime::EditingCommandStatus;
-using runtime::Instant;
 
 constexpr Instant kSecond = 1000;
 // The operator approves this long after opening a session that is to end on time.
@@ -59,10 +59,12 @@ std::optional<Instant> SimulatedEdits::nextAt(const runtime::EventState* night)
     const auto upcoming = static_cast<Mode>(m_begun % 3);
     if (upcoming == Mode::ON_TIME) {
         // Reviewed and approved well before the round is due.
-        if ((runtime.phase != RuntimePhase::ROUND_PLAYING && runtime.phase != RuntimePhase::CHANGEOVER)
+        if ((runtime.phase != RuntimePhase::ROUND_PLAYING
+             && runtime.phase != RuntimePhase::CHANGEOVER)
             || now + 2 * kReviewTime >= *runtime.nextRoundStartsAt)
             return std::nullopt;
-    } else if (runtime.phase != RuntimePhase::CHANGEOVER || now + kSecond >= *runtime.nextRoundStartsAt) {
+    } else if (runtime.phase != RuntimePhase::CHANGEOVER
+               || now + kSecond >= *runtime.nextRoundStartsAt) {
         return std::nullopt;
     }
     m_step = Step::BEGIN;
@@ -75,7 +77,8 @@ int SimulatedEdits::act()
     m_plannedAt.reset();
     auto night = runtime::EventReader(m_app.environment()).openEvent(m_eventId);
     if (!night || !night->runtime || !night->pendingProposal) {
-        noteFailure("EDIT_READ", night ? Error::of(ErrorCode::PENDING_PROPOSAL_NOT_FOUND) : night.error());
+        noteFailure("EDIT_READ",
+                    night ? Error::of(ErrorCode::PENDING_PROPOSAL_NOT_FOUND) : night.error());
         return 0;
     }
     switch (m_step) {
@@ -154,7 +157,8 @@ int SimulatedEdits::approve(const runtime::EventState& night)
                                               runtime::kApprovalNeedsSession);
     if (!request)
         return noteFailure("EDIT_APPROVE", request.error()), 0;
-    auto approved = mutate([&] { return m_app.proposalEditing().approveProposalEditing(*request); });
+    auto approved =
+        mutate([&] { return m_app.proposalEditing().approveProposalEditing(*request); });
     if (!approved) {
         // The draft no longer fits the night (somebody left): rebuild it and try again.
         noteFailure("EDIT_APPROVE", approved.error());
@@ -162,41 +166,40 @@ int SimulatedEdits::approve(const runtime::EventState& night)
         m_plannedAt = m_clock.nowMs() + kRetryTime;
         return 0;
     }
-    switch (approved->status) {
-    case EditingCommandStatus::AWAITING_START_CHOICE:
+    if (approved->status == EditingCommandStatus::AWAITING_START_CHOICE) {
         ++m_approvedLate;
         m_step = Step::CHOOSE;
         m_plannedAt = m_clock.nowMs() + kChoiceTime;
         return 0;
-    case EditingCommandStatus::STARTED:
+    }
+    if (approved->status == EditingCommandStatus::STARTED) {
         ++m_startedNow;
         return 1;
-    default:
-        ++m_approvedOnTime;
-        return 0;
     }
+    ++m_approvedOnTime;
+    return 0;
 }
 
 int SimulatedEdits::choose(const runtime::EventState& night)
 {
-    auto session = runtime::sessionRequestFor(night,
-                                              m_actor,
-                                              runtime::ControlMode::CONTROLLER,
-                                              stillControls(),
-                                              runtime::kNoStartChoice);
+    auto session = runtime::sessionRequestFor(
+        night, m_actor, runtime::ControlMode::CONTROLLER, stillControls(), runtime::kNoStartChoice);
     if (!session)
         return noteFailure("EDIT_START_CHOICE", session.error()), 0;
     runtime::StartChoiceRequest request;
     static_cast<runtime::EditingSessionRequest&>(request) = *session;
-    request.startChoice = mode() == Mode::LATE_START_NOW ? runtime::StartChoice::START_NOW
-                                                         : runtime::StartChoice::START_AFTER_CHANGEOVER;
-    auto chosen = mutate([&] { return m_app.proposalEditing().resolveProposalStartChoice(request); });
+    request.startChoice = mode() == Mode::LATE_START_NOW
+                              ? runtime::StartChoice::START_NOW
+                              : runtime::StartChoice::START_AFTER_CHANGEOVER;
+    auto chosen =
+        mutate([&] { return m_app.proposalEditing().resolveProposalStartChoice(request); });
     if (!chosen) {
         // Back to editing, a fresh draft, and approval again.
         noteFailure("EDIT_START_CHOICE", chosen.error());
         runtime::BeginEditingRequest again;
         static_cast<runtime::ProposalEditingRequest&>(again) = *session;
-        if (auto reopened = mutate([&] { return m_app.proposalEditing().beginProposalEditing(again); });
+        if (auto reopened =
+                mutate([&] { return m_app.proposalEditing().beginProposalEditing(again); });
             !reopened)
             noteFailure("EDIT_BEGIN", reopened.error());
         if (auto reread = runtime::EventReader(m_app.environment()).openEvent(m_eventId))

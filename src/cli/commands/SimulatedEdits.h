@@ -28,7 +28,7 @@ public:
 
     // When the operator next acts, given the night as the window shows it; nothing when no
     // session is due.
-    std::optional<runtime::Instant> nextAt(const runtime::EventState* night);
+    std::optional<domain::Instant> nextAt(const runtime::EventState* night);
 
     // Acts at the planned instant; answers how many rounds the action started (0 or 1).
     int act();
@@ -68,7 +68,7 @@ private:
     int m_sessions;
     int m_begun = 0;
     std::int64_t m_lastRound = 0;
-    std::optional<runtime::Instant> m_plannedAt;
+    std::optional<domain::Instant> m_plannedAt;
     Step m_step = Step::BEGIN;
     int m_swaps = 0;
     int m_approvedOnTime = 0;

@@ -1,8 +1,8 @@
 #include "ApplicationServices.h"
 
 #include "foundation/Assert.h"
-#include "runtime/recovery/EventContinuation.h"
 #include "runtime/editing/ProposalEditing.h"
+#include "runtime/recovery/EventContinuation.h"
 #include "runtime/recovery/LifecycleRecovery.h"
 
 #include <exception>

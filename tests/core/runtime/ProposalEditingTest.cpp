@@ -71,9 +71,8 @@ protected:
     {
         const EventState now = state(e);
         Request built;
-        auto base = editingRequestFor(now, "op", ControlMode::CONTROLLER, [this, e] {
-            return controller.isController(e);
-        });
+        auto base = editingRequestFor(
+            now, "op", ControlMode::CONTROLLER, [this, e] { return controller.isController(e); });
         EXPECT_TRUE(base) << base.error();
         static_cast<ProposalEditingRequest&>(built) = *base;
         if constexpr (std::is_base_of_v<EditingSessionRequest, Request>) {
@@ -97,7 +96,8 @@ protected:
         return editing.approveProposalEditing(request<EditingSessionRequest>(e));
     }
 
-    Result<ProposalEditingResult> chooseAt(const std::string& e, StartChoice choice, domain::Instant at)
+    Result<ProposalEditingResult>
+    chooseAt(const std::string& e, StartChoice choice, domain::Instant at)
     {
         env.clock.setNowMs(at);
         auto chosen = request<StartChoiceRequest>(e);
@@ -166,13 +166,13 @@ class ApprovalOnTime : public ProposalEditingTest, public ::testing::WithParamIn
 
 // Approved before 840 s the round goes back to the schedule: it counts as full and checked,
 // locks if 660 s has passed, and starts with the approved players at 840 s.
-INSTANTIATE_TEST_SUITE_P(
-    Instants,
-    ApprovalOnTime,
-    ::testing::Values(OnTimeCase{"before_the_lock_point", {}, 610, 630, false},
-                      OnTimeCase{"after_the_cutoff_check", {660}, 670, 690, true},
-                      OnTimeCase{"in_the_changeover", {660}, 700, 800, true}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Instants,
+                         ApprovalOnTime,
+                         ::testing::Values(OnTimeCase{"before_the_lock_point", {}, 610, 630, false},
+                                           OnTimeCase{
+                                               "after_the_cutoff_check", {660}, 670, 690, true},
+                                           OnTimeCase{"in_the_changeover", {660}, 700, 800, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_P(ApprovalOnTime, records_the_approved_full_round_and_starts_it_on_schedule)
 {
@@ -226,7 +226,8 @@ TEST_F(ProposalEditingTest, approval_at_the_due_instant_waits_for_a_start_choice
     ASSERT_TRUE(approved) << approved.error();
     EXPECT_EQ(approved->status, EditingCommandStatus::AWAITING_START_CHOICE);
     ASSERT_TRUE(approved->runtime.proposalEditing);
-    EXPECT_EQ(approved->runtime.proposalEditing->status, ProposalEditingStatus::AWAITING_START_CHOICE);
+    EXPECT_EQ(approved->runtime.proposalEditing->status,
+              ProposalEditingStatus::AWAITING_START_CHOICE);
     EXPECT_FALSE(approved->runtime.completeness);
 
     for (int at = 840; at <= 840 + 3600; at += 45)
@@ -242,7 +243,8 @@ TEST_F(ProposalEditingTest, approval_at_the_due_instant_waits_for_a_start_choice
 
     // Editing again reopens the same session; only an approval leads back to a choice.
     const auto reopened = beginAt(e, start + 4500 * kSecond);
-    EXPECT_EQ(reopened.runtime.proposalEditing->sessionId, approved->runtime.proposalEditing->sessionId);
+    EXPECT_EQ(reopened.runtime.proposalEditing->sessionId,
+              approved->runtime.proposalEditing->sessionId);
     EXPECT_EQ(reopened.runtime.proposalEditing->status, ProposalEditingStatus::EDITING);
     auto early = chooseAt(e, StartChoice::START_NOW, start + 4510 * kSecond);
     EXPECT_EQ(failureOf(early).message, "Approve the draft before choosing when to start.");
@@ -260,12 +262,14 @@ struct ChoiceCase
 class LateStartChoice : public ProposalEditingTest, public ::testing::WithParamInterface<ChoiceCase>
 {};
 
-INSTANTIATE_TEST_SUITE_P(Choices,
-                         LateStartChoice,
-                         ::testing::Values(ChoiceCase{"after_a_changeover", StartChoice::START_AFTER_CHANGEOVER, false},
-                                           ChoiceCase{"now", StartChoice::START_NOW, false},
-                                           ChoiceCase{"now_with_the_automatic_start_held", StartChoice::START_NOW, true}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Choices,
+    LateStartChoice,
+    ::testing::Values(ChoiceCase{"after_a_changeover", StartChoice::START_AFTER_CHANGEOVER, false},
+                      ChoiceCase{"now", StartChoice::START_NOW, false},
+                      ChoiceCase{
+                          "now_with_the_automatic_start_held", StartChoice::START_NOW, true}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_P(LateStartChoice, starts_the_approved_round_when_chosen)
 {
@@ -346,7 +350,8 @@ struct RefusedCase
     std::string reasonCode;
 };
 
-class RefusedApproval : public ProposalEditingTest, public ::testing::WithParamInterface<RefusedCase>
+class RefusedApproval : public ProposalEditingTest,
+                        public ::testing::WithParamInterface<RefusedCase>
 {};
 
 // A draft the round could not start with is never approved, not even at the due instant.
@@ -402,10 +407,11 @@ TEST_P(RefusedApproval, leaves_the_session_editing_and_the_night_unchanged)
 TEST_F(ProposalEditingTest, a_failed_rebuild_keeps_the_draft_and_a_rebuild_keeps_the_session)
 {
     std::atomic<bool> matchingBroken{true};
-    MatchingExecutor breaking{{&env.logger, &env.clock, &env.clock, &env.crypto, [&](MatchingMethod method) {
-                                   if (method == MatchingMethod::GENERATE_ROUND && matchingBroken)
-                                       throw std::runtime_error("no answer");
-                               }}};
+    MatchingExecutor breaking{
+        {&env.logger, &env.clock, &env.clock, &env.crypto, [&](MatchingMethod method) {
+             if (method == MatchingMethod::GENERATE_ROUND && matchingBroken)
+                 throw std::runtime_error("no answer");
+         }}};
     const ProposalEditing rebuilding{services, breaking, controller};
     const std::string e = pickedNight();
     beginAt(e, start + 610 * kSecond);
@@ -436,7 +442,8 @@ struct ControlLossCase
     bool finishRoundNow;
 };
 
-class ControlLoss : public ProposalEditingTest, public ::testing::WithParamInterface<ControlLossCase>
+class ControlLoss : public ProposalEditingTest,
+                    public ::testing::WithParamInterface<ControlLossCase>
 {};
 
 INSTANTIATE_TEST_SUITE_P(Commands,
@@ -479,7 +486,8 @@ TEST_P(ControlLoss, a_command_that_loses_control_half_way_commits_nothing)
         }
         if (outcome) {
             EXPECT_EQ(outcome->status,
-                      c.finishRoundNow ? EditingCommandStatus::STARTED : EditingCommandStatus::EDITING);
+                      c.finishRoundNow ? EditingCommandStatus::STARTED
+                                       : EditingCommandStatus::EDITING);
             break;
         }
         ++failures;

@@ -17,10 +17,12 @@ Error controlLost(std::string message)
 }
 
 // The record a successful command is logged as; nothing for a begin that found its session.
-std::optional<std::string> outcomeEvent(std::string_view action, const ProposalEditingResult& result)
+std::optional<std::string> outcomeEvent(std::string_view action,
+                                        const ProposalEditingResult& result)
 {
     if (action == "beginProposalEditing")
-        return result.changed ? std::optional<std::string>("proposal.editing_entered") : std::nullopt;
+        return result.changed ? std::optional<std::string>("proposal.editing_entered")
+                              : std::nullopt;
     if (action == "rebuildProposalEditing")
         return "proposal.editing_rebuilt";
     if (action == "approveProposalEditing")
@@ -108,7 +110,8 @@ EditingEnvelope::Step::storeRuntime(domain::RuntimeCheckpoint runtime) const
 {
     const auto& env = envelope.m_environment;
     const std::int64_t expected = envelope.m_request.expectedRevision;
-    auto pending = env.persistence.pendingProposals.findRound(envelope.m_request.eventId, transaction);
+    auto pending =
+        env.persistence.pendingProposals.findRound(envelope.m_request.eventId, transaction);
     if (!pending)
         return pending.error();
     if (pending->has_value()) {
@@ -117,7 +120,8 @@ EditingEnvelope::Step::storeRuntime(domain::RuntimeCheckpoint runtime) const
         if (auto saved = env.persistence.pendingProposals.save(again, transaction); !saved)
             return saved.error();
     }
-    auto next = storeAtNextRevision(env, envelope.m_request.eventId, expected, runtime, transaction);
+    auto next =
+        storeAtNextRevision(env, envelope.m_request.eventId, expected, runtime, transaction);
     if (!next)
         return next.error();
     runtime.revision = *next;
@@ -208,10 +212,11 @@ void EditingEnvelope::logOutcome(const ProposalEditingResult& result)
                      {"generationKey", m_request.generationKey},
                      {"revision", result.revision},
                      {"phase", std::string(domain::enumName(after.phase))}};
-        m_environment.logger.log(diagnostics::LogRequest{
-            LogLevel::INFO, "timer", "timer.proposal_automation_resumed", m_log.operation(), [resumed] {
-                return resumed;
-            }});
+        m_environment.logger.log(diagnostics::LogRequest{LogLevel::INFO,
+                                                         "timer",
+                                                         "timer.proposal_automation_resumed",
+                                                         m_log.operation(),
+                                                         [resumed] { return resumed; }});
     }
 }
 

@@ -58,7 +58,8 @@ Result<EventState> guardSession(const services::ServiceEnvironment& environment,
         return read.error();
     const EventState& state = *read;
     if (state.event.status != domain::EventStatus::RUNNING)
-        return Error::of(ErrorCode::EVENT_NOT_RUNNING, "Proposal editing requires a running Event.");
+        return Error::of(ErrorCode::EVENT_NOT_RUNNING,
+                         "Proposal editing requires a running Event.");
     if (state.event.mode != domain::EventMode::TIMER_BASED || !state.event.configuration.timer
         || !state.isClubNight() || !state.runtime || state.runtime->phase == RuntimePhase::HOLD)
         return Error::of(ErrorCode::INVALID_RUNTIME_STATE,

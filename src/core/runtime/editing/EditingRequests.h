@@ -19,7 +19,8 @@ inline constexpr std::string_view kEditingEntryUnavailable =
 inline constexpr std::string_view kEditingNeedsProposal =
     "Sign in and generate an upcoming proposal before editing.";
 inline constexpr std::string_view kApprovalNeedsSession = "Enter proposal editing before approval.";
-inline constexpr std::string_view kRebuildNeedsSession = "Enter proposal editing before rebuilding.";
+inline constexpr std::string_view kRebuildNeedsSession =
+    "Enter proposal editing before rebuilding.";
 inline constexpr std::string_view kNoStartChoice = "No saved start choice is available.";
 
 // The common fields from the open event: the actor, the pending proposal's key, the event id

@@ -42,13 +42,13 @@ std::vector<std::string> changedPlayers(const domain::ProposedRound* before,
         if (from == nullptr)
             return;
         for (const auto& game : from->assignments) {
-            const bool kept = other != nullptr
-                              && std::any_of(other->assignments.begin(),
-                                             other->assignments.end(),
-                                             [&](const domain::ProposedGame& same) {
-                                                 return same.courtId == game.courtId
-                                                        && same.teams == game.teams;
-                                             });
+            const bool kept =
+                other != nullptr
+                && std::any_of(other->assignments.begin(),
+                               other->assignments.end(),
+                               [&](const domain::ProposedGame& same) {
+                                   return same.courtId == game.courtId && same.teams == game.teams;
+                               });
             if (!kept)
                 for (const auto& id : domain::playersOf(game.teams))
                     players.insert(id);
@@ -227,7 +227,8 @@ ProposalEditing::rebuildProposalEditing(const EditingSessionRequest& request) co
             return success();
         }
         if (!envelope.control().stillControls(request.eventId))
-            return Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "Event control was lost before commit.");
+            return Error::of(ErrorCode::NOT_EVENT_CONTROLLER,
+                             "Event control was lost before commit.");
         // The runtime is kept under the revision the fresh draft was stored at.
         auto& store = m_environment.persistence;
         auto revision = store.events.getRevision(request.eventId, tx);
@@ -252,8 +253,8 @@ ProposalEditing::rebuildProposalEditing(const EditingSessionRequest& request) co
         ProposalGeneration(m_environment, m_executor, envelope.control()).generateRound(generation);
     if (!generated) {
         if (!envelope.control().stillControls(request.eventId))
-            return envelope.finish(
-                Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "Event control was lost during the command."));
+            return envelope.finish(Error::of(ErrorCode::NOT_EVENT_CONTROLLER,
+                                             "Event control was lost during the command."));
         return envelope.finish(generated.error());
     }
     envelope.facts().playerIds = changedPlayers(before.round(), generated->proposal.round());

@@ -139,13 +139,15 @@ public:
 
     // A fresh draft from matching under the same key; when matching fails, the previous draft
     // and the revision stay as they were.
-    Result<ProposalEditingResult> rebuildProposalEditing(const EditingSessionRequest& request) const;
+    Result<ProposalEditingResult>
+    rebuildProposalEditing(const EditingSessionRequest& request) const;
 
     // Approves the draft after the approval check (PROPOSAL_INVALID with reasonCode
     // INVALID_ROUND_STRUCTURE, the required match count's reasons, or the draft validation's).
     // Answers APPROVED (before the due start), AWAITING_START_CHOICE (at or after it) or, for a
     // session opened by Finish Round Now, STARTED.
-    Result<ProposalEditingResult> approveProposalEditing(const EditingSessionRequest& request) const;
+    Result<ProposalEditingResult>
+    approveProposalEditing(const EditingSessionRequest& request) const;
 
     // Starts a late-approved round now (STARTED) or after a fresh changeover (SCHEDULED).
     // INVALID_RUNTIME_STATE "Approve the draft before choosing when to start." (reasonCode
@@ -154,7 +156,8 @@ public:
     // next-round deadline is invalid."; PROPOSAL_INVALID "The current round must finish before
     // starting changeover or another round." (CURRENT_ROUND_PLAYING) / "The approved round could
     // not start." (reasonCode: why the start held or skipped).
-    Result<ProposalEditingResult> resolveProposalStartChoice(const StartChoiceRequest& request) const;
+    Result<ProposalEditingResult>
+    resolveProposalStartChoice(const StartChoiceRequest& request) const;
 
 private:
     const services::ServiceEnvironment& m_environment;

@@ -52,9 +52,10 @@ Result<void> requireChangeover(const EventState& state)
         return game.status == domain::GameStatus::PLAYING;
     });
     if (playing)
-        return withReason(ErrorCode::PROPOSAL_INVALID,
-                          "The current round must finish before starting changeover or another round.",
-                          "CURRENT_ROUND_PLAYING");
+        return withReason(
+            ErrorCode::PROPOSAL_INVALID,
+            "The current round must finish before starting changeover or another round.",
+            "CURRENT_ROUND_PLAYING");
     const RuntimePhase phase = state.runtime->phase;
     if (phase != RuntimePhase::CHANGEOVER)
         return withReason(ErrorCode::INVALID_RUNTIME_STATE,
@@ -95,7 +96,8 @@ Result<ProposalEditingResult> startApprovedRound(EditingEnvelope::Step& step,
         return saved.error();
 
     const NestedStep nested = step.nested();
-    RoundStartRequest start{request.actorUserId, request.eventId, &step.envelope.operation(), &nested};
+    RoundStartRequest start{
+        request.actorUserId, request.eventId, &step.envelope.operation(), &nested};
     auto started = RoundAcceptance(env, nullptr, step.envelope.control()).accept(start);
     if (!started)
         return step.nestedFailure(started.error());
@@ -137,7 +139,8 @@ ProposalEditing::resolveProposalStartChoice(const StartChoiceRequest& request) c
     envelope.facts().startChoice = std::string(domain::enumName(request.startChoice));
     return envelope.run([&](EditingEnvelope::Step& step) -> Result<ProposalEditingResult> {
         const EventState& state = step.state;
-        if (state.runtime->proposalEditing->status != domain::ProposalEditingStatus::AWAITING_START_CHOICE)
+        if (state.runtime->proposalEditing->status
+            != domain::ProposalEditingStatus::AWAITING_START_CHOICE)
             return withReason(ErrorCode::INVALID_RUNTIME_STATE,
                               "Approve the draft before choosing when to start.",
                               "START_CHOICE_NOT_REQUIRED");
@@ -157,7 +160,8 @@ ProposalEditing::resolveProposalStartChoice(const StartChoiceRequest& request) c
         const domain::Instant now = m_environment.now();
         auto startsAt = deadlineAfter(now, state.clubEventSnapshot->changeoverDurationSeconds);
         if (!startsAt)
-            return Error::of(ErrorCode::INVALID_RUNTIME_STATE, std::string(kInvalidDeadlineMessage));
+            return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                             std::string(kInvalidDeadlineMessage));
         domain::RuntimeCheckpoint scheduled = *state.runtime;
         scheduled.proposalEditing.reset();
         scheduled.nextRoundStartsAt = *startsAt;

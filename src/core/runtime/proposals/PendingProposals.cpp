@@ -165,7 +165,8 @@ Result<ProposalChangeResult> PendingProposals::adjustClubRound(const AdjustRound
 {
     const auto& env = m_environment;
     auto& store = env.persistence;
-    CommandLog log(env, "matching", request.parent, request.nested ? &request.nested->log : nullptr);
+    CommandLog log(
+        env, "matching", request.parent, request.nested ? &request.nested->log : nullptr);
     log.log(LogLevel::DEBUG,
             "proposal.adjust_requested",
             {{"eventId", request.eventId},
@@ -247,7 +248,8 @@ Result<ProposalChangeResult> PendingProposals::save(const SaveProposalRequest& r
 {
     const auto& env = m_environment;
     auto& store = env.persistence;
-    CommandLog log(env, "matching", request.parent, request.nested ? &request.nested->log : nullptr);
+    CommandLog log(
+        env, "matching", request.parent, request.nested ? &request.nested->log : nullptr);
     const PendingProposalKind kind = std::holds_alternative<domain::ProposedRound>(request.proposal)
                                          ? PendingProposalKind::ROUND
                                          : PendingProposalKind::GAME;

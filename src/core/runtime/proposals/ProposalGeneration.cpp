@@ -286,7 +286,8 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
                     return saved.error();
             }
             if (request.handOverCheck) {
-                if (auto checked = request.handOverCheck(tx, HandOverStage::BEFORE_COMMIT); !checked)
+                if (auto checked = request.handOverCheck(tx, HandOverStage::BEFORE_COMMIT);
+                    !checked)
                     return checked.error();
             }
             GenerationResult result;

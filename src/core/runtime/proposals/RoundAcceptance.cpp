@@ -34,7 +34,8 @@ RoundStartResult skipped(std::string reason)
 
 Result<RoundStartResult> RoundAcceptance::accept(const RoundStartRequest& request) const
 {
-    return start(request.eventId, request.actorUserId, std::nullopt, request.parent, request.nested);
+    return start(
+        request.eventId, request.actorUserId, std::nullopt, request.parent, request.nested);
 }
 
 Result<RoundStartResult> RoundAcceptance::autoStart(const std::string& eventId,
@@ -44,11 +45,12 @@ Result<RoundStartResult> RoundAcceptance::autoStart(const std::string& eventId,
     return start(eventId, std::nullopt, expectation, parent, nullptr);
 }
 
-Result<RoundStartResult> RoundAcceptance::start(const std::string& eventId,
-                                                const std::optional<std::string>& actorUserId,
-                                                const std::optional<AutoStartExpectation>& expectation,
-                                                const diagnostics::OperationContext* parent,
-                                                const NestedStep* nested) const
+Result<RoundStartResult>
+RoundAcceptance::start(const std::string& eventId,
+                       const std::optional<std::string>& actorUserId,
+                       const std::optional<AutoStartExpectation>& expectation,
+                       const diagnostics::OperationContext* parent,
+                       const NestedStep* nested) const
 {
     const auto& env = m_environment;
     auto& store = env.persistence;

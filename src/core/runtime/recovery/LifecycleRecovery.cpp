@@ -1,16 +1,16 @@
 #include "LifecycleRecovery.h"
 
+#include "runtime/ControlGuards.h"
 #include "runtime/EventCommand.h"
 #include "runtime/EventReader.h"
+#include "runtime/HeldBackLog.h"
 #include "runtime/RuntimePredicates.h"
 #include "runtime/TimerRuntime.h"
 #include "runtime/progression/TimerProgression.h"
 #include "runtime/proposals/ProposalGeneration.h"
 #include "runtime/proposals/RoundAcceptance.h"
 #include "runtime/proposals/RoundDraftValidation.h"
-#include "runtime/HeldBackLog.h"
 #include "runtime/recovery/PhysicalConfirmation.h"
-#include "runtime/ControlGuards.h"
 
 namespace qv::runtime {
 namespace {
