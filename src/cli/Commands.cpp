@@ -1,16 +1,16 @@
 #include "Command.h"
-
+#include "commands/BackupCommands.h"
 #include "commands/CheckCommand.h"
 #include "commands/CourtsCommand.h"
 #include "commands/DemoCommand.h"
 #include "commands/InfoCommand.h"
-#include "commands/SetupCommand.h"
-#include "commands/UsersCommand.h"
-#include "commands/PlayersCommand.h"
-#include "commands/TemplatesCommand.h"
 #include "commands/MatchCommand.h"
+#include "commands/PlayersCommand.h"
+#include "commands/SetupCommand.h"
 #include "commands/SimulateCommand.h"
 #include "commands/SimulateMatchingCommand.h"
+#include "commands/TemplatesCommand.h"
+#include "commands/UsersCommand.h"
 
 #include <iomanip>
 #include <ostream>
@@ -22,6 +22,9 @@ std::vector<std::unique_ptr<Command>> allCommands()
     std::vector<std::unique_ptr<Command>> commands;
     commands.push_back(std::make_unique<InfoCommand>());
     commands.push_back(std::make_unique<CheckCommand>());
+    commands.push_back(std::make_unique<BackupCommand>());
+    commands.push_back(std::make_unique<InspectCommand>());
+    commands.push_back(std::make_unique<RestoreCommand>());
     commands.push_back(std::make_unique<SetupCommand>());
     commands.push_back(std::make_unique<DemoCommand>());
     commands.push_back(std::make_unique<UsersCommand>());
