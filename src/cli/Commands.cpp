@@ -1,16 +1,17 @@
 #include "Command.h"
+
 #include "commands/BackupCommands.h"
 #include "commands/CheckCommand.h"
 #include "commands/CourtsCommand.h"
 #include "commands/DemoCommand.h"
 #include "commands/InfoCommand.h"
-#include "commands/MatchCommand.h"
-#include "commands/PlayersCommand.h"
 #include "commands/SetupCommand.h"
+#include "commands/UsersCommand.h"
+#include "commands/PlayersCommand.h"
+#include "commands/TemplatesCommand.h"
+#include "commands/MatchCommand.h"
 #include "commands/SimulateCommand.h"
 #include "commands/SimulateMatchingCommand.h"
-#include "commands/TemplatesCommand.h"
-#include "commands/UsersCommand.h"
 
 #include <iomanip>
 #include <ostream>
