@@ -1,4 +1,4 @@
-#include "BackupFixture.h"
+#include "core/portability/BackupFixture.h"
 
 #include "platform/Crypto.h"
 #include "portability/BackupFormat.h"

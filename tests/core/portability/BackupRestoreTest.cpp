@@ -1,6 +1,6 @@
-#include "BackupFixture.h"
+#include "core/portability/BackupFixture.h"
 #include "ClubGenerator.h"
-#include "TempDirectory.h"
+#include "support/TempDirectory.h"
 #include "persistence/IntegrityCheck.h"
 #include "portability/CanonicalJson.h"
 

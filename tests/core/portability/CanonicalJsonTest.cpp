@@ -30,7 +30,7 @@ TEST(CanonicalJson, orders_members_by_utf16_code_units)
 TEST(CanonicalJson, escapes_strings_as_the_javascript_writer_does)
 {
     std::string out;
-    appendJsonString(std::string("q\" b\\ \b\f\n\r\t \x01\x1f / é", 22), out);
+    appendJsonString("q\" b\\ \b\f\n\r\t \x01\x1f / é", out);
     EXPECT_EQ(out, "\"q\\\" b\\\\ \\b\\f\\n\\r\\t \\u0001\\u001f / é\"");
 }
 
