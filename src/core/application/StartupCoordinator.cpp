@@ -437,16 +437,22 @@ Result<void> combineCleanupFailures(std::vector<Error> failures)
 
 void StartupCoordinator::onDatabaseReplaced()
 {
+    (void)restartOnReplacedData();
+}
+
+Result<void> StartupCoordinator::restartOnReplacedData()
+{
     if (m_disposed || !m_services)
-        return;
+        return success();
     // Everyone must sign in again on the replaced data.
     services::clearSignInSession(m_services->sessionStore());
     const auto generation = ++m_generation;
     if (auto tornDown = tearDown(); !tornDown) {
         failAtRuntime(tornDown.error(), generation);
-        return;
+        return tornDown;
     }
     start();
+    return success();
 }
 
 } // namespace qv::application

@@ -70,6 +70,10 @@ public:
     // Opens an event in the session (the screens' way to open one).
     void openEvent(const std::string& eventId);
     [[nodiscard]] AppStateStore& stateStore() { return m_state; }
+    // After this window replaced the database (a restore): clears the sign-in session, tears
+    // the application down and starts it again, as a DATABASE_REPLACED message from another
+    // window does. Answers the tear-down's failure, which also shows the fatal-error state.
+    Result<void> restartOnReplacedData();
 
 private:
     enum class Outcome
