@@ -1,4 +1,5 @@
 #include "application/StartupCoordinator.h"
+#include "application/BackupFacade.h"
 
 #include "diagnostics/DiagnosticsConfig.h"
 #include "persistence/DatabaseResetNotifier.h"
@@ -268,6 +269,38 @@ TEST(StartupCoordinator, a_session_of_a_deactivated_user_is_removed_and_sign_in_
     window.coordinator->retry();
     EXPECT_EQ(window.current(), BootstrapState::AUTHENTICATION_REQUIRED);
     EXPECT_FALSE(session.get("mossbank.auth-session"));
+}
+
+TEST(StartupCoordinator, a_restore_brings_the_window_back_signed_out_on_the_restored_data)
+{
+    test::TempDirectory profile;
+    test::TempDirectory exports;
+    platform::InMemoryKeyValueStore session;
+    WindowUnderTest window(profile.path(), session);
+    window.coordinator->start();
+    ASSERT_TRUE(window.coordinator->setup(clubSetup()));
+    BackupFacade backups(*window.coordinator);
+    auto backup = backups.createBackup(exports.path());
+    ASSERT_TRUE(backup) << backup.error();
+    EXPECT_EQ(backup->summary.users, 1);
+    EXPECT_EQ(backup->summary.events, 0);
+
+    startTimedNight(window);
+    auto restored = backups.restoreBackup(backup->path);
+    ASSERT_TRUE(restored) << restored.error();
+    EXPECT_EQ(restored->safetyBackup.summary.events, 1) << "the night is kept in the safety backup";
+    EXPECT_TRUE(std::filesystem::exists(restored->safetyBackup.path));
+    EXPECT_EQ(window.current(), BootstrapState::AUTHENTICATION_REQUIRED);
+    EXPECT_FALSE(window.state.state().currentUser);
+    EXPECT_FALSE(session.get("mossbank.auth-session"));
+    auto events = window.coordinator->services()->persistence().events.list();
+    ASSERT_TRUE(events);
+    EXPECT_TRUE(events->empty());
+
+    // Signed out, nobody may back up or restore.
+    auto refused = backups.createBackup(exports.path());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, ErrorCode::AUTHENTICATION_REQUIRED);
 }
 
 // A window closed while a round plays: opened again before the end of play the night simply

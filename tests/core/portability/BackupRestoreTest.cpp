@@ -94,9 +94,12 @@ TEST_F(BackupRestore, a_new_backup_inspects_valid_and_compatible_without_warning
     // and an older file without the optional sections is still valid.
     const auto document = Json::parse(readFile(s_backup->path));
     EXPECT_TRUE(inspectBackup(document.dump(2)).inspection.valid);
-    const auto older = resealed(readFile(s_backup->path),
-                                [](Json& d) { d["payload"].erase("clubEventProfiles"); });
-    EXPECT_TRUE(inspectBackup(older).inspection.valid);
+    const auto older = resealed(readFile(s_backup->path), [](Json& d) {
+        for (const auto* section : {"clubEventProfiles", "clubEventProfileCourts",
+                                    "clubEventSnapshots", "clubEventSnapshotCourts"})
+            d["payload"].erase(section);
+    });
+    EXPECT_TRUE(inspectBackup(older).inspection.valid) << Json(inspectBackup(older).inspection.errors).dump();
     const auto schema9 =
         inspectBackup(resealed(readFile(s_backup->path), [](Json& d) { d["schemaVersion"] = 9; }));
     EXPECT_TRUE(schema9.inspection.compatible);
