@@ -3,6 +3,7 @@
 #include "application/LocalStorage.h"
 #include "application/StartupCoordinator.h"
 #include "commands/ScaledClock.h"
+#include "commands/SimulatedClub.h"
 #include "diagnostics/Logger.h"
 #include "domain/EnumText.h"
 #include "persistence/PersistenceBundle.h"
@@ -18,14 +19,9 @@
 #include "runtime/proposals/RoundCompletion.h"
 #include "runtime/recovery/ContinuationAssessment.h"
 #include "runtime/recovery/EventContinuation.h"
-#include "services/administration/ClubEventProfileAdministration.h"
-#include "services/administration/CourtAdministration.h"
-#include "services/administration/PlayerAdministration.h"
 
 #include <algorithm>
-#include <cmath>
 #include <deque>
-#include <map>
 #include <ostream>
 #include <random>
 #include <set>
@@ -35,9 +31,6 @@ namespace {
 
 using runtime::Instant;
 constexpr Instant kMinute = 60'000;
-constexpr const char* kAdminEmail = "sim.admin@example.org";
-constexpr const char* kAdminPin = "2468";
-constexpr const char* kProfileName = "Simulated night";
 // The longest wall-clock sleep between two looks at the night, so the loop notices what the
 // night's own clock did (a hold, the end) soon after it happened.
 constexpr std::int64_t kLookEveryWallMs = 50;
@@ -45,18 +38,6 @@ constexpr std::int64_t kLookEveryWallMs = 50;
 std::filesystem::path profileDirectoryOf(const std::filesystem::path& dataRoot)
 {
     return platform::resolveDataLocation({dataRoot.string(), std::nullopt, {}}).profileDirectory;
-}
-
-// The number a seeded name ends in ("Court 3", "No. 12"), or 0.
-int numberIn(const std::string& name, const std::string& prefix)
-{
-    if (name.rfind(prefix, 0) != 0)
-        return 0;
-    try {
-        return std::stoi(name.substr(prefix.size()));
-    } catch (const std::exception&) {
-        return 0;
-    }
 }
 
 class Night
@@ -90,8 +71,11 @@ public:
         listenForChanges();
         if (auto started = startUp(); !started)
             return started;
-        if (auto seeded = seedClub(); !seeded)
-            return seeded;
+        auto club = seedSimulatedClub(env(), m_actor, m_organisationId, m_settings);
+        if (!club)
+            return club.error();
+        m_playerIds = club->playerIds;
+        m_profileId = club->profileId;
         auto night = findNight();
         if (!night)
             return night.error();
@@ -157,18 +141,17 @@ private:
             return Error::of(ErrorCode::UNEXPECTED_FAILURE,
                              state.fatalError ? state.fatalError->message : "Start-up failed.");
         if (state.bootstrapState == BootstrapState::SETUP_REQUIRED) {
-            services::SetupInput setup;
-            setup.name = "Simulated Club";
-            setup.defaultEventFeeMinor = 800;
-            setup.admin = {"Sim", "Admin", kAdminEmail, std::nullopt, {}, kAdminPin};
-            auto organisation = m_coordinator->setup(setup);
+            auto organisation = m_coordinator->setup(simulatedClubSetup());
             if (!organisation)
                 return organisation.error();
         } else {
-            auto admin = findAdmin();
+            const auto owner = m_state.state().ownerOrganisation;
+            if (!owner)
+                return Error::of(ErrorCode::SETUP_REQUIRED);
+            auto admin = findSimulatedAdmin(app().userManagement(), owner->id);
             if (!admin)
                 return admin.error();
-            if (auto signedIn = m_coordinator->login(*admin, kAdminPin); !signedIn)
+            if (auto signedIn = m_coordinator->login(*admin, kSimulatedAdminPin); !signedIn)
                 return signedIn.error();
         }
         const auto after = m_state.state();
@@ -177,89 +160,6 @@ private:
                              "The simulated operator could not sign in.");
         m_actor = after.currentUser->id;
         m_organisationId = after.ownerOrganisation->id;
-        return success();
-    }
-
-    Result<std::string> findAdmin()
-    {
-        const auto owner = m_state.state().ownerOrganisation;
-        if (!owner)
-            return Error::of(ErrorCode::SETUP_REQUIRED);
-        auto users = app().userManagement().listUsers(owner->id);
-        if (!users)
-            return users.error();
-        for (const auto& user : *users)
-            if (user.email == kAdminEmail)
-                return user.id;
-        return Error::of(ErrorCode::INVALID_ARGUMENT,
-                         "The data root holds a club this command did not set up.");
-    }
-
-    // Courts, players and the night's template, each created only when missing, so a set-up
-    // cut short by a kill is finished by the next start. Skill levels come from the seed.
-    Result<void> seedClub()
-    {
-        auto courts = env().persistence.courts.list();
-        if (!courts)
-            return courts.error();
-        std::map<int, std::string> courtIds;
-        for (const auto& court : *courts)
-            if (const int n = numberIn(court.name, "Court "); n > 0)
-                courtIds[n] = court.id;
-        for (int n = 1; n <= m_settings.courts; ++n) {
-            if (courtIds.contains(n))
-                continue;
-            auto court = services::CourtAdministration(env()).createCourt(
-                m_actor, {"Court " + std::to_string(n)});
-            if (!court)
-                return court.error();
-            courtIds[n] = court->id;
-        }
-        auto players = env().persistence.players.list();
-        if (!players)
-            return players.error();
-        std::map<int, std::string> playerIds;
-        for (const auto& player : *players)
-            if (const int n = numberIn(player.lastName, "No. "); n > 0)
-                playerIds[n] = player.id;
-        std::mt19937_64 draws(m_settings.seed);
-        std::normal_distribution<double> skill(5.5, 2.0);
-        for (int n = 1; n <= m_settings.players; ++n) {
-            const auto level = std::clamp<std::int64_t>(std::llround(skill(draws)), 1, 10);
-            if (playerIds.contains(n))
-                continue;
-            const auto gender = n % 2 == 0 ? domain::Gender::FEMALE : domain::Gender::MALE;
-            auto player = services::PlayerAdministration(env()).createPlayer(
-                m_actor, {"Player", "No. " + std::to_string(n), level, gender});
-            if (!player)
-                return player.error();
-            playerIds[n] = player->id;
-        }
-        for (const auto& [n, id] : playerIds)
-            if (n <= m_settings.players)
-                m_playerIds.push_back(id);
-
-        auto profiles = env().persistence.clubEventProfiles.listByOrganisation(m_organisationId);
-        if (!profiles)
-            return profiles.error();
-        for (const auto& profile : *profiles)
-            if (profile.name == kProfileName)
-                m_profileId = profile.id;
-        if (!m_profileId.empty())
-            return success();
-        auto id = env().newId();
-        if (!id)
-            return id.error();
-        auto profile = services::newClubEventProfileDraft(*id, m_organisationId, true);
-        profile.name = kProfileName;
-        for (const auto& [n, courtId] : courtIds)
-            if (n <= m_settings.courts)
-                profile.defaultCourtIds.push_back(courtId);
-        profile.defaultFeeMinor = 800;
-        auto stored = services::ClubEventProfileAdministration(env()).create(m_actor, profile);
-        if (!stored)
-            return stored.error();
-        m_profileId = stored->id;
         return success();
     }
 
