@@ -95,7 +95,7 @@ private:
 
     void print(Json line)
     {
-        // Flushed at once: a line must be on its way out before anything else is committed.
+        // Flushed at once, so that a kill never takes a printed line with it.
         m_out << line.dump() << std::endl;
     }
 
@@ -173,6 +173,9 @@ private:
         for (const auto& event : *events) {
             if (event.status != domain::EventStatus::RUNNING)
                 continue;
+            // A kill may have come between the start and the switch.
+            if (auto format = switchToSingles(event.id); !format)
+                return format.error();
             // The start-up path opened it when it settled the running event.
             if (!session().eventId() || *session().eventId() != event.id)
                 m_coordinator->openEvent(event.id);
@@ -190,25 +193,40 @@ private:
             runtime::StartClubEvent(env()).start({m_actor, m_profileId, {}, std::nullopt});
         if (!started)
             return started.error();
-        if (m_settings.singles) {
-            // The template knows no format; the night is switched before anybody checks in.
-            auto stored = env().persistence.transactionManager.run(
-                [&](const persistence::Transaction& tx) -> Result<void> {
-                    auto event = env().persistence.events.findById(started->event.id, tx);
-                    if (!event || !*event)
-                        return Error::of(ErrorCode::NOT_FOUND);
-                    domain::Event changed = **event;
-                    changed.format = domain::EventFormat::SINGLES;
-                    return env().persistence.events.save(changed, tx);
-                });
-            if (!stored)
-                return stored.error();
-        }
         // Started outside the gate (nobody controlled it yet): its line is written here.
         print({{"eventId", started->event.id}, {"revision", started->revision}});
+        if (auto format = switchToSingles(started->event.id); !format)
+            return format.error();
         m_coordinator->openEvent(started->event.id);
         print(startLine("started", started->event.id));
         return std::optional(started->event.id);
+    }
+
+    // The template knows no format: a singles night is switched before anybody checks in.
+    Result<void> switchToSingles(const std::string& eventId)
+    {
+        if (!m_settings.singles)
+            return success();
+        auto& store = env().persistence;
+        auto switched = store.transactionManager.run(
+            [&](const persistence::Transaction& tx) -> Result<bool> {
+                auto event = store.events.findById(eventId, tx);
+                if (!event || !*event)
+                    return event ? Error::of(ErrorCode::NOT_FOUND) : event.error();
+                auto attendance = store.attendance.listByEvent(eventId, tx);
+                if (!attendance)
+                    return attendance.error();
+                if ((*event)->format == domain::EventFormat::SINGLES || !attendance->empty())
+                    return false;
+                domain::Event changed = **event;
+                changed.format = domain::EventFormat::SINGLES;
+                if (auto saved = store.events.save(changed, tx); !saved)
+                    return saved.error();
+                return true;
+            });
+        if (!switched)
+            return switched.error();
+        return success();
     }
 
     Json startLine(const char* how, const std::string& eventId)
