@@ -530,18 +530,18 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
 
 namespace {
 
-// Below this a card cannot show a player's name beside the partner's at a size read from the
-// hall: "Emma Wirihana" falls to "Em…".
-constexpr int kMinCourtCardWidth = 340;
-
-// Two columns for up to four courts and three for more, as long as every card keeps its
-// minimum width in the room the courts have; otherwise fewer, wider cards and rows to scroll.
+// Two columns for up to four courts and three for more, as long as every card keeps room for
+// a player's name beside the partner's at a size read from the hall ("Emma Wirihana" fell to
+// "Em…" on three columns beside the waiting list at 1280 pixels); otherwise fewer columns and
+// rows to scroll. Two columns may be narrower than three: their names fall back to the first
+// name and initial, and a single column of eight courts would need far more scrolling.
 int courtColumns(bool narrow, int count, int areaWidth)
 {
+    constexpr int kMinCardWidth[] = {0, 0, 260, 340};
     int columns = narrow ? 1 : count <= 4 ? 2 : 3;
     if (areaWidth <= 0)
         return columns;
-    while (columns > 1 && (areaWidth - (columns - 1) * theme::kSpaceM) / columns < kMinCourtCardWidth)
+    while (columns > 1 && (areaWidth - (columns - 1) * theme::kSpaceM) / columns < kMinCardWidth[columns])
         --columns;
     return columns;
 }
