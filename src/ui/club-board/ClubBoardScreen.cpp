@@ -6,7 +6,11 @@
 #include "club-board/CourtCard.h"
 #include "club-board/EventDialogs.h"
 #include "club-board/LiveEventSettingsDrawer.h"
+#include "club-board/LiveMatchingDrawer.h"
 #include "club-board/PlayerDialogs.h"
+#include "editing/BoardProposalEditing.h"
+#include "editing/EditItemBinder.h"
+#include "editing/NextAssignmentSelectors.h"
 #include "recovery/BoardRecoveryControls.h"
 #include "recovery/FinishRoundNowControl.h"
 #include "widgets/ActionButton.h"
@@ -174,11 +178,61 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
     courtsHeader->addStretch(1);
     auto* controlsColumn = new QVBoxLayout;
     m_controlsColumn = controlsColumn;
+    QPointer<ClubBoardScreen> board(this);
+    m_editing = new editing::BoardProposalEditing(
+        nullptr,
+        [board](Toast::Severity severity, const QString& message) {
+            if (board)
+                board->notify(severity, message);
+        },
+        this);
+    m_binder = new editing::EditItemBinder(*m_editing, this);
+    m_editButton =
+        new ActionButton(ActionButton::Variant::Primary, tr("Edit Proposals"), m_courtsPanel);
+    m_editButton->setObjectName(QStringLiteral("editProposalsButton"));
+    m_editButton->setMinimumHeight(44);
+    m_editButton->hide();
+    controlsColumn->addWidget(m_editButton);
     controlsColumn->addWidget(m_refreshButton);
     m_refreshButton->setMinimumHeight(44);
+    auto* editingRow = new QHBoxLayout;
+    editingRow->setSpacing(theme::kSpaceS);
+    m_chooseStartButton =
+        new ActionButton(ActionButton::Variant::Warning, tr("Choose start time"), m_courtsPanel);
+    m_rebuildButton =
+        new ActionButton(ActionButton::Variant::Secondary, tr("Rebuild Proposals"), m_courtsPanel);
+    for (ActionButton* button : {m_chooseStartButton, m_rebuildButton}) {
+        button->setMinimumHeight(44);
+        button->hide();
+        editingRow->addWidget(button);
+    }
+    controlsColumn->addLayout(editingRow);
     m_roundStatus->setObjectName(QStringLiteral("roundStatus"));
     m_roundStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     controlsColumn->addWidget(m_roundStatus);
+    m_editingCaption = new PlainLabel(m_courtsPanel);
+    m_editingCaption->setObjectName(QStringLiteral("editingCaption"));
+    m_editingCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_editingCaption->setWordWrap(true);
+    m_editingCaption->setMaximumWidth(360);
+    m_editingCaption->hide();
+    controlsColumn->addWidget(m_editingCaption);
+    connect(m_editButton,
+            &QPushButton::clicked,
+            m_editing,
+            &editing::BoardProposalEditing::headerAction);
+    connect(m_chooseStartButton,
+            &QPushButton::clicked,
+            m_editing,
+            &editing::BoardProposalEditing::openStartDialog);
+    connect(m_rebuildButton,
+            &QPushButton::clicked,
+            m_editing,
+            &editing::BoardProposalEditing::rebuildFromBoard);
+    connect(m_editing, &editing::BoardProposalEditing::changed, this, [this] {
+        if (m_session.openEvent)
+            renderEditing();
+    });
     controlsColumn->addStretch(1);
     courtsHeader->addLayout(controlsColumn);
     courtsLayout->addLayout(courtsHeader);
@@ -245,7 +299,9 @@ void ClubBoardScreen::setSession(const runtime::EventSessionState& session)
         m_model = buildBoardModel(*m_session.openEvent);
     if (m_recovery)
         m_recovery->setSession(m_session);
+    m_editing->setSession(m_session, m_role);
     render();
+    updateLiveMatching();
 }
 
 void ClubBoardScreen::setPresentation(bool presentation)
@@ -361,6 +417,7 @@ void ClubBoardScreen::render()
     renderWaiting();
     renderCourts();
     renderControls();
+    renderEditing();
     updateCountdown();
     armCountdown();
 }
@@ -386,6 +443,7 @@ void ClubBoardScreen::renderWaiting()
     m_tabs->setFont(theme::font(m_presentation ? type.status * 3 / 4 : theme::kFontSmall, QFont::DemiBold));
     const int scroll = m_listArea->verticalScrollBar()->value();
     auto* layout = static_cast<QVBoxLayout*>(m_list->layout());
+    m_binder->clear(editing::EditItemBinder::Group::WAITING_LIST);
     clearLayout(layout);
     m_listArea->setAccessibleName(tabListName(m_tab));
     const auto& rows = m_model.tab(m_tab);
@@ -433,6 +491,11 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
     }
     const std::string playerId = player.id;
     connect(name, &QPushButton::clicked, this, [this, playerId] { openPlayerDetails(playerId); });
+    if (const auto item = editItemFor(player)) {
+        name->setAccessibleName(
+            (player.proposed ? tr("Next up player %1") : tr("Waiting player %1")).arg(player.name));
+        m_binder->bind(editing::EditItemBinder::Group::WAITING_LIST, name, *item);
+    }
 
     if (player.known) {
         auto* band = new BandChip(player.skillLevel, row);
@@ -578,6 +641,7 @@ void ClubBoardScreen::renderCourts()
     for (int r = 0; r <= 8; ++r)
         grid->setRowStretch(r, r == rows ? 1 : 0);
     grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), rows, 0);
+    bindCourtCards();
 }
 
 void ClubBoardScreen::renderControls()
@@ -633,6 +697,11 @@ void ClubBoardScreen::renderControls()
     end->setEnabled(controller);
     connect(end, &QPushButton::clicked, this, &ClubBoardScreen::openEndEvent);
     placed.push_back(end);
+    auto* liveMatching = footerButton(
+        m_footerButtons, ActionButton::Variant::Secondary, tr("Live Matching"), height);
+    liveMatching->setObjectName(QStringLiteral("liveMatchingButton"));
+    connect(liveMatching, &QPushButton::clicked, this, &ClubBoardScreen::openLiveMatching);
+    placed.push_back(liveMatching);
     auto* players = footerButton(m_footerButtons, ActionButton::Variant::Secondary, tr("Club Players"), height);
     connect(players, &QPushButton::clicked, this, &ClubBoardScreen::openClubPlayers);
     placed.push_back(players);
@@ -660,12 +729,17 @@ void ClubBoardScreen::renderControls()
             addCommand(paused ? tr("Resume Auto Start") : tr("Pause Auto Start"), ActionButton::Variant::Secondary, true, [this, paused] {
             runCommand(QString(), [this, paused](auto done) { m_facade.pauseAutoStart(eventRef(), !paused, std::move(done)); }, true);
         });
-        addCommand(tr("Start Round Early"), ActionButton::Variant::Primary, m_model.hasPendingProposal, [this] { startRound(); });
+        const bool editingOpen = m_editing->session().has_value() || m_editing->busy();
+        addCommand(tr("Start Round Early"),
+                   ActionButton::Variant::Primary,
+                   m_model.hasPendingProposal && !editingOpen,
+                   [this] { startRound(); });
     }
     if (phase == domain::RuntimePhase::READY) {
         auto* start = footerButton(m_footerButtons, ActionButton::Variant::Primary,
                                    m_footerBusy ? tr("Starting…") : tr("Start Round"), height);
-        start->setEnabled(controller && !m_footerBusy);
+        start->setEnabled(controller && !m_footerBusy && !m_editing->session()
+                          && !m_editing->busy());
         connect(start, &QPushButton::clicked, this, [this] {
             if (m_model.hasPendingProposal)
                 startRound();
@@ -835,7 +909,9 @@ void ClubBoardScreen::setLifecycle(recovery::LifecycleFacade& facade, const reco
     m_recovery = new recovery::BoardRecoveryControls(facade, m_clock, std::move(board), this);
     m_refreshButton->hide();
     m_controlsColumn->insertWidget(0, m_recovery->primaryButton());
-    m_controlsColumn->insertWidget(1, m_recovery->finishRoundNow());
+    // The editing button stands in the primary button's place while the night needs nothing.
+    m_controlsColumn->insertWidget(2, m_recovery->finishRoundNow());
+    m_recovery->primaryButton()->installEventFilter(this);
     m_recovery->setSession(m_session);
     if (m_session.openEvent)
         render();
@@ -881,6 +957,10 @@ bool ClubBoardScreen::event(QEvent* event)
 
 bool ClubBoardScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_recovery && watched == m_recovery->primaryButton()
+        && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        && m_session.openEvent)
+        renderEditing();
     if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange && !m_presentationForced) {
         const bool full = m_watchedWindow->isFullScreen();
         if (full != m_presentation) {
@@ -1013,6 +1093,138 @@ void ClubBoardScreen::openGenerateAndStart()
     auto* dialog = new GenerateAndStartDialog(context(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+}
+
+} // namespace qv::ui::board
+
+namespace qv::ui::board {
+
+// Editing the next round.
+
+void ClubBoardScreen::setEditing(editing::ProposalEditingFacade& facade,
+                                 std::optional<domain::Role> role)
+{
+    m_editingFacade = &facade;
+    m_role = role;
+    m_editing->setFacade(&facade);
+    m_editing->setSession(m_session, m_role);
+    if (m_session.openEvent)
+        render();
+}
+
+std::optional<editing::EditItem> ClubBoardScreen::editItemFor(const BoardPlayer& player) const
+{
+    if (!m_editing->possible())
+        return std::nullopt;
+    if (player.proposed) {
+        for (const auto& court : m_model.courts)
+            if (court.proposed)
+                for (const auto& team : *court.proposed)
+                    for (const auto& proposed : team)
+                        if (proposed.id == player.id)
+                            return editing::EditItem::proposed(court.courtId, player.id);
+        return std::nullopt;
+    }
+    if (m_editing->drag().view().eligibleWaiting.contains(player.id))
+        return editing::EditItem::waiting(player.id);
+    return std::nullopt;
+}
+
+void ClubBoardScreen::bindCourtCards()
+{
+    m_binder->clear(editing::EditItemBinder::Group::COURTS);
+    const auto& view = m_editing->drag().view();
+    for (CourtCard* card : m_cards) {
+        const BoardCourt& court = card->court();
+        if (m_editing->possible())
+            for (const auto& [label, playerId] : card->proposedLabels())
+                m_binder->bind(editing::EditItemBinder::Group::COURTS,
+                               label,
+                               editing::EditItem::proposed(court.courtId, playerId));
+        const bool selectors = court.enabled && !court.proposed && m_editing->sessionEditing()
+                               && isController() && m_editing->hasFacade();
+        if (!selectors) {
+            card->setFooter(nullptr);
+            continue;
+        }
+        std::vector<std::pair<std::string, QString>> players;
+        for (const auto& id : view.fillCandidates) {
+            const domain::Player* player =
+                m_session.openEvent ? m_session.openEvent->findPlayer(id) : nullptr;
+            players.emplace_back(id, player ? fromStd(player->displayName()) : fromStd(id));
+        }
+        card->setFooter(new editing::NextAssignmentSelectors(
+            *m_editing, court.courtId, court.name, std::move(players), card));
+    }
+}
+
+void ClubBoardScreen::renderEditing()
+{
+    const bool hasFacade = m_editing->hasFacade();
+    const bool attention = m_recovery && !m_recovery->primaryButton()->isHidden();
+    const bool controller = isController();
+    const bool busy = m_editing->busy();
+    const auto& session = m_editing->session();
+
+    m_editButton->setVisible(hasFacade && !attention);
+    m_editButton->setLabel(m_editing->callInFlight()             ? tr("Saving proposals…")
+                           : session && session->startOnApproval ? tr("Approve & Start Round")
+                           : session                             ? tr("Approve Proposals")
+                                                                 : tr("Edit Proposals"));
+    m_editButton->setVariant(session ? ActionButton::Variant::Warning
+                                     : ActionButton::Variant::Primary);
+    m_editButton->setEnabled(m_editing->possible() && !busy);
+    m_chooseStartButton->setVisible(hasFacade && m_editing->awaitingStartChoice());
+    m_chooseStartButton->setEnabled(controller && !busy);
+    m_rebuildButton->setVisible(hasFacade && session.has_value());
+    m_rebuildButton->setEnabled(controller && !busy);
+
+    m_editingCaption->setVisible(hasFacade);
+    if (m_editing->possible()) {
+        m_editingCaption->setTextRole(TextRole::Success);
+        m_editingCaption->setTextAndToolTip(m_editing->adjusting()
+                                                ? tr("Adjusting proposal…")
+                                                : tr("Proposal editable · drag or Enter"),
+                                            tr("Drag names between the waiting list and proposed "
+                                               "courts, or select two names with Enter. "
+                                               "Highlighted targets are available; the Event "
+                                               "checks other rules when you drop. Approve "
+                                               "Proposals when the next round is ready."));
+    } else {
+        m_editingCaption->setTextRole(TextRole::Muted);
+        m_editingCaption->setTextAndToolTip(m_editing->refusal(), m_editing->refusal());
+    }
+    if (m_recovery) {
+        m_recovery->primaryButton()->setEnabled(!busy);
+        m_recovery->finishRoundNow()->setBoardBusy(busy);
+    }
+    m_binder->refresh();
+    updateLiveMatching();
+}
+
+void ClubBoardScreen::openLiveMatching()
+{
+    if (!m_session.openEvent)
+        return;
+    if (m_drawer)
+        m_drawer->deleteLater();
+    auto* drawer = new LiveMatchingDrawer(context(), this);
+    connect(drawer, &LiveMatchingDrawer::pairRequested, this, &ClubBoardScreen::openPair);
+    connect(drawer, &LiveMatchingDrawer::adjustRequested, this, [this] {
+        m_editing->begin(domain::EditingEntrySource::HEADER);
+    });
+    m_drawer = drawer;
+    updateLiveMatching();
+    drawer->openDrawer();
+}
+
+void ClubBoardScreen::updateLiveMatching()
+{
+    auto* drawer = qobject_cast<LiveMatchingDrawer*>(m_drawer.data());
+    if (!drawer || !m_session.openEvent)
+        return;
+    drawer->setState(
+        *m_session.openEvent, m_model, m_editing->possible() && !m_editing->callInFlight());
 }
 
 } // namespace qv::ui::board

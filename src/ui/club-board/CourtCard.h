@@ -4,6 +4,11 @@
 #include "widgets/Theme.h"
 
 #include <QFrame>
+#include <QPointer>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -36,6 +41,12 @@ public:
 
     void show(const BoardCourt& court, const Controls& controls, const BoardTypography& type, int drawingHeight);
 
+    [[nodiscard]] const BoardCourt& court() const { return m_court; }
+    // The labels of the proposed players (with their ids), which editing makes into items.
+    [[nodiscard]] std::vector<std::pair<QWidget*, std::string>> proposedLabels() const;
+    // A widget under the card (the next-assignment selectors); null removes it.
+    void setFooter(QWidget* footer);
+
 signals:
     void enableRequested(const QString& courtId, bool enabled);
 
@@ -59,6 +70,8 @@ private:
     QWidget* m_disabledLayer;
     QPushButton* m_padlock;
     PlainLabel* m_playingNow;
+    std::vector<std::pair<QPointer<QWidget>, std::string>> m_proposedLabels;
+    QPointer<QWidget> m_footer;
 };
 
 } // namespace qv::ui::board
