@@ -70,3 +70,26 @@ TEST(SimulateCommand, refuses_options_out_of_range)
     EXPECT_NE(simulate({"--mode", "rounds"}).status, 0);
     EXPECT_NE(simulate({"--arrivals", "late"}).status, 0);
 }
+
+// The operator edits the next round six times: approved in time, exactly when due and started at
+// once, and late and started after a fresh changeover; the night still runs on by itself.
+TEST(SimulateCommand, editing_sessions_during_a_timed_night_hold_nothing_up)
+{
+    const auto run =
+        simulate({"--players", "40", "--courts", "8", "--minutes", "180", "--edits", "6"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto report = Json::parse(run.out);
+    EXPECT_EQ(report["holds"], Json::array()) << report.dump(2);
+    EXPECT_EQ(report["blocks"], Json::array()) << report.dump(2);
+    EXPECT_TRUE(report["everyRoundStartedByItself"].get<bool>()) << report.dump(2);
+    const auto& edits = report["edits"];
+    EXPECT_EQ(edits["sessions"].get<int>(), 6);
+    EXPECT_EQ(edits["swaps"].get<int>(), 6);
+    EXPECT_EQ(edits["approvedOnTime"].get<int>(), 2);
+    EXPECT_EQ(edits["approvedLate"].get<int>(), 4);
+    EXPECT_EQ(edits["startedNow"].get<int>(), 2);
+    EXPECT_EQ(edits["startedAfterChangeover"].get<int>(), 2);
+    EXPECT_EQ(report["roundsStartedByOperator"].get<int>(), 2);
+
+    EXPECT_NE(simulate({"--edits", "-1"}).status, 0);
+}

@@ -1,6 +1,7 @@
 #include "commands/SimulateCommand.h"
 
 #include "application/ApplicationServices.h"
+#include "commands/SimulatedEdits.h"
 #include "domain/Game.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
@@ -58,6 +59,8 @@ struct NightOptions
     // The changeover after this round has the automatic start switched off, the next changeover
     // has it switched on again; 0 leaves it alone.
     int switchAutoStartAfterRound = 0;
+    // Proposal-editing sessions of the operator during a timed night.
+    int edits = 0;
 };
 
 std::optional<std::int64_t>
@@ -666,6 +669,9 @@ private:
         openSession();
         buildDriver();
         m_driver->start();
+        if (m_options.edits > 0)
+            m_edits = std::make_unique<SimulatedEdits>(
+                *m_app, m_clock, m_actor, m_eventId, m_options.edits);
 
         const Instant end = kNightStart + m_options.minutes * kMinute;
         std::size_t next = 0;
@@ -683,18 +689,26 @@ private:
                 break;
             }
             planOperator();
+            const Instant editAt =
+                m_edits ? m_edits->nextAt(session.openEvent ? &*session.openEvent : nullptr)
+                              .value_or(std::numeric_limits<Instant>::max())
+                        : std::numeric_limits<Instant>::max();
             const Instant timer = m_scheduler.nextInstantMs();
             const Instant planned =
                 next < m_plan.size() ? m_plan[next].at : std::numeric_limits<Instant>::max();
-            const Instant atBoard = m_operatorPlan.empty() ? std::numeric_limits<Instant>::max()
-                                                           : m_operatorPlan.front().at;
+            const Instant atBoard =
+                std::min(m_operatorPlan.empty() ? std::numeric_limits<Instant>::max()
+                                                : m_operatorPlan.front().at,
+                         editAt);
             const Instant happening = std::min(planned, atBoard);
             const Instant upcoming = timer < 0 ? happening : std::min(timer, happening);
             if (upcoming == std::numeric_limits<Instant>::max() || upcoming > end)
                 break;
             if (happening <= upcoming) {
                 m_scheduler.advanceTo(happening);
-                if (atBoard <= planned) {
+                if (atBoard <= planned && m_edits && editAt == atBoard) {
+                    m_operatorStarts += m_edits->act();
+                } else if (atBoard <= planned) {
                     const Happening h = m_operatorPlan.front();
                     m_operatorPlan.erase(m_operatorPlan.begin());
                     actAtBoard(h);
@@ -727,6 +741,8 @@ private:
         report["everyRoundStartedByItself"] =
             rounds > 0 && m_automaticStarts + m_operatorStarts == rounds - 1;
         report["autoStartSwitches"] = m_autoStartSwitches;
+        if (m_edits)
+            report["edits"] = m_edits->report();
         report["finalPhase"] =
             night->runtime ? std::string(domain::enumName(night->runtime->phase)) : "";
         return report;
@@ -920,6 +936,7 @@ private:
     std::unique_ptr<runtime::TimerProgression> m_progression;
     std::unique_ptr<runtime::TimerDriver> m_driver;
     std::unique_ptr<runtime::ProposalFollowUp> m_followUp;
+    std::unique_ptr<SimulatedEdits> m_edits;
     std::string m_actor;
     std::string m_profileId;
     std::string m_eventId;
@@ -953,7 +970,7 @@ std::string SimulateCommand::usage() const
     return "Usage: quorvel-cli simulate --players N --courts N --minutes N [--mode timed|games]\n"
            "           [--format doubles|singles] [--seed N] [--arrivals spread|all] [--leavers "
            "N]\n"
-           "           [--switch-auto-start ROUND]\n\n"
+           "           [--switch-auto-start ROUND] [--edits N]\n\n"
            "Runs a whole club night on a temporary database through the program's own services:\n"
            "a club with N players (skill levels spread over 1 to 10) and N courts, a night from "
            "its\n"
@@ -971,7 +988,12 @@ std::string SimulateCommand::usage() const
            "off halfway through the changeover after ROUND and on again halfway through the "
            "next\n"
            "one; a running countdown keeps the setting it began with, so the operator starts the\n"
-           "round that then waits, half a minute after its countdown ended.\n";
+           "round that then waits, half a minute after its countdown ended.\n\n"
+           "--edits N (timed nights): N proposal-editing sessions, at most one a round; each "
+           "swaps\n"
+           "two proposed players and approves, in turn before the round is due, exactly when it "
+           "is\n"
+           "due (then started at once) and after it (then started after a fresh changeover).\n";
 }
 
 std::vector<std::string> SimulateCommand::options() const
@@ -984,7 +1006,8 @@ std::vector<std::string> SimulateCommand::options() const
             "seed",
             "arrivals",
             "leavers",
-            "switch-auto-start"};
+            "switch-auto-start",
+            "edits"};
 }
 
 int SimulateCommand::run(const CommandLine& line, Console& console)
@@ -1000,9 +1023,12 @@ int SimulateCommand::run(const CommandLine& line, Console& console)
     const auto seed = number(line, "seed", 1);
     const auto leavers = number(line, "leavers", 0);
     const auto switchAfter = number(line, "switch-auto-start", 0);
-    if (!players || !courts || !minutes || !seed || !leavers || !switchAfter)
-        return bad("--players, --courts, --minutes, --seed, --leavers and --switch-auto-start take "
-                   "whole numbers");
+    const auto edits = number(line, "edits", 0);
+    if (!players || !courts || !minutes || !seed || !leavers || !switchAfter || !edits)
+        return bad("--players, --courts, --minutes, --seed, --leavers, --switch-auto-start and "
+                   "--edits take whole numbers");
+    if (*edits < 0 || *edits > 1000)
+        return bad("--edits takes a number of sessions up to 1000");
     if (*switchAfter < 0 || *switchAfter > 1000)
         return bad("--switch-auto-start takes a round number up to 1000 (0: never)");
     if (*players < 2 || *players > 400 || *courts < 1 || *courts > 50 || *minutes < 15
@@ -1015,6 +1041,7 @@ int SimulateCommand::run(const CommandLine& line, Console& console)
     options.seed = static_cast<std::uint64_t>(*seed);
     options.leavers = static_cast<int>(*leavers);
     options.switchAutoStartAfterRound = static_cast<int>(*switchAfter);
+    options.edits = static_cast<int>(*edits);
     const auto mode = line.value("mode").value_or("timed");
     if (mode != "timed" && mode != "games")
         return bad("--mode is timed or games");

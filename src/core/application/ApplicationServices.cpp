@@ -1,6 +1,7 @@
 #include "ApplicationServices.h"
 
 #include "foundation/Assert.h"
+#include "runtime/editing/ProposalEditing.h"
 #include "runtime/recovery/EventContinuation.h"
 #include "runtime/recovery/LifecycleRecovery.h"
 
@@ -168,6 +169,8 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
                  s.m_lifecycleRecovery = std::make_unique<runtime::LifecycleRecovery>(
                      environment, *s.m_matchingExecutor, *s.m_eventController);
                  s.m_eventContinuation = std::make_unique<runtime::EventContinuation>(
+                     environment, *s.m_matchingExecutor, *s.m_eventController);
+                 s.m_proposalEditing = std::make_unique<runtime::ProposalEditing>(
                      environment, *s.m_matchingExecutor, *s.m_eventController);
                  return [&s]() -> std::optional<Error> {
                      if (s.m_eventController)

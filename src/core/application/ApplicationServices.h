@@ -29,6 +29,7 @@
 namespace qv::runtime {
 class EventContinuation;
 class LifecycleRecovery;
+class ProposalEditing;
 } // namespace qv::runtime
 
 namespace qv::application {
@@ -117,6 +118,9 @@ public:
     // controller's mutation gate.
     [[nodiscard]] runtime::LifecycleRecovery& lifecycleRecovery() { return *m_lifecycleRecovery; }
     [[nodiscard]] runtime::EventContinuation& eventContinuation() { return *m_eventContinuation; }
+    // Proposal editing, approval and the start choice of the next round; run it through the
+    // event controller's mutation gate.
+    [[nodiscard]] runtime::ProposalEditing& proposalEditing() { return *m_proposalEditing; }
 
 private:
     explicit ApplicationServices(Options options);
@@ -142,6 +146,7 @@ private:
     std::unique_ptr<services::UserManagement> m_userManagement;
     std::unique_ptr<runtime::LifecycleRecovery> m_lifecycleRecovery;
     std::unique_ptr<runtime::EventContinuation> m_eventContinuation;
+    std::unique_ptr<runtime::ProposalEditing> m_proposalEditing;
     std::optional<Result<void>> m_disposed;
 };
 

@@ -1,5 +1,7 @@
 #include "EventCommand.h"
 
+#include "runtime/HeldBackLog.h"
+
 namespace qv::runtime {
 
 Error staleRevision(std::int64_t expectedRevision, std::int64_t actualRevision)
@@ -29,6 +31,24 @@ Result<std::int64_t> advanceRevision(const services::ServiceEnvironment& environ
                                      const persistence::Transaction& transaction)
 {
     return environment.persistence.events.incrementRevision(eventId, readRevision, transaction);
+}
+
+Result<std::int64_t> storeAtNextRevision(const services::ServiceEnvironment& environment,
+                                         std::string_view eventId,
+                                         std::int64_t readRevision,
+                                         domain::RuntimeCheckpoint runtime,
+                                         const persistence::Transaction& transaction)
+{
+    auto next = advanceRevision(environment, eventId, readRevision, transaction);
+    if (!next)
+        return next.error();
+    runtime.revision = *next;
+    runtime.updatedAt = environment.now();
+    if (auto checked = domain::checkStoredRuntimeCheckpoint(runtime); !checked)
+        return Error::of(ErrorCode::INVALID_RUNTIME_STATE, checked.error().message);
+    if (auto saved = environment.persistence.runtimeCheckpoints.save(runtime, transaction); !saved)
+        return saved.error();
+    return *next;
 }
 
 Result<std::optional<domain::Event>> findEvent(const services::ServiceEnvironment& environment,
@@ -63,15 +83,21 @@ diagnostics::LogLevel failureLevel(const Error& error)
 
 CommandLog::CommandLog(const services::ServiceEnvironment& environment,
                        std::string category,
-                       const diagnostics::OperationContext* parent)
+                       const diagnostics::OperationContext* parent,
+                       HeldBackLog* heldBack)
     : m_environment(environment)
     , m_category(std::move(category))
+    , m_heldBack(heldBack)
     , m_operation(environment.newOperation(parent))
     , m_startedAt(environment.monotonic.nowMs())
 {}
 
 void CommandLog::log(diagnostics::LogLevel level, std::string event, Json context) const
 {
+    if (m_heldBack) {
+        m_heldBack->add(level, m_category, std::move(event), std::move(context), m_operation);
+        return;
+    }
     m_environment.logger.log(diagnostics::LogRequest{
         level, m_category, std::move(event), m_operation, [context = std::move(context)] {
             return context;

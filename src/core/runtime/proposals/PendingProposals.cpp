@@ -165,7 +165,8 @@ Result<ProposalChangeResult> PendingProposals::adjustClubRound(const AdjustRound
 {
     const auto& env = m_environment;
     auto& store = env.persistence;
-    CommandLog log(env, "matching", request.parent);
+    CommandLog log(
+        env, "matching", request.parent, request.nested ? &request.nested->log : nullptr);
     log.log(LogLevel::DEBUG,
             "proposal.adjust_requested",
             {{"eventId", request.eventId},
@@ -173,7 +174,9 @@ Result<ProposalChangeResult> PendingProposals::adjustClubRound(const AdjustRound
              {"expectedRevision", request.expectedRevision},
              {"adjustmentKind", std::string(adjustmentName(request.adjustment.kind))}});
 
-    auto done = store.transactionManager.run(
+    auto done = runCommandBody(
+        store.transactionManager,
+        request.nested,
         [&](const persistence::Transaction& tx) -> Result<ProposalChangeResult> {
             auto guarded = openGuarded(
                 env, m_control, request.actorUserId, request.eventId, request.expectedRevision, request.editing, tx);
@@ -245,7 +248,8 @@ Result<ProposalChangeResult> PendingProposals::save(const SaveProposalRequest& r
 {
     const auto& env = m_environment;
     auto& store = env.persistence;
-    CommandLog log(env, "matching", request.parent);
+    CommandLog log(
+        env, "matching", request.parent, request.nested ? &request.nested->log : nullptr);
     const PendingProposalKind kind = std::holds_alternative<domain::ProposedRound>(request.proposal)
                                          ? PendingProposalKind::ROUND
                                          : PendingProposalKind::GAME;
@@ -256,7 +260,9 @@ Result<ProposalChangeResult> PendingProposals::save(const SaveProposalRequest& r
              {"kind", std::string(domain::enumName(kind))}});
     bool clubNight = false;
 
-    auto done = store.transactionManager.run(
+    auto done = runCommandBody(
+        store.transactionManager,
+        request.nested,
         [&](const persistence::Transaction& tx) -> Result<ProposalChangeResult> {
             Result<void> structure = success();
             if (const auto* round = std::get_if<domain::ProposedRound>(&request.proposal)) {

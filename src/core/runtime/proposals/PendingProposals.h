@@ -4,6 +4,7 @@
 #include "domain/PendingProposal.h"
 #include "foundation/Result.h"
 #include "runtime/CommandOutcome.h"
+#include "runtime/EventCommand.h"
 #include "runtime/EventControlCheck.h"
 #include "runtime/matching/MatchingExecutor.h"
 #include "runtime/proposals/ProposalRules.h"
@@ -57,6 +58,8 @@ struct AdjustRoundRequest
     ProposalAdjustment adjustment;
     std::optional<EditingCaller> editing;
     const diagnostics::OperationContext* parent = nullptr;
+    // Set when the adjustment is one step of a proposal-editing command.
+    const NestedStep* nested = nullptr;
 };
 
 struct SaveProposalRequest
@@ -67,6 +70,8 @@ struct SaveProposalRequest
     std::variant<domain::ProposedRound, domain::ProposedGame> proposal;
     std::optional<EditingCaller> editing;
     const diagnostics::OperationContext* parent = nullptr;
+    // Set when the save is one step of a proposal-editing command.
+    const NestedStep* nested = nullptr;
 };
 
 struct DiscardProposalRequest

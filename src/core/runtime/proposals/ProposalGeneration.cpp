@@ -210,6 +210,10 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
     const std::optional<std::string> readProposalId = idOf(state.pendingProposal);
     auto stored = store.transactionManager.run(
         [&](const persistence::Transaction& tx) -> Result<GenerationResult> {
+            if (request.handOverCheck) {
+                if (auto checked = request.handOverCheck(tx, HandOverStage::BEFORE_STORE); !checked)
+                    return checked.error();
+            }
             auto runtime = store.runtimeCheckpoints.findByEvent(request.eventId, tx);
             if (!runtime)
                 return runtime.error();
@@ -280,6 +284,11 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
                 prepared.updatedAt = now;
                 if (auto saved = store.runtimeCheckpoints.save(prepared, tx); !saved)
                     return saved.error();
+            }
+            if (request.handOverCheck) {
+                if (auto checked = request.handOverCheck(tx, HandOverStage::BEFORE_COMMIT);
+                    !checked)
+                    return checked.error();
             }
             GenerationResult result;
             result.revision = *next;

@@ -3,6 +3,7 @@
 #include "diagnostics/OperationContext.h"
 #include "domain/PendingProposal.h"
 #include "foundation/Result.h"
+#include "persistence/Transaction.h"
 #include "runtime/CommandOutcome.h"
 #include "runtime/EventControlCheck.h"
 #include "runtime/matching/MatchingExecutor.h"
@@ -10,10 +11,18 @@
 #include "services/ServiceEnvironment.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace qv::runtime {
+
+// Where the hand-over of a generated proposal asks its caller's check.
+enum class HandOverStage
+{
+    BEFORE_STORE,
+    BEFORE_COMMIT
+};
 
 struct GenerationRequest
 {
@@ -27,6 +36,10 @@ struct GenerationRequest
     const diagnostics::OperationContext* parent = nullptr;
     // The timer's own generation at the cutoff names no actor (actorUserId is then ignored).
     bool bySystem = false;
+    // Asked inside the hand-over transaction before anything is stored and again just before it
+    // commits; its failure stores nothing. A command that generates as one of its steps repeats
+    // its own guards here.
+    std::function<Result<void>(const persistence::Transaction&, HandOverStage)> handOverCheck{};
 };
 
 struct GenerationResult : CommandOutcome

@@ -34,24 +34,27 @@ RoundStartResult skipped(std::string reason)
 
 Result<RoundStartResult> RoundAcceptance::accept(const RoundStartRequest& request) const
 {
-    return start(request.eventId, request.actorUserId, std::nullopt, request.parent);
+    return start(
+        request.eventId, request.actorUserId, std::nullopt, request.parent, request.nested);
 }
 
 Result<RoundStartResult> RoundAcceptance::autoStart(const std::string& eventId,
                                                     const AutoStartExpectation& expectation,
                                                     const diagnostics::OperationContext* parent) const
 {
-    return start(eventId, std::nullopt, expectation, parent);
+    return start(eventId, std::nullopt, expectation, parent, nullptr);
 }
 
-Result<RoundStartResult> RoundAcceptance::start(const std::string& eventId,
-                                                const std::optional<std::string>& actorUserId,
-                                                const std::optional<AutoStartExpectation>& expectation,
-                                                const diagnostics::OperationContext* parent) const
+Result<RoundStartResult>
+RoundAcceptance::start(const std::string& eventId,
+                       const std::optional<std::string>& actorUserId,
+                       const std::optional<AutoStartExpectation>& expectation,
+                       const diagnostics::OperationContext* parent,
+                       const NestedStep* nested) const
 {
     const auto& env = m_environment;
     auto& store = env.persistence;
-    CommandLog log(env, "timer", parent);
+    CommandLog log(env, "timer", parent, nested ? &nested->log : nullptr);
     const bool automatic = expectation.has_value();
     const std::string kind = automatic ? "AUTOMATIC" : "MANUAL";
     log.log(LogLevel::DEBUG, "timer.start_requested", {{"eventId", eventId}, {"kind", kind}});
@@ -60,7 +63,9 @@ Result<RoundStartResult> RoundAcceptance::start(const std::string& eventId,
     std::optional<std::int64_t> roundNumber;
     std::optional<std::string> generationKey;
 
-    auto done = store.transactionManager.run(
+    auto done = runCommandBody(
+        store.transactionManager,
+        nested,
         [&](const persistence::Transaction& tx) -> Result<RoundStartResult> {
             if (actorUserId) {
                 auto actor = services::authorizeActor(env, *actorUserId, domain::Permission::OPERATE_EVENT, tx);

@@ -3,6 +3,7 @@
 #include "diagnostics/OperationContext.h"
 #include "domain/RuntimeCheckpoint.h"
 #include "foundation/Result.h"
+#include "runtime/EventCommand.h"
 #include "runtime/EventControlCheck.h"
 #include "runtime/matching/MatchingExecutor.h"
 #include "services/ServiceEnvironment.h"
@@ -43,6 +44,8 @@ struct RoundStartRequest
     std::string actorUserId;
     std::string eventId;
     const diagnostics::OperationContext* parent = nullptr;
+    // Set when the start is one step of a proposal-editing command.
+    const NestedStep* nested = nullptr;
 };
 
 // What the timer saw when it decided the round was due; the start happens only on exactly that.
@@ -91,7 +94,8 @@ private:
     Result<RoundStartResult> start(const std::string& eventId,
                                    const std::optional<std::string>& actorUserId,
                                    const std::optional<AutoStartExpectation>& expectation,
-                                   const diagnostics::OperationContext* parent) const;
+                                   const diagnostics::OperationContext* parent,
+                                   const NestedStep* nested) const;
 
     const services::ServiceEnvironment& m_environment;
     MatchingExecutor* m_executor;

@@ -1,15 +1,15 @@
 #include "EventContinuation.h"
 
+#include "runtime/ControlGuards.h"
 #include "runtime/EventCommand.h"
 #include "runtime/EventReader.h"
+#include "runtime/HeldBackLog.h"
 #include "runtime/RuntimePredicates.h"
 #include "runtime/TimerRuntime.h"
 #include "runtime/proposals/ProposalGeneration.h"
 #include "runtime/proposals/ProposalRules.h"
 #include "runtime/proposals/RoundCompletion.h"
 #include "runtime/proposals/RoundDraftValidation.h"
-#include "runtime/recovery/HeldBackLog.h"
-#include "runtime/recovery/RecoveryGuards.h"
 
 namespace qv::runtime {
 namespace {

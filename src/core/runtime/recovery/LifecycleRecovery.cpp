@@ -1,16 +1,16 @@
 #include "LifecycleRecovery.h"
 
+#include "runtime/ControlGuards.h"
 #include "runtime/EventCommand.h"
 #include "runtime/EventReader.h"
+#include "runtime/HeldBackLog.h"
 #include "runtime/RuntimePredicates.h"
 #include "runtime/TimerRuntime.h"
 #include "runtime/progression/TimerProgression.h"
 #include "runtime/proposals/ProposalGeneration.h"
 #include "runtime/proposals/RoundAcceptance.h"
 #include "runtime/proposals/RoundDraftValidation.h"
-#include "runtime/recovery/HeldBackLog.h"
 #include "runtime/recovery/PhysicalConfirmation.h"
-#include "runtime/recovery/RecoveryGuards.h"
 
 namespace qv::runtime {
 namespace {
@@ -63,26 +63,6 @@ bool isRoundFor(const std::optional<domain::PendingProposal>& pending,
                 const std::optional<std::string>& key)
 {
     return pending && pending->round() != nullptr && key && pending->generationKey == *key;
-}
-
-// Advances the event's revision from the one read and stores the runtime under it; answers the
-// new revision.
-Result<std::int64_t> storeAtNextRevision(const services::ServiceEnvironment& env,
-                                         std::string_view eventId,
-                                         std::int64_t readRevision,
-                                         domain::RuntimeCheckpoint runtime,
-                                         const persistence::Transaction& tx)
-{
-    auto next = advanceRevision(env, eventId, readRevision, tx);
-    if (!next)
-        return next.error();
-    runtime.revision = *next;
-    runtime.updatedAt = env.now();
-    if (auto checked = domain::checkStoredRuntimeCheckpoint(runtime); !checked)
-        return Error::of(ErrorCode::INVALID_RUNTIME_STATE, checked.error().message);
-    if (auto saved = env.persistence.runtimeCheckpoints.save(runtime, tx); !saved)
-        return saved.error();
-    return *next;
 }
 
 // One run of the command; an aggregate so that it reads as the request it serves.

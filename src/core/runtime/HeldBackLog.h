@@ -5,6 +5,7 @@
 #include "foundation/Json.h"
 #include "services/ServiceEnvironment.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,12 @@ public:
     {}
 
     void add(diagnostics::LogLevel level, std::string category, std::string event, Json context);
+    // A record of a nested step that keeps its own operation.
+    void add(diagnostics::LogLevel level,
+             std::string category,
+             std::string event,
+             Json context,
+             const diagnostics::OperationContext& operation);
     // The command committed: every record is written, in order.
     void commit();
     // The command failed: every record except those of level INFO is written, so the success
@@ -35,6 +42,7 @@ private:
         std::string category;
         std::string event;
         Json context;
+        std::optional<diagnostics::OperationContext> operation;
     };
     void write(Record& record) const;
 

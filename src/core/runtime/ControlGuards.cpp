@@ -1,4 +1,4 @@
-#include "RecoveryGuards.h"
+#include "ControlGuards.h"
 
 namespace qv::runtime {
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <string_view>
 
-// The checks the operator's recovery commands (the recovery actions and Continue Event) share.
+// The checks the operator's commands that must hold event control throughout share: the
+// recovery actions, Continue Event and proposal editing.
 namespace qv::runtime {
 
 // NOT_EVENT_CONTROLLER "Current Event control is required." unless the caller controls the event
-// and still does; asked before and after every storage step of a recovery command.
+// and still does; asked before and after every storage step of such a command.
 Result<void> requireControl(ControlMode mode, const std::function<bool()>& stillActive);
 
 // The acting operator with OPERATE_EVENT; a missing user is AUTHENTICATION_REQUIRED "An

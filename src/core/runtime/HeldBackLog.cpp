@@ -7,7 +7,18 @@ void HeldBackLog::add(diagnostics::LogLevel level,
                       std::string event,
                       Json context)
 {
-    m_records.push_back({level, std::move(category), std::move(event), std::move(context)});
+    m_records.push_back(
+        {level, std::move(category), std::move(event), std::move(context), std::nullopt});
+}
+
+void HeldBackLog::add(diagnostics::LogLevel level,
+                      std::string category,
+                      std::string event,
+                      Json context,
+                      const diagnostics::OperationContext& operation)
+{
+    m_records.push_back(
+        {level, std::move(category), std::move(event), std::move(context), operation});
 }
 
 void HeldBackLog::write(Record& record) const
@@ -16,7 +27,7 @@ void HeldBackLog::write(Record& record) const
         diagnostics::LogRequest{record.level,
                                 std::move(record.category),
                                 std::move(record.event),
-                                m_operation,
+                                record.operation ? *record.operation : m_operation,
                                 [context = std::move(record.context)] { return context; }});
 }
 
