@@ -1,5 +1,6 @@
 #include "facades/LifecycleFacadeImpl.h"
 
+#include "facades/ProposalEditingFacadeImpl.h"
 #include "runtime/ClubEventLifecycle.h"
 #include "runtime/recovery/RecoveryAssessment.h"
 #include "window/WindowController.h"
@@ -41,6 +42,30 @@ bool refreshTo(ServiceSession& s, std::int64_t revision)
     s.eventSession->refresh();
     const auto& state = s.eventSession->state();
     return !state.refreshError && state.openEvent && state.openEvent->revision >= revision;
+}
+
+// Edit and Rebuild open proposal editing on the board (a rebuild also asks matching for a fresh
+// draft inside the session) and answer with the records as they are afterwards.
+Result<runtime::RecoveryActionResult>
+editNextRound(ServiceSession& s, const ui::board::EventRef& event, bool rebuild)
+{
+    auto begun = editing_commands::begin(s, event, domain::EditingEntrySource::LIFECYCLE_DRAWER);
+    if (!begun)
+        return begun.error();
+    std::int64_t revision = begun->revision;
+    if (rebuild) {
+        auto rebuilt = editing_commands::rebuild(s, {event.eventId, revision});
+        if (!rebuilt)
+            return rebuilt.error();
+        revision = rebuilt->revision;
+    }
+    runtime::RecoveryActionResult answer;
+    answer.revision = revision;
+    answer.changed = revision != event.expectedRevision;
+    if (const runtime::EventState* now = shownEvent(s))
+        answer.assessment = runtime::assessRecovery(
+            *now, s.services.environment().clock.nowMs(), runtime::DeadlineAssessment::OPERATOR);
+    return answer;
 }
 
 } // namespace
@@ -136,10 +161,8 @@ void LifecycleFacadeImpl::execute(runtime::RecoveryAction action,
             using runtime::RecoveryAction;
             if (action == RecoveryAction::EDIT_NEXT_ROUND
                 || action == RecoveryAction::REBUILD_NEXT_ROUND)
-                // FIXME: proposal editing has no service yet; edit and rebuild open it once it
-                // does.
-                return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
-                                 "Proposal editing is not available in this version.");
+                return editNextRound(
+                    s, {eventId, expectedRevision}, action == RecoveryAction::REBUILD_NEXT_ROUND);
             if (action == RecoveryAction::RESUME_EVENT) {
                 runtime::EventRequest request{s.actorUserId, eventId, expectedRevision};
                 auto resumed = controller.runMutation<runtime::TimerCommandResult>(eventId, [&] {
