@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -195,7 +196,9 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
     controlsColumn->addWidget(m_editButton);
     controlsColumn->addWidget(m_refreshButton);
     m_refreshButton->setMinimumHeight(44);
-    auto* editingRow = new QHBoxLayout;
+    // One above the other: side by side, "Choose start time" and "Rebuild Proposals" were cut
+    // to half their words in the header's column.
+    auto* editingRow = new QVBoxLayout;
     editingRow->setSpacing(theme::kSpaceS);
     m_chooseStartButton =
         new ActionButton(ActionButton::Variant::Warning, tr("Choose start time"), m_courtsPanel);
@@ -230,8 +233,11 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
             m_editing,
             &editing::BoardProposalEditing::rebuildFromBoard);
     connect(m_editing, &editing::BoardProposalEditing::changed, this, [this] {
-        if (m_session.openEvent)
-            renderEditing();
+        if (!m_session.openEvent)
+            return;
+        // The footer's round starts wait for an open session or an editing call.
+        renderControls();
+        renderEditing();
     });
     controlsColumn->addStretch(1);
     courtsHeader->addLayout(controlsColumn);
@@ -919,6 +925,15 @@ void ClubBoardScreen::setLifecycle(recovery::LifecycleFacade& facade, const reco
 
 void ClubBoardScreen::notify(Toast::Severity severity, const QString& message)
 {
+    // The same advice after every change of the draft is said once, at the newest place.
+    for (int index = m_toasts->count() - 1; index >= 0; --index) {
+        auto* shown = qobject_cast<Toast*>(m_toasts->itemAt(index)->widget());
+        if (shown && shown->message() == message) {
+            delete m_toasts->takeAt(index);
+            shown->hide();
+            shown->deleteLater();
+        }
+    }
     auto* toast = new Toast(severity, message, m_toastColumn);
     toast->setMinimumWidth(360);
     toast->setMaximumWidth(480);
@@ -933,15 +948,29 @@ void ClubBoardScreen::notify(Toast::Severity severity, const QString& message)
             oldest->widget()->deleteLater();
         delete oldest;
     }
-    m_toastColumn->adjustSize();
-    m_toastColumn->move(width() - m_toastColumn->width() - theme::kSpaceL,
-                        height() - m_toastColumn->height() - theme::kSpaceL - (m_footer->isVisible() ? m_footer->height() : 0));
+    placeToasts();
     m_toastColumn->show();
     m_toastColumn->raise();
 }
 
+void ClubBoardScreen::placeToasts()
+{
+    // Before the board is first shown the footer has no height yet: its size hint stands in.
+    const int footer = m_footer->isVisibleTo(this)
+                           ? std::max(m_footer->height(), m_footer->sizeHint().height())
+                           : 0;
+    m_toastColumn->adjustSize();
+    m_toastColumn->move(width() - m_toastColumn->width() - theme::kSpaceL,
+                        height() - m_toastColumn->height() - theme::kSpaceL - footer);
+}
+
 bool ClubBoardScreen::event(QEvent* event)
 {
+    if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [self = QPointer<ClubBoardScreen>(this)] {
+            if (self)
+                self->placeToasts();
+        });
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
         if (QWidget* top = window(); top && top != m_watchedWindow) {
             if (m_watchedWindow)
@@ -977,9 +1006,7 @@ void ClubBoardScreen::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_session.openEvent && m_session.openEvent->event.status == domain::EventStatus::RUNNING)
         render();
-    m_toastColumn->adjustSize();
-    m_toastColumn->move(width() - m_toastColumn->width() - theme::kSpaceL,
-                        height() - m_toastColumn->height() - theme::kSpaceL - (m_footer->isVisible() ? m_footer->height() : 0));
+    placeToasts();
 }
 
 // Dialogs and drawers.
@@ -1144,7 +1171,7 @@ void ClubBoardScreen::bindCourtCards()
         const bool selectors = court.enabled && !court.proposed && m_editing->sessionEditing()
                                && isController() && m_editing->hasFacade();
         if (!selectors) {
-            card->setFooter(nullptr);
+            card->setCourtEditor(nullptr);
             continue;
         }
         std::vector<std::pair<std::string, QString>> players;
@@ -1153,7 +1180,7 @@ void ClubBoardScreen::bindCourtCards()
                 m_session.openEvent ? m_session.openEvent->findPlayer(id) : nullptr;
             players.emplace_back(id, player ? fromStd(player->displayName()) : fromStd(id));
         }
-        card->setFooter(new editing::NextAssignmentSelectors(
+        card->setCourtEditor(new editing::NextAssignmentSelectors(
             *m_editing, court.courtId, court.name, std::move(players), card));
     }
 }

@@ -103,6 +103,7 @@ private:
     void renderCourts();
     void renderControls();
     void renderSections();
+    void placeToasts();
     // The editing button, its companions and caption, and the items' outlines.
     void renderEditing();
     // Makes the proposed players on the court cards into editing items and puts the

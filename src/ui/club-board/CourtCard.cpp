@@ -257,15 +257,18 @@ std::vector<std::pair<QWidget*, std::string>> CourtCard::proposedLabels() const
     return labels;
 }
 
-void CourtCard::setFooter(QWidget* footer)
+void CourtCard::setCourtEditor(QWidget* editor)
 {
-    if (m_footer == footer)
+    if (m_editor == editor)
         return;
-    if (m_footer)
-        m_footer->deleteLater();
-    m_footer = footer;
-    if (footer)
-        layout()->addWidget(footer);
+    if (m_editor)
+        m_editor->deleteLater();
+    m_editor = editor;
+    if (!editor)
+        return;
+    // Under the drawing: on the court there is no room for four choosers at a readable size.
+    editor->setParent(this);
+    layout()->addWidget(editor);
 }
 
 void CourtCard::resizeEvent(QResizeEvent* event)

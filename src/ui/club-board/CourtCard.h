@@ -44,8 +44,9 @@ public:
     [[nodiscard]] const BoardCourt& court() const { return m_court; }
     // The labels of the proposed players (with their ids), which editing makes into items.
     [[nodiscard]] std::vector<std::pair<QWidget*, std::string>> proposedLabels() const;
-    // A widget under the card (the next-assignment selectors); null removes it.
-    void setFooter(QWidget* footer);
+    // What the operator fills an empty court with (the next-assignment selectors), under the
+    // drawing; null removes it.
+    void setCourtEditor(QWidget* editor);
 
 signals:
     void enableRequested(const QString& courtId, bool enabled);
@@ -71,7 +72,7 @@ private:
     QPushButton* m_padlock;
     PlainLabel* m_playingNow;
     std::vector<std::pair<QPointer<QWidget>, std::string>> m_proposedLabels;
-    QPointer<QWidget> m_footer;
+    QPointer<QWidget> m_editor;
 };
 
 } // namespace qv::ui::board

@@ -26,14 +26,15 @@ namespace {
 const char* const kOutline = "editOutline";
 
 // Outlines drawn over the widget's own style: dashed amber for a place the selection may go,
-// solid amber for the selection and for the focused item.
+// solid amber for the focused item, and a heavier, darker solid line for the selection, so
+// that the picked-up player and the one Enter would act on are never confused.
 QString outlineRules(const QWidget* widget)
 {
     const QString type =
         widget->inherits("QPushButton") ? QStringLiteral("QPushButton") : QStringLiteral("QLabel");
     return QStringLiteral(" %1[editOutline=\"eligible\"] { border: 3px dashed #f59e0b; }"
-                          " %1[editOutline=\"selected\"], %1[editOutline=\"focus\"] {"
-                          " border: 3px solid #f59e0b; }")
+                          " %1[editOutline=\"focus\"] { border: 3px solid #f59e0b; }"
+                          " %1[editOutline=\"selected\"] { border: 4px solid #b45309; }")
         .arg(type);
 }
 

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QStandardItemModel>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -27,13 +26,14 @@ NextAssignmentSelectors::NextAssignmentSelectors(
     , m_fill(new ActionButton(ActionButton::Variant::Primary, tr("Fill next assignment"), this))
 {
     setObjectName(QStringLiteral("nextAssignment"));
-    auto* layout = new QVBoxLayout(this);
+    setAccessibleName(tr("Next assignment"));
+    // Under the court, no wider than the card: the heading, team 1 on the left and team 2 on
+    // the right as on the court, then the button.
+    auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, theme::kSpaceXs, 0, 0);
-    layout->setSpacing(theme::kSpaceXs);
-    layout->addWidget(new Heading(tr("Next assignment"), 3, this));
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(theme::kSpaceS);
-    grid->setVerticalSpacing(theme::kSpaceXs);
+    layout->setHorizontalSpacing(theme::kSpaceS);
+    layout->setVerticalSpacing(theme::kSpaceXs);
+    layout->addWidget(new Heading(tr("Next assignment"), 3, this), 0, 0, 1, 2);
     const int count = m_editing.fillSlots();
     const int perTeam = count / 2;
     for (int slot = 0; slot < count; ++slot) {
@@ -42,21 +42,24 @@ NextAssignmentSelectors::NextAssignmentSelectors(
         auto* box = new QComboBox(this);
         box->setObjectName(QStringLiteral("nextAssignmentSlot"));
         box->setAccessibleName(tr("%1 Team %2 Player %3").arg(courtName).arg(team).arg(inTeam));
-        box->setMinimumHeight(36);
+        // Long names must not widen the card: the box shows what fits, the list shows all.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(6);
+        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         box->addItem(tr("Choose player"), QString());
         for (const auto& [id, name] : m_players)
             box->addItem(name, QString::fromStdString(id));
-        // Team 1 on the left, team 2 on the right, as on the court.
-        grid->addWidget(box, inTeam - 1, team - 1);
+        layout->addWidget(box, inTeam, team - 1);
         m_slots.push_back(box);
         connect(box, &QComboBox::activated, this, [this, slot, box](int index) {
             m_editing.setFillChoice(m_courtId, slot, box->itemData(index).toString().toStdString());
         });
     }
-    layout->addLayout(grid);
     m_fill->setObjectName(QStringLiteral("fillNextAssignment"));
     m_fill->setMinimumHeight(44);
-    layout->addWidget(m_fill);
+    layout->addWidget(m_fill, perTeam + 1, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
     connect(m_fill, &QPushButton::clicked, this, [this] { m_editing.fill(m_courtId); });
     connect(&m_editing, &BoardProposalEditing::changed, this, &NextAssignmentSelectors::update);
     update();
