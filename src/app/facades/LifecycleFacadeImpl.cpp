@@ -49,6 +49,20 @@ bool refreshTo(ServiceSession& s, std::int64_t revision)
 Result<runtime::RecoveryActionResult>
 editNextRound(ServiceSession& s, const ui::board::EventRef& event, bool rebuild)
 {
+    // Offered only as the records allow (a pending proposal, a timer that is not held), like
+    // every other recovery action.
+    if (const runtime::EventState* shown = shownEvent(s)) {
+        const auto availability = runtime::assessRecovery(*shown,
+                                                          s.services.environment().clock.nowMs(),
+                                                          runtime::DeadlineAssessment::OPERATOR)
+                                      .action(rebuild ? runtime::RecoveryAction::REBUILD_NEXT_ROUND
+                                                      : runtime::RecoveryAction::EDIT_NEXT_ROUND);
+        if (!availability.available)
+            return Error::of(
+                ErrorCode::RECOVERY_REQUIRED,
+                "This action is unavailable for the current Event state.",
+                Json{{"reasonCode", availability.reasonCode.value_or("RECOVERY_REQUIRED")}});
+    }
     auto begun = editing_commands::begin(s, event, domain::EditingEntrySource::LIFECYCLE_DRAWER);
     if (!begun)
         return begun.error();
