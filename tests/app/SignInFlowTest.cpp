@@ -68,7 +68,7 @@ private slots:
         }
 
         // Starting again: the session belonged to the closed window, so sign-in is required.
-        Window window(directory.path());
+        Window window(directory.path(), QStringLiteral("/"), std::nullopt, {}, true);
         window.controller.start();
         QTRY_COMPARE_WITH_TIMEOUT(window.screenName(), QStringLiteral("loginScreen"), 10000);
         QWidget* login = window.screen();
@@ -87,6 +87,11 @@ private slots:
         QV_CHECK(uit::typeText(uit::find(login, QStringLiteral("4-digit PIN")), QStringLiteral("2468")));
         QV_CHECK(uit::click(uit::find<QPushButton>(login, QStringLiteral("Log in"))));
         QTRY_COMPARE_WITH_TIMEOUT(window.screenName(), QStringLiteral("homeScreen"), 10000);
+        // Home says in the log what it offered and why: no night is running, so a start.
+        QTRY_VERIFY(!window.console->matching({"club_event.home_resolved"}).empty());
+        const auto resolved = window.console->matching({"club_event.home_resolved"});
+        QVERIFY2(resolved.front().find("durationMs") != std::string::npos, resolved.front().c_str());
+        QVERIFY2(resolved.front().find("RESUME") == std::string::npos, resolved.front().c_str());
     }
 };
 

@@ -110,6 +110,7 @@ void WindowController::launch()
     options.services.preferences = m_preferences.get();
     options.services.sessionStore = &m_sessionStore;
     options.services.pinAttempts = &m_pinAttempts;
+    options.services.consoleOutput = m_settings.consoleOutput;
     options.services.startupLog = &m_startupLog;
     options.services.clock = &m_clock;
     options.services.monotonic = &m_monotonic;

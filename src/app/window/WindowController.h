@@ -58,6 +58,8 @@ public:
         bool diagnosticsReset = false;
         // Makes the round sound's player (Qt Multimedia unless a test gives its own).
         std::function<std::unique_ptr<shell::SoundCue>()> makeSound;
+        // Where console log lines go (standard error unless a test reads them).
+        diagnostics::ConsoleSink::Output consoleOutput;
     };
 
     WindowController(MainWindow& window, DesktopHost& host, shell::StartupLog& startupLog, Settings settings);

@@ -251,6 +251,8 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
     m_courtsArea->setFrameShape(QFrame::NoFrame);
     m_courtsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_courtsArea->setWidget(m_courtsGrid);
+    // The number of card columns follows the room the courts have (see renderCourts).
+    m_courtsArea->installEventFilter(this);
     new QGridLayout(m_courtsGrid);
     m_courtsGrid->layout()->setContentsMargins(0, 0, 0, 0);
     courtsLayout->addWidget(m_courtsArea, 1);
@@ -595,13 +597,41 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
     return row;
 }
 
+namespace {
+
+// Below this a card cannot show a player's name beside the partner's at a size read from the
+// hall: "Emma Wirihana" falls to "Em…".
+constexpr int kMinCourtCardWidth = 340;
+
+// Two columns for up to four courts and three for more, as long as every card keeps its
+// minimum width in the room the courts have; otherwise fewer, wider cards and rows to scroll.
+int courtColumns(bool narrow, int count, int areaWidth)
+{
+    int columns = narrow ? 1 : count <= 4 ? 2 : 3;
+    if (areaWidth <= 0)
+        return columns;
+    while (columns > 1 && (areaWidth - (columns - 1) * theme::kSpaceM) / columns < kMinCourtCardWidth)
+        --columns;
+    return columns;
+}
+
+} // namespace
+
+// The width the cards share. Taken from the scroll area with room kept for its scroll bar, so
+// that the bar coming and going cannot change the columns back and forth.
+int ClubBoardScreen::courtsWidth() const
+{
+    return m_courtsArea->width() - m_courtsArea->verticalScrollBar()->sizeHint().width();
+}
+
 void ClubBoardScreen::renderCourts()
 {
     const BoardTypography type = typography();
     auto* grid = static_cast<QGridLayout*>(m_courtsGrid->layout());
     const bool narrow = theme::isNarrow(width());
     const int count = static_cast<int>(m_model.courts.size());
-    const int columns = narrow ? 1 : count <= 4 ? 2 : 3;
+    const int columns = courtColumns(narrow, count, courtsWidth());
+    m_courtColumns = columns;
     grid->setHorizontalSpacing(theme::kSpaceM);
     grid->setVerticalSpacing(theme::kSpaceM);
 
@@ -990,6 +1020,10 @@ bool ClubBoardScreen::eventFilter(QObject* watched, QEvent* event)
         && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
         && m_session.openEvent)
         renderEditing();
+    if (watched == m_courtsArea && event->type() == QEvent::Resize && !m_cards.empty()
+        && courtColumns(theme::isNarrow(width()), static_cast<int>(m_model.courts.size()), courtsWidth())
+               != m_courtColumns)
+        renderCourts();
     if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange && !m_presentationForced) {
         const bool full = m_watchedWindow->isFullScreen();
         if (full != m_presentation) {

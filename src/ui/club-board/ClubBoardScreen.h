@@ -101,6 +101,7 @@ private:
     void renderMessage(const QString& title, const QString& text, bool withHome, bool withSummary);
     void renderWaiting();
     void renderCourts();
+    [[nodiscard]] int courtsWidth() const;
     void renderControls();
     void renderSections();
     void placeToasts();
@@ -144,6 +145,8 @@ private:
     bool m_presentationForced = false;
     bool m_footerBusy = false;
     bool m_courtToggleBusy = false;
+    // Card columns of the last court render.
+    int m_courtColumns = 0;
     Section m_section = Section::BOARD;
     PlayerTab m_tab = PlayerTab::WAITING;
 

@@ -401,7 +401,10 @@ TEST_P(RefusedApproval, leaves_the_session_editing_and_the_night_unchanged)
     EXPECT_EQ(error.details["reasonCode"], c.reasonCode);
     EXPECT_EQ(state(e), before);
     EXPECT_EQ(before.runtime->proposalEditing->status, ProposalEditingStatus::EDITING);
-    EXPECT_TRUE(env.logger.find("proposal.editing_failed"));
+    const auto logged = env.logger.find("proposal.editing_failed");
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(logged->level, diagnostics::LogLevel::WARN);
+    EXPECT_EQ(logged->context["reasonCode"], c.reasonCode);
 }
 
 TEST_F(ProposalEditingTest, a_failed_rebuild_keeps_the_draft_and_a_rebuild_keeps_the_session)

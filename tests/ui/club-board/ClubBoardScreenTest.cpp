@@ -847,24 +847,9 @@ private slots:
         check(openDialog("playerDetailsDialog"), QStringLiteral("player-details"));
         closeDialogs();
 
-        // FIXME: with eight courts the court cards are still too narrow beside the waiting list:
-        // names on court are cut to a first name and an ellipsis, and the third column of cards
-        // reaches past the right edge.
-        QStringList onCourt;
-        for (const QString& problem : std::as_const(problems)) {
-            if (problem.contains(QStringLiteral("#playingPlayer"))
-                || problem.contains(QStringLiteral("#proposedPlayer"))
-                || problem.contains(QStringLiteral("CourtCard"))
-                || problem.contains(QStringLiteral("courtSurface")))
-                onCourt << problem;
-        }
         for (const QString& problem : std::as_const(problems))
             qInfo("%s", qPrintable(problem));
-        for (const QString& problem : std::as_const(onCourt))
-            problems.removeAll(problem);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-        QEXPECT_FAIL("", "Court cards with eight courts at 1280x900 still cut names", Continue);
-        QVERIFY(onCourt.isEmpty());
     }
 
     void screenshotsOfAFullNight()
@@ -887,6 +872,8 @@ private slots:
         board.screen.setPresentation(true);
         board.screen.resize(1920, 1080);
         QApplication::processEvents();
+        // The cards of the desk layout are replaced, not moved.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(board.countdown(), QStringLiteral("06:47"));
         // Every court fits on the TV without scrolling.
         for (auto* card : board.screen.findChildren<ui::board::CourtCard*>())

@@ -159,7 +159,14 @@ Result<ProposalEditingResult> EditingEnvelope::finish(Result<ProposalEditingResu
         context["beforeRevision"] = m_request.expectedRevision;
         if (m_facts.startChoice)
             context["startChoice"] = *m_facts.startChoice;
-        m_log.failed("proposal.editing_failed", error, std::move(context));
+        const bool namesReason = error.details.is_object() && error.details.contains("reasonCode")
+                                 && error.details["reasonCode"].is_string();
+        context["reasonCode"] =
+            namesReason ? diagnostics::reasonCodeOr(error.details["reasonCode"].get<std::string>(),
+                                                    services::reasonCodeOf(error))
+                        : services::reasonCodeOf(error);
+        context["durationMs"] = m_log.durationMs();
+        m_log.log(LogLevel::WARN, "proposal.editing_failed", std::move(context));
         return error;
     }
     m_held.commit();
