@@ -47,9 +47,12 @@ Result<Shown> shownFor(ServiceSession& s, const ui::board::EventRef& event)
 
 // Runs one service call through the mutation gate and reads the event again when it committed
 // or found the event or its draft changed.
+const char* const kNotSaved = "Could not save proposal editing. Refresh and try again.";
+
 Outcome gated(ServiceSession& s,
               const std::string& eventId,
-              const std::function<Outcome(const runtime::ProposalEditing&)>& command)
+              const std::function<Outcome(const runtime::ProposalEditing&)>& command,
+              const char* notSaved = kNotSaved)
 {
     auto& controller = s.services.eventController();
     const runtime::ProposalEditing service(
@@ -60,8 +63,7 @@ Outcome gated(ServiceSession& s,
             eventId, [&] { return command(service); });
     } catch (const std::exception&) {
         s.eventSession->refresh();
-        return Error::of(ErrorCode::PERSISTENCE_ERROR,
-                         "Could not save proposal editing. Refresh and try again.");
+        return Error::of(ErrorCode::PERSISTENCE_ERROR, notSaved);
     }
     if (result || result.error().code == ErrorCode::STALE_REVISION
         || result.error().code == ErrorCode::PROPOSAL_STALE)
@@ -120,9 +122,13 @@ Outcome adjust(ServiceSession& s,
     runtime::AdjustEditingRequest request;
     static_cast<runtime::EditingSessionRequest&>(request) = std::move(*common);
     request.adjustment = adjustment;
-    return gated(s, event.eventId, [&](const runtime::ProposalEditing& service) {
-        return service.adjustProposalEditing(request);
-    });
+    return gated(
+        s,
+        event.eventId,
+        [&](const runtime::ProposalEditing& service) {
+            return service.adjustProposalEditing(request);
+        },
+        "Could not adjust the proposal. Refresh before trying again.");
 }
 
 Outcome rebuild(ServiceSession& s, const ui::board::EventRef& event)
