@@ -626,6 +626,8 @@ int ClubBoardScreen::courtsWidth() const
 
 void ClubBoardScreen::renderCourts()
 {
+    // Before the cards go: the focused name on a court gets its focus back on the new card.
+    m_binder->clear(editing::EditItemBinder::Group::COURTS);
     const BoardTypography type = typography();
     auto* grid = static_cast<QGridLayout*>(m_courtsGrid->layout());
     const bool narrow = theme::isNarrow(width());

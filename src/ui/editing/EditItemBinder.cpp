@@ -70,9 +70,11 @@ void EditItemBinder::bind(Group group, QWidget* widget, const EditItem& item)
     style(widget, item);
     if (m_focusKey == item.key()) {
         m_focusKey.reset();
+        // A widget not shown yet takes the focus once it is.
+        widget->setFocus(Qt::OtherFocusReason);
         QPointer<QWidget> target(widget);
         QTimer::singleShot(0, widget, [target] {
-            if (target && target->isVisible())
+            if (target && target->isVisible() && !target->hasFocus())
                 target->setFocus(Qt::OtherFocusReason);
         });
     }
@@ -159,6 +161,7 @@ bool EditItemBinder::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type == QEvent::FocusIn || type == QEvent::FocusOut)
         style(widget, item);
+
     else if (type == QEvent::KeyPress)
         return keyPressed(widget, item, static_cast<QKeyEvent*>(event));
     else if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease

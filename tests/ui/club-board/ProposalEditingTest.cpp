@@ -361,15 +361,24 @@ private slots:
     void keyboardSelectionWithoutSessionOpensOneFirst()
     {
         Board board(editingNight());
-        keyOn(board.item(QStringLiteral("Waiting player Isla Thompson")), Qt::Key_Return);
+        QWidget* isla = board.item(QStringLiteral("Waiting player Isla Thompson"));
+        isla->setFocus();
+        keyOn(isla, Qt::Key_Return);
         QCOMPARE(board.editing.names(), (std::vector<std::string>{"begin"}));
         QCOMPARE(board.editing.calls[0].source, domain::EditingEntrySource::KEYBOARD);
         board.show(withSession(editingNight()));
         board.editing.answer(outcome(EditingStatus::EDITING));
+        // The list was rebuilt under the operator's hands: the focus is on the same name again.
+        QTRY_VERIFY(board.item(QStringLiteral("Waiting player Isla Thompson"))->hasFocus());
         QCOMPARE(board.screen.editing().drag().keyboardSelection()->item,
                  EditItem::waiting(playerId(9)));
         QCOMPARE(outline(board.item(QStringLiteral("Waiting player Isla Thompson"))),
                  QStringLiteral("selected"));
+
+        // So it is on a court, whose cards are rebuilt as a whole.
+        board.item(QStringLiteral("Proposed player Emma Wilson"))->setFocus();
+        board.show(withSession(editingNight()));
+        QTRY_VERIFY(board.item(QStringLiteral("Proposed player Emma Wilson"))->hasFocus());
     }
 
     void escapeCancelsAndAStaleSelectionIsRefused()
