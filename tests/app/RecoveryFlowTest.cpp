@@ -142,15 +142,18 @@ Result<int> closeForTwentyMinutes(ServiceSession& s, const std::string& eventId)
         moved.updatedAt -= kClosedForMs;
         if (auto saved = store.runtimeCheckpoints.save(moved, tx); !saved)
             return saved.error();
-        auto games = store.games.listByEvent(eventId, tx);
+        // Saving a game keeps the creation instant it was first stored with, so moving its start
+        // back through the repository would put the start before the creation: the restarted
+        // window would then refuse the row ("game cannot start before it was created"). Both
+        // instants move in place instead.
+        // (The storage client is the connection the transaction runs on.)
+        auto games = s.services.storage().client().run(
+            "UPDATE games SET created_at_ms = created_at_ms - ?, started_at_ms = started_at_ms - ? "
+            "WHERE event_id = ?",
+            {kClosedForMs, kClosedForMs, eventId},
+            tx.operation());
         if (!games)
             return games.error();
-        for (domain::Game game : *games) {
-            game.createdAt -= kClosedForMs;
-            game.startedAt = earlier(game.startedAt);
-            if (auto saved = store.games.save(game, tx); !saved)
-                return saved.error();
-        }
         return 0;
     });
 }
@@ -238,11 +241,6 @@ private slots:
         const QString recovery =
             QStringLiteral("/event/%1/recovery").arg(QString::fromStdString(eventId));
         const bool routed = QTest::qWaitFor([&] { return window.address() == recovery; }, kSlowMs);
-        // FIXME: after the records are moved back in time the restarted window cannot read the
-        // night (its session reports "The Event could not be opened."), so the held-board part
-        // below is skipped until the move keeps every stored row valid.
-        if (!routed)
-            QSKIP("The restarted window could not read the night moved back in time.");
         QVERIFY2(routed,
                  qPrintable(QStringLiteral("at %1, mode %2, phase %3")
                                 .arg(window.address())

@@ -1,5 +1,6 @@
 #include "facades/LifecycleFacadeImpl.h"
 
+#include "facades/ProposalEditingFacadeImpl.h"
 #include "runtime/ClubEventLifecycle.h"
 #include "runtime/recovery/RecoveryAssessment.h"
 #include "window/WindowController.h"
@@ -41,6 +42,44 @@ bool refreshTo(ServiceSession& s, std::int64_t revision)
     s.eventSession->refresh();
     const auto& state = s.eventSession->state();
     return !state.refreshError && state.openEvent && state.openEvent->revision >= revision;
+}
+
+// Edit and Rebuild open proposal editing on the board (a rebuild also asks matching for a fresh
+// draft inside the session) and answer with the records as they are afterwards.
+Result<runtime::RecoveryActionResult>
+editNextRound(ServiceSession& s, const ui::board::EventRef& event, bool rebuild)
+{
+    // Offered only as the records allow (a pending proposal, a timer that is not held), like
+    // every other recovery action.
+    if (const runtime::EventState* shown = shownEvent(s)) {
+        const auto availability = runtime::assessRecovery(*shown,
+                                                          s.services.environment().clock.nowMs(),
+                                                          runtime::DeadlineAssessment::OPERATOR)
+                                      .action(rebuild ? runtime::RecoveryAction::REBUILD_NEXT_ROUND
+                                                      : runtime::RecoveryAction::EDIT_NEXT_ROUND);
+        if (!availability.available)
+            return Error::of(
+                ErrorCode::RECOVERY_REQUIRED,
+                "This action is unavailable for the current Event state.",
+                Json{{"reasonCode", availability.reasonCode.value_or("RECOVERY_REQUIRED")}});
+    }
+    auto begun = editing_commands::begin(s, event, domain::EditingEntrySource::LIFECYCLE_DRAWER);
+    if (!begun)
+        return begun.error();
+    std::int64_t revision = begun->revision;
+    if (rebuild) {
+        auto rebuilt = editing_commands::rebuild(s, {event.eventId, revision});
+        if (!rebuilt)
+            return rebuilt.error();
+        revision = rebuilt->revision;
+    }
+    runtime::RecoveryActionResult answer;
+    answer.revision = revision;
+    answer.changed = revision != event.expectedRevision;
+    if (const runtime::EventState* now = shownEvent(s))
+        answer.assessment = runtime::assessRecovery(
+            *now, s.services.environment().clock.nowMs(), runtime::DeadlineAssessment::OPERATOR);
+    return answer;
 }
 
 } // namespace
@@ -136,10 +175,8 @@ void LifecycleFacadeImpl::execute(runtime::RecoveryAction action,
             using runtime::RecoveryAction;
             if (action == RecoveryAction::EDIT_NEXT_ROUND
                 || action == RecoveryAction::REBUILD_NEXT_ROUND)
-                // FIXME: proposal editing has no service yet; edit and rebuild open it once it
-                // does.
-                return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
-                                 "Proposal editing is not available in this version.");
+                return editNextRound(
+                    s, {eventId, expectedRevision}, action == RecoveryAction::REBUILD_NEXT_ROUND);
             if (action == RecoveryAction::RESUME_EVENT) {
                 runtime::EventRequest request{s.actorUserId, eventId, expectedRevision};
                 auto resumed = controller.runMutation<runtime::TimerCommandResult>(eventId, [&] {

@@ -3,6 +3,7 @@
 #include "club-board/ClubBoardScreen.h"
 #include "facades/ClubBoardFacadeImpl.h"
 #include "facades/LifecycleFacadeImpl.h"
+#include "facades/ProposalEditingFacadeImpl.h"
 #include "navigation/Navigator.h"
 #include "platform/QtConversions.h"
 #include "recovery/BoardRecoveryControls.h"
@@ -36,6 +37,9 @@ QWidget* createClubBoard(const ScreenContext& context)
     hooks.restoreBackup = [navigation] { navigation->navigate(QStringLiteral("/admin/data")); };
     hooks.inspectDiagnostics = [navigation] { navigation->navigate(QStringLiteral("/diagnostics")); };
     screen->setLifecycle(*lifecycle, hooks);
+    auto* editing = new ProposalEditingFacadeImpl(controller, screen);
+    const auto& user = controller.state().currentUser;
+    screen->setEditing(*editing, user ? std::optional(user->role) : std::nullopt);
 
     auto show = [screen, &controller, eventId] {
         const auto& open = controller.openEvent();

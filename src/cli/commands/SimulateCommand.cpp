@@ -1,6 +1,7 @@
 #include "commands/SimulateCommand.h"
 
 #include "application/ApplicationServices.h"
+#include "commands/DataRootNight.h"
 #include "commands/SimulatedEdits.h"
 #include "domain/Game.h"
 #include "platform/Clock.h"
@@ -993,7 +994,38 @@ std::string SimulateCommand::usage() const
            "swaps\n"
            "two proposed players and approves, in turn before the round is due, exactly when it "
            "is\n"
-           "due (then started at once) and after it (then started after a fresh changeover).\n";
+           "due (then started at once) and after it (then started after a fresh changeover).\n\n"
+           "Crash testing (timed nights):\n"
+           "  --data-root DIR  play the night on DIR, the data root the program and quorvel-cli "
+           "open\n"
+           "                   with QUORVEL_DATA_ROOT=DIR, setting the club up when DIR is empty.\n"
+           "                   Started again on the same DIR, the command continues that night\n"
+           "                   through the program's start-up path (sign-in, the running night's\n"
+           "                   recovery check); a held night is taken up with Continue Event, the\n"
+           "                   operator confirming that the round finished on court or that the\n"
+           "                   next round had not started. The night keeps the players, courts,\n"
+           "                   minutes, seed, format and arrivals it was first started with (kept\n"
+           "                   in DIR/simulated-night.json). Once the night is over, a further "
+           "start\n"
+           "                   prints {\"night\":\"over\",...} and exits 0: play a new night on a "
+           "new\n"
+           "                   DIR.\n"
+           "  --speed N        a clock that runs N times faster than the wall clock (default 1 "
+           "with\n"
+           "                   --data-root, else a temporary data root). The time a crashed night\n"
+           "                   stood still counts N times too. A later start may change N.\n"
+           "  --close-after M  the operator closes the program M minutes into the night, which\n"
+           "                   stays running for the next start (prints "
+           "{\"night\":\"closed\",...}).\n"
+           "  --status         with --data-root: print the kept night (event id, status, "
+           "revision,\n"
+           "                   timer phase, round) as one JSON line and change nothing.\n"
+           "With --data-root or --speed the output is JSON lines, each written as soon as it is\n"
+           "true: {\"eventId\",\"revision\"} after each committed change of the night, and lines\n"
+           "with \"night\" (started, continued, closed, over), \"continuation\" (Continue Event's "
+           "outcome) or\n"
+           "\"action\" (an operator action that failed). --mode games, --leavers,\n"
+           "--switch-auto-start and --edits are not available with them.\n";
 }
 
 std::vector<std::string> SimulateCommand::options() const
@@ -1007,8 +1039,93 @@ std::vector<std::string> SimulateCommand::options() const
             "arrivals",
             "leavers",
             "switch-auto-start",
-            "edits"};
+            "edits",
+            "data-root",
+            "speed",
+            "close-after",
+            "status"};
 }
+
+std::vector<std::string> SimulateCommand::valueOptions() const
+{
+    auto taking = options();
+    std::erase(taking, "status");
+    return taking;
+}
+
+namespace {
+
+int runOnDataRoot(const CommandLine& line, const NightOptions& night, Console& console)
+{
+    const auto bad = [&](const std::string& what) {
+        console.err << "quorvel-cli simulate: " << what << "\n";
+        return kUsageStatus;
+    };
+    if (night.gameMode || night.leavers > 0 || night.switchAutoStartAfterRound > 0 || night.edits > 0)
+        return bad("--mode games, --leavers, --switch-auto-start and --edits are not available "
+                   "with --data-root or --speed");
+    const auto root = line.value("data-root");
+    if (line.has("data-root") && (!root || root->empty()))
+        return bad("--data-root takes a directory");
+    if (line.has("status")) {
+        if (!root)
+            return bad("--status needs --data-root");
+        auto status = DataRootNight::status(*root);
+        if (!status) {
+            console.err << "quorvel-cli simulate: " << status.error().describe() << "\n";
+            return kCommandFailedStatus;
+        }
+        console.out << status->dump() << "\n";
+        return kSuccessStatus;
+    }
+    std::optional<std::int64_t> speed;
+    if (line.has("speed")) {
+        speed = number(line, "speed", 0);
+        if (!speed || *speed < 1 || *speed > 100'000)
+            return bad("--speed takes a whole number from 1 to 100000");
+    }
+
+    std::optional<int> closeAfter;
+    if (line.has("close-after")) {
+        const auto minutes = number(line, "close-after", 0);
+        if (!minutes || *minutes < 1 || *minutes > 24 * 60)
+            return bad("--close-after takes a minute of the night from 1 to 1440");
+        closeAfter = static_cast<int>(*minutes);
+    }
+
+    DataRootNight::Options options;
+    options.closeAfterMinutes = closeAfter;
+    options.fresh.players = night.players;
+    options.fresh.courts = night.courts;
+    options.fresh.minutes = night.minutes;
+    options.fresh.seed = night.seed;
+    options.fresh.spreadArrivals = night.spreadArrivals;
+    options.fresh.singles = night.singles;
+    options.fresh.speed = speed.value_or(1);
+    options.speed = speed;
+    std::error_code failed;
+    std::optional<std::filesystem::path> temporary;
+    if (root) {
+        options.dataRoot = *root;
+    } else {
+        std::random_device entropy;
+        temporary = std::filesystem::temp_directory_path(failed)
+                    / ("quorvel-simulate-" + std::to_string(entropy()) + std::to_string(entropy()));
+        if (failed)
+            return bad("no temporary directory is available");
+        options.dataRoot = *temporary;
+    }
+    auto played = DataRootNight::run(options, console.out);
+    if (temporary)
+        std::filesystem::remove_all(*temporary, failed);
+    if (!played) {
+        console.err << "quorvel-cli simulate: " << played.error().describe() << "\n";
+        return kCommandFailedStatus;
+    }
+    return kSuccessStatus;
+}
+
+} // namespace
 
 int SimulateCommand::run(const CommandLine& line, Console& console)
 {
@@ -1054,6 +1171,9 @@ int SimulateCommand::run(const CommandLine& line, Console& console)
     if (arrivals != "spread" && arrivals != "all")
         return bad("--arrivals is spread or all");
     options.spreadArrivals = arrivals == "spread";
+
+    if (line.has("data-root") || line.has("speed") || line.has("status") || line.has("close-after"))
+        return runOnDataRoot(line, options, console);
 
     std::error_code failed;
     auto directory = std::filesystem::temp_directory_path(failed);

@@ -6,7 +6,11 @@
 #include "club-board/CourtCard.h"
 #include "club-board/EventDialogs.h"
 #include "club-board/LiveEventSettingsDrawer.h"
+#include "club-board/LiveMatchingDrawer.h"
 #include "club-board/PlayerDialogs.h"
+#include "editing/BoardProposalEditing.h"
+#include "editing/EditItemBinder.h"
+#include "editing/NextAssignmentSelectors.h"
 #include "recovery/BoardRecoveryControls.h"
 #include "recovery/FinishRoundNowControl.h"
 #include "widgets/ActionButton.h"
@@ -24,6 +28,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -174,11 +179,66 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
     courtsHeader->addStretch(1);
     auto* controlsColumn = new QVBoxLayout;
     m_controlsColumn = controlsColumn;
+    QPointer<ClubBoardScreen> board(this);
+    m_editing = new editing::BoardProposalEditing(
+        nullptr,
+        [board](Toast::Severity severity, const QString& message) {
+            if (board)
+                board->notify(severity, message);
+        },
+        this);
+    m_binder = new editing::EditItemBinder(*m_editing, this);
+    m_editButton =
+        new ActionButton(ActionButton::Variant::Primary, tr("Edit Proposals"), m_courtsPanel);
+    m_editButton->setObjectName(QStringLiteral("editProposalsButton"));
+    m_editButton->setMinimumHeight(44);
+    m_editButton->hide();
+    controlsColumn->addWidget(m_editButton);
     controlsColumn->addWidget(m_refreshButton);
     m_refreshButton->setMinimumHeight(44);
+    // One above the other: side by side, "Choose start time" and "Rebuild Proposals" were cut
+    // to half their words in the header's column.
+    auto* editingRow = new QVBoxLayout;
+    editingRow->setSpacing(theme::kSpaceS);
+    m_chooseStartButton =
+        new ActionButton(ActionButton::Variant::Warning, tr("Choose start time"), m_courtsPanel);
+    m_rebuildButton =
+        new ActionButton(ActionButton::Variant::Secondary, tr("Rebuild Proposals"), m_courtsPanel);
+    for (ActionButton* button : {m_chooseStartButton, m_rebuildButton}) {
+        button->setMinimumHeight(44);
+        button->hide();
+        editingRow->addWidget(button);
+    }
+    controlsColumn->addLayout(editingRow);
     m_roundStatus->setObjectName(QStringLiteral("roundStatus"));
     m_roundStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     controlsColumn->addWidget(m_roundStatus);
+    m_editingCaption = new PlainLabel(m_courtsPanel);
+    m_editingCaption->setObjectName(QStringLiteral("editingCaption"));
+    m_editingCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_editingCaption->setWordWrap(true);
+    m_editingCaption->setMaximumWidth(360);
+    m_editingCaption->hide();
+    controlsColumn->addWidget(m_editingCaption);
+    connect(m_editButton,
+            &QPushButton::clicked,
+            m_editing,
+            &editing::BoardProposalEditing::headerAction);
+    connect(m_chooseStartButton,
+            &QPushButton::clicked,
+            m_editing,
+            &editing::BoardProposalEditing::openStartDialog);
+    connect(m_rebuildButton,
+            &QPushButton::clicked,
+            m_editing,
+            &editing::BoardProposalEditing::rebuildFromBoard);
+    connect(m_editing, &editing::BoardProposalEditing::changed, this, [this] {
+        if (!m_session.openEvent)
+            return;
+        // The footer's round starts wait for an open session or an editing call.
+        renderControls();
+        renderEditing();
+    });
     controlsColumn->addStretch(1);
     courtsHeader->addLayout(controlsColumn);
     courtsLayout->addLayout(courtsHeader);
@@ -247,7 +307,9 @@ void ClubBoardScreen::setSession(const runtime::EventSessionState& session)
         m_model = buildBoardModel(*m_session.openEvent);
     if (m_recovery)
         m_recovery->setSession(m_session);
+    m_editing->setSession(m_session, m_role);
     render();
+    updateLiveMatching();
 }
 
 void ClubBoardScreen::setPresentation(bool presentation)
@@ -363,6 +425,7 @@ void ClubBoardScreen::render()
     renderWaiting();
     renderCourts();
     renderControls();
+    renderEditing();
     updateCountdown();
     armCountdown();
 }
@@ -388,6 +451,7 @@ void ClubBoardScreen::renderWaiting()
     m_tabs->setFont(theme::font(m_presentation ? type.status * 3 / 4 : theme::kFontSmall, QFont::DemiBold));
     const int scroll = m_listArea->verticalScrollBar()->value();
     auto* layout = static_cast<QVBoxLayout*>(m_list->layout());
+    m_binder->clear(editing::EditItemBinder::Group::WAITING_LIST);
     clearLayout(layout);
     m_listArea->setAccessibleName(tabListName(m_tab));
     const auto& rows = m_model.tab(m_tab);
@@ -435,6 +499,11 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
     }
     const std::string playerId = player.id;
     connect(name, &QPushButton::clicked, this, [this, playerId] { openPlayerDetails(playerId); });
+    if (const auto item = editItemFor(player)) {
+        name->setAccessibleName(
+            (player.proposed ? tr("Next up player %1") : tr("Waiting player %1")).arg(player.name));
+        m_binder->bind(editing::EditItemBinder::Group::WAITING_LIST, name, *item);
+    }
 
     if (player.known) {
         auto* band = new BandChip(player.skillLevel, row);
@@ -530,18 +599,18 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
 
 namespace {
 
-// Below this a card cannot show a player's name beside the partner's at a size read from the
-// hall: "Emma Wirihana" falls to "Em…".
-constexpr int kMinCourtCardWidth = 340;
-
-// Two columns for up to four courts and three for more, as long as every card keeps its
-// minimum width in the room the courts have; otherwise fewer, wider cards and rows to scroll.
+// Two columns for up to four courts and three for more, as long as every card keeps room for
+// a player's name beside the partner's at a size read from the hall ("Emma Wirihana" fell to
+// "Em…" on three columns beside the waiting list at 1280 pixels); otherwise fewer columns and
+// rows to scroll. Two columns may be narrower than three: their names fall back to the first
+// name and initial, and a single column of eight courts would need far more scrolling.
 int courtColumns(bool narrow, int count, int areaWidth)
 {
+    constexpr int kMinCardWidth[] = {0, 0, 260, 340};
     int columns = narrow ? 1 : count <= 4 ? 2 : 3;
     if (areaWidth <= 0)
         return columns;
-    while (columns > 1 && (areaWidth - (columns - 1) * theme::kSpaceM) / columns < kMinCourtCardWidth)
+    while (columns > 1 && (areaWidth - (columns - 1) * theme::kSpaceM) / columns < kMinCardWidth[columns])
         --columns;
     return columns;
 }
@@ -557,6 +626,8 @@ int ClubBoardScreen::courtsWidth() const
 
 void ClubBoardScreen::renderCourts()
 {
+    // Before the cards go: the focused name on a court gets its focus back on the new card.
+    m_binder->clear(editing::EditItemBinder::Group::COURTS);
     const BoardTypography type = typography();
     auto* grid = static_cast<QGridLayout*>(m_courtsGrid->layout());
     const bool narrow = theme::isNarrow(width());
@@ -608,6 +679,7 @@ void ClubBoardScreen::renderCourts()
     for (int r = 0; r <= 8; ++r)
         grid->setRowStretch(r, r == rows ? 1 : 0);
     grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), rows, 0);
+    bindCourtCards();
 }
 
 void ClubBoardScreen::renderControls()
@@ -663,6 +735,11 @@ void ClubBoardScreen::renderControls()
     end->setEnabled(controller);
     connect(end, &QPushButton::clicked, this, &ClubBoardScreen::openEndEvent);
     placed.push_back(end);
+    auto* liveMatching = footerButton(
+        m_footerButtons, ActionButton::Variant::Secondary, tr("Live Matching"), height);
+    liveMatching->setObjectName(QStringLiteral("liveMatchingButton"));
+    connect(liveMatching, &QPushButton::clicked, this, &ClubBoardScreen::openLiveMatching);
+    placed.push_back(liveMatching);
     auto* players = footerButton(m_footerButtons, ActionButton::Variant::Secondary, tr("Club Players"), height);
     connect(players, &QPushButton::clicked, this, &ClubBoardScreen::openClubPlayers);
     placed.push_back(players);
@@ -690,12 +767,17 @@ void ClubBoardScreen::renderControls()
             addCommand(paused ? tr("Resume Auto Start") : tr("Pause Auto Start"), ActionButton::Variant::Secondary, true, [this, paused] {
             runCommand(QString(), [this, paused](auto done) { m_facade.pauseAutoStart(eventRef(), !paused, std::move(done)); }, true);
         });
-        addCommand(tr("Start Round Early"), ActionButton::Variant::Primary, m_model.hasPendingProposal, [this] { startRound(); });
+        const bool editingOpen = m_editing->session().has_value() || m_editing->busy();
+        addCommand(tr("Start Round Early"),
+                   ActionButton::Variant::Primary,
+                   m_model.hasPendingProposal && !editingOpen,
+                   [this] { startRound(); });
     }
     if (phase == domain::RuntimePhase::READY) {
         auto* start = footerButton(m_footerButtons, ActionButton::Variant::Primary,
                                    m_footerBusy ? tr("Starting…") : tr("Start Round"), height);
-        start->setEnabled(controller && !m_footerBusy);
+        start->setEnabled(controller && !m_footerBusy && !m_editing->session()
+                          && !m_editing->busy());
         connect(start, &QPushButton::clicked, this, [this] {
             if (m_model.hasPendingProposal)
                 startRound();
@@ -865,7 +947,9 @@ void ClubBoardScreen::setLifecycle(recovery::LifecycleFacade& facade, const reco
     m_recovery = new recovery::BoardRecoveryControls(facade, m_clock, std::move(board), this);
     m_refreshButton->hide();
     m_controlsColumn->insertWidget(0, m_recovery->primaryButton());
-    m_controlsColumn->insertWidget(1, m_recovery->finishRoundNow());
+    // The editing button stands in the primary button's place while the night needs nothing.
+    m_controlsColumn->insertWidget(2, m_recovery->finishRoundNow());
+    m_recovery->primaryButton()->installEventFilter(this);
     m_recovery->setSession(m_session);
     if (m_session.openEvent)
         render();
@@ -873,6 +957,15 @@ void ClubBoardScreen::setLifecycle(recovery::LifecycleFacade& facade, const reco
 
 void ClubBoardScreen::notify(Toast::Severity severity, const QString& message)
 {
+    // The same advice after every change of the draft is said once, at the newest place.
+    for (int index = m_toasts->count() - 1; index >= 0; --index) {
+        auto* shown = qobject_cast<Toast*>(m_toasts->itemAt(index)->widget());
+        if (shown && shown->message() == message) {
+            delete m_toasts->takeAt(index);
+            shown->hide();
+            shown->deleteLater();
+        }
+    }
     auto* toast = new Toast(severity, message, m_toastColumn);
     toast->setMinimumWidth(360);
     toast->setMaximumWidth(480);
@@ -887,15 +980,29 @@ void ClubBoardScreen::notify(Toast::Severity severity, const QString& message)
             oldest->widget()->deleteLater();
         delete oldest;
     }
-    m_toastColumn->adjustSize();
-    m_toastColumn->move(width() - m_toastColumn->width() - theme::kSpaceL,
-                        height() - m_toastColumn->height() - theme::kSpaceL - (m_footer->isVisible() ? m_footer->height() : 0));
+    placeToasts();
     m_toastColumn->show();
     m_toastColumn->raise();
 }
 
+void ClubBoardScreen::placeToasts()
+{
+    // Before the board is first shown the footer has no height yet: its size hint stands in.
+    const int footer = m_footer->isVisibleTo(this)
+                           ? std::max(m_footer->height(), m_footer->sizeHint().height())
+                           : 0;
+    m_toastColumn->adjustSize();
+    m_toastColumn->move(width() - m_toastColumn->width() - theme::kSpaceL,
+                        height() - m_toastColumn->height() - theme::kSpaceL - footer);
+}
+
 bool ClubBoardScreen::event(QEvent* event)
 {
+    if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [self = QPointer<ClubBoardScreen>(this)] {
+            if (self)
+                self->placeToasts();
+        });
     if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
         if (QWidget* top = window(); top && top != m_watchedWindow) {
             if (m_watchedWindow)
@@ -911,6 +1018,10 @@ bool ClubBoardScreen::event(QEvent* event)
 
 bool ClubBoardScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_recovery && watched == m_recovery->primaryButton()
+        && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        && m_session.openEvent)
+        renderEditing();
     if (watched == m_courtsArea && event->type() == QEvent::Resize && !m_cards.empty()
         && courtColumns(theme::isNarrow(width()), static_cast<int>(m_model.courts.size()), courtsWidth())
                != m_courtColumns)
@@ -931,9 +1042,7 @@ void ClubBoardScreen::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_session.openEvent && m_session.openEvent->event.status == domain::EventStatus::RUNNING)
         render();
-    m_toastColumn->adjustSize();
-    m_toastColumn->move(width() - m_toastColumn->width() - theme::kSpaceL,
-                        height() - m_toastColumn->height() - theme::kSpaceL - (m_footer->isVisible() ? m_footer->height() : 0));
+    placeToasts();
 }
 
 // Dialogs and drawers.
@@ -1047,6 +1156,138 @@ void ClubBoardScreen::openGenerateAndStart()
     auto* dialog = new GenerateAndStartDialog(context(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+}
+
+} // namespace qv::ui::board
+
+namespace qv::ui::board {
+
+// Editing the next round.
+
+void ClubBoardScreen::setEditing(editing::ProposalEditingFacade& facade,
+                                 std::optional<domain::Role> role)
+{
+    m_editingFacade = &facade;
+    m_role = role;
+    m_editing->setFacade(&facade);
+    m_editing->setSession(m_session, m_role);
+    if (m_session.openEvent)
+        render();
+}
+
+std::optional<editing::EditItem> ClubBoardScreen::editItemFor(const BoardPlayer& player) const
+{
+    if (!m_editing->possible())
+        return std::nullopt;
+    if (player.proposed) {
+        for (const auto& court : m_model.courts)
+            if (court.proposed)
+                for (const auto& team : *court.proposed)
+                    for (const auto& proposed : team)
+                        if (proposed.id == player.id)
+                            return editing::EditItem::proposed(court.courtId, player.id);
+        return std::nullopt;
+    }
+    if (m_editing->drag().view().eligibleWaiting.contains(player.id))
+        return editing::EditItem::waiting(player.id);
+    return std::nullopt;
+}
+
+void ClubBoardScreen::bindCourtCards()
+{
+    m_binder->clear(editing::EditItemBinder::Group::COURTS);
+    const auto& view = m_editing->drag().view();
+    for (CourtCard* card : m_cards) {
+        const BoardCourt& court = card->court();
+        if (m_editing->possible())
+            for (const auto& [label, playerId] : card->proposedLabels())
+                m_binder->bind(editing::EditItemBinder::Group::COURTS,
+                               label,
+                               editing::EditItem::proposed(court.courtId, playerId));
+        const bool selectors = court.enabled && !court.proposed && m_editing->sessionEditing()
+                               && isController() && m_editing->hasFacade();
+        if (!selectors) {
+            card->setCourtEditor(nullptr);
+            continue;
+        }
+        std::vector<std::pair<std::string, QString>> players;
+        for (const auto& id : view.fillCandidates) {
+            const domain::Player* player =
+                m_session.openEvent ? m_session.openEvent->findPlayer(id) : nullptr;
+            players.emplace_back(id, player ? fromStd(player->displayName()) : fromStd(id));
+        }
+        card->setCourtEditor(new editing::NextAssignmentSelectors(
+            *m_editing, court.courtId, court.name, std::move(players), card));
+    }
+}
+
+void ClubBoardScreen::renderEditing()
+{
+    const bool hasFacade = m_editing->hasFacade();
+    const bool attention = m_recovery && !m_recovery->primaryButton()->isHidden();
+    const bool controller = isController();
+    const bool busy = m_editing->busy();
+    const auto& session = m_editing->session();
+
+    m_editButton->setVisible(hasFacade && !attention);
+    m_editButton->setLabel(m_editing->callInFlight()             ? tr("Saving proposals…")
+                           : session && session->startOnApproval ? tr("Approve & Start Round")
+                           : session                             ? tr("Approve Proposals")
+                                                                 : tr("Edit Proposals"));
+    m_editButton->setVariant(session ? ActionButton::Variant::Warning
+                                     : ActionButton::Variant::Primary);
+    m_editButton->setEnabled(m_editing->possible() && !busy);
+    m_chooseStartButton->setVisible(hasFacade && m_editing->awaitingStartChoice());
+    m_chooseStartButton->setEnabled(controller && !busy);
+    m_rebuildButton->setVisible(hasFacade && session.has_value());
+    m_rebuildButton->setEnabled(controller && !busy);
+
+    m_editingCaption->setVisible(hasFacade);
+    if (m_editing->possible()) {
+        m_editingCaption->setTextRole(TextRole::Success);
+        m_editingCaption->setTextAndToolTip(m_editing->adjusting()
+                                                ? tr("Adjusting proposal…")
+                                                : tr("Proposal editable · drag or Enter"),
+                                            tr("Drag names between the waiting list and proposed "
+                                               "courts, or select two names with Enter. "
+                                               "Highlighted targets are available; the Event "
+                                               "checks other rules when you drop. Approve "
+                                               "Proposals when the next round is ready."));
+    } else {
+        m_editingCaption->setTextRole(TextRole::Muted);
+        m_editingCaption->setTextAndToolTip(m_editing->refusal(), m_editing->refusal());
+    }
+    if (m_recovery) {
+        m_recovery->primaryButton()->setEnabled(!busy);
+        m_recovery->finishRoundNow()->setBoardBusy(busy);
+    }
+    m_binder->refresh();
+    updateLiveMatching();
+}
+
+void ClubBoardScreen::openLiveMatching()
+{
+    if (!m_session.openEvent)
+        return;
+    if (m_drawer)
+        m_drawer->deleteLater();
+    auto* drawer = new LiveMatchingDrawer(context(), this);
+    connect(drawer, &LiveMatchingDrawer::pairRequested, this, &ClubBoardScreen::openPair);
+    connect(drawer, &LiveMatchingDrawer::adjustRequested, this, [this] {
+        m_editing->begin(domain::EditingEntrySource::HEADER);
+    });
+    m_drawer = drawer;
+    updateLiveMatching();
+    drawer->openDrawer();
+}
+
+void ClubBoardScreen::updateLiveMatching()
+{
+    auto* drawer = qobject_cast<LiveMatchingDrawer*>(m_drawer.data());
+    if (!drawer || !m_session.openEvent)
+        return;
+    drawer->setState(
+        *m_session.openEvent, m_model, m_editing->possible() && !m_editing->callInFlight());
 }
 
 } // namespace qv::ui::board

@@ -29,6 +29,13 @@ class PlainLabel;
 class SideDrawer;
 }
 
+namespace qv::ui::editing {
+class BoardProposalEditing;
+class EditItemBinder;
+class ProposalEditingFacade;
+struct EditItem;
+} // namespace qv::ui::editing
+
 namespace qv::ui::recovery {
 class BoardRecoveryControls;
 class LifecycleFacade;
@@ -76,6 +83,9 @@ public:
     // hooks (notices, refresh, start, pause, courts section, return to waiting).
     void setLifecycle(recovery::LifecycleFacade& facade, const recovery::BoardRecoveryHooks& hooks);
     [[nodiscard]] recovery::BoardRecoveryControls* recoveryControls() const { return m_recovery; }
+    // Editing the next round's proposal, for the signed-in user's role.
+    void setEditing(editing::ProposalEditingFacade& facade, std::optional<domain::Role> role);
+    [[nodiscard]] editing::BoardProposalEditing& editing() const { return *m_editing; }
 
 signals:
     void returnHomeRequested();
@@ -94,6 +104,13 @@ private:
     [[nodiscard]] int courtsWidth() const;
     void renderControls();
     void renderSections();
+    void placeToasts();
+    // The editing button, its companions and caption, and the items' outlines.
+    void renderEditing();
+    // Makes the proposed players on the court cards into editing items and puts the
+    // next-assignment selectors under empty courts.
+    void bindCourtCards();
+    [[nodiscard]] std::optional<editing::EditItem> editItemFor(const BoardPlayer& player) const;
     void updateCountdown();
     void armCountdown();
     [[nodiscard]] BoardTypography typography() const;
@@ -113,6 +130,8 @@ private:
     void openSettings();
     void openEndEvent();
     void openGenerateAndStart();
+    void openLiveMatching();
+    void updateLiveMatching();
     void startRound();
 
     ClubBoardFacade& m_facade;
@@ -158,6 +177,14 @@ private:
     QPointer<SideDrawer> m_drawer;
     QVBoxLayout* m_controlsColumn = nullptr;
     recovery::BoardRecoveryControls* m_recovery = nullptr;
+    editing::ProposalEditingFacade* m_editingFacade = nullptr;
+    std::optional<domain::Role> m_role;
+    editing::BoardProposalEditing* m_editing;
+    editing::EditItemBinder* m_binder;
+    ActionButton* m_editButton;
+    ActionButton* m_chooseStartButton;
+    ActionButton* m_rebuildButton;
+    PlainLabel* m_editingCaption;
 };
 
 } // namespace qv::ui::board

@@ -211,6 +211,7 @@ void CourtCard::show(const BoardCourt& court, const Controls& controls, const Bo
                                    .arg(type.status * 3 / 4));
 
     const std::optional<CourtTeams>& shown = court.proposed ? court.proposed : court.playing;
+    m_proposedLabels.clear();
     for (int side = 0; side < 2; ++side) {
         clearLayout(m_teams[side]->layout());
         if (state == CourtState::DISABLED || !shown || static_cast<int>(shown->size()) <= side)
@@ -221,9 +222,12 @@ void CourtCard::show(const BoardCourt& court, const Controls& controls, const Bo
             label->setAccessibleName(court.proposed ? tr("Proposed player %1").arg(player.name) : player.name);
             label->setFont(theme::font(type.playerName, QFont::Bold));
             label->setAlignment(Qt::AlignCenter);
-            label->setStyleSheet(QStringLiteral("background: %1; color: #111827; border-radius: 8px; padding: 2px 6px;")
+            label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #111827; "
+                                                "border-radius: 8px; padding: 2px 6px; }")
                                      .arg(genderTint(player.gender).name()));
             m_teams[side]->layout()->addWidget(label);
+            if (court.proposed)
+                m_proposedLabels.emplace_back(label, player.id);
         }
     }
 
@@ -242,6 +246,29 @@ void CourtCard::show(const BoardCourt& court, const Controls& controls, const Bo
     m_padlock->setEnabled(controls.canEnable);
     placeOverlay();
     update();
+}
+
+std::vector<std::pair<QWidget*, std::string>> CourtCard::proposedLabels() const
+{
+    std::vector<std::pair<QWidget*, std::string>> labels;
+    for (const auto& [label, playerId] : m_proposedLabels)
+        if (label)
+            labels.emplace_back(label, playerId);
+    return labels;
+}
+
+void CourtCard::setCourtEditor(QWidget* editor)
+{
+    if (m_editor == editor)
+        return;
+    if (m_editor)
+        m_editor->deleteLater();
+    m_editor = editor;
+    if (!editor)
+        return;
+    // Under the drawing: on the court there is no room for four choosers at a readable size.
+    editor->setParent(this);
+    layout()->addWidget(editor);
 }
 
 void CourtCard::resizeEvent(QResizeEvent* event)

@@ -4,6 +4,11 @@
 #include "widgets/Theme.h"
 
 #include <QFrame>
+#include <QPointer>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -36,6 +41,13 @@ public:
 
     void show(const BoardCourt& court, const Controls& controls, const BoardTypography& type, int drawingHeight);
 
+    [[nodiscard]] const BoardCourt& court() const { return m_court; }
+    // The labels of the proposed players (with their ids), which editing makes into items.
+    [[nodiscard]] std::vector<std::pair<QWidget*, std::string>> proposedLabels() const;
+    // What the operator fills an empty court with (the next-assignment selectors), under the
+    // drawing; null removes it.
+    void setCourtEditor(QWidget* editor);
+
 signals:
     void enableRequested(const QString& courtId, bool enabled);
 
@@ -59,6 +71,8 @@ private:
     QWidget* m_disabledLayer;
     QPushButton* m_padlock;
     PlainLabel* m_playingNow;
+    std::vector<std::pair<QPointer<QWidget>, std::string>> m_proposedLabels;
+    QPointer<QWidget> m_editor;
 };
 
 } // namespace qv::ui::board
