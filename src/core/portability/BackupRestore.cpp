@@ -140,7 +140,12 @@ private:
     const Json& m_record;
 };
 
-std::string insertSql(const BackupSection& section)
+// Rows are inserted a few hundred to a statement: one round trip to the storage worker per row
+// would make restoring years of club nights take minutes.
+constexpr std::size_t kRowsPerStatement = 256;
+
+// "INSERT INTO t (a, b) VALUES (?, ?), (?, ?), ..." for `rows` rows.
+std::string insertSql(const BackupSection& section, std::size_t rows)
 {
     std::string columns;
     std::string placeholders;
@@ -156,8 +161,10 @@ std::string insertSql(const BackupSection& section)
             placeholders += placeholders.empty() ? "?" : ", ?";
         }
     }
-    return "INSERT INTO " + std::string(section.table) + " (" + columns + ") VALUES ("
-           + placeholders + ")";
+    std::string sql = "INSERT INTO " + std::string(section.table) + " (" + columns + ") VALUES ";
+    for (std::size_t row = 0; row < rows; ++row)
+        sql += (row ? ", (" : "(") + placeholders + ")";
+    return sql;
 }
 
 // Reads every restored row back through the repositories' strict readers and every event
@@ -247,19 +254,35 @@ Result<void> replaceDatabase(services::ServiceEnvironment& environment,
                 const auto records = payload.find(section.name);
                 if (records == payload.end())
                     continue;
-                const auto sql = insertSql(section);
+                const auto fullSql = insertSql(section, kRowsPerStatement);
+                persistence::sqlite::Parameters parameters;
+                std::size_t pending = 0;
+                auto flush = [&]() -> Result<void> {
+                    if (pending == 0)
+                        return success();
+                    const auto sql = pending == kRowsPerStatement ? fullSql : insertSql(section, pending);
+                    if (auto inserted = database.run(sql, parameters); !inserted)
+                        return inserted.error();
+                    done += static_cast<std::int64_t>(pending);
+                    if (progress)
+                        progress(done, total);
+                    parameters.clear();
+                    pending = 0;
+                    return success();
+                };
                 for (const auto& record : *records) {
-                    persistence::sqlite::Parameters parameters;
                     RecordMapper mapper(record);
                     for (const auto& field : section.fields) {
                         if (auto appended = mapper.append(field, parameters); !appended)
                             return appended;
                     }
-                    if (auto inserted = database.run(sql, parameters); !inserted)
-                        return inserted.error();
-                    if (progress && ++done % 1000 == 0)
-                        progress(done, total);
+                    if (++pending == kRowsPerStatement) {
+                        if (auto flushed = flush(); !flushed)
+                            return flushed;
+                    }
                 }
+                if (auto flushed = flush(); !flushed)
+                    return flushed;
             }
             auto references = database.query("PRAGMA foreign_key_check");
             if (!references)
