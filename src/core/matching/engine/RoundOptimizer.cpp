@@ -16,13 +16,14 @@
 namespace qv::matching {
 namespace {
 
-constexpr std::size_t kComponentCount = 10;
+constexpr std::size_t kComponentCount = 11;
 // A round places each pool player at most once, so it holds at most this many matches.
 constexpr std::size_t kMaximumMatches = kMaximumSupportedPoolSize / 2;
 
 std::array<double, kComponentCount> componentsOf(const CandidateScore& score, double courtVariety)
 {
     return {score.relationships,
+            score.balance,
             score.skill,
             score.partnerDiversity,
             score.opponentDiversity,
