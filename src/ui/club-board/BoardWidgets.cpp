@@ -83,6 +83,12 @@ PlayerNameButton::PlayerNameButton(domain::Gender gender, const QString& name, i
     : QPushButton(parent)
 {
     m_full = nameWithSymbol(gender, name);
+    const QStringList parts = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() > 1) {
+        m_shorter << nameWithSymbol(gender, parts.first() + QLatin1Char(' ') + parts.last().left(1) + QLatin1Char('.'));
+        m_shorter << nameWithSymbol(gender, parts.first());
+    }
+    m_shown = m_full;
     setText(escapeMnemonic(m_full));
     setFont(theme::font(pixelSize, QFont::DemiBold));
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #111827; border: 1px solid rgba(0,0,0,0.12);"
@@ -130,7 +136,7 @@ void FittedNameLabel::fit()
 
 QSize PlayerNameButton::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(m_full) + kNamePadding,
+    return {fontMetrics().horizontalAdvance(m_shown) + kNamePadding,
             QPushButton::sizeHint().height()};
 }
 
@@ -143,9 +149,21 @@ QSize PlayerNameButton::minimumSizeHint() const
 void PlayerNameButton::resizeEvent(QResizeEvent* event)
 {
     QPushButton::resizeEvent(event);
-    const QString shown =
-        fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width() - kNamePadding));
-    setText(escapeMnemonic(shown));
+    const int room = std::max(0, width() - kNamePadding);
+    // Whether a form fits is the ellipsis's own judgement, which counts fractions of a pixel.
+    const auto fits = [&](const QString& form) {
+        return fontMetrics().elidedText(form, Qt::ElideRight, room) == form;
+    };
+    QString shown = m_full;
+    for (const QString& shorter : std::as_const(m_shorter))
+        if (!fits(shown))
+            shown = shorter;
+    // The hint stays the width of the shortest whole form, so a name that must still be cut
+    // reports that it lacks room.
+    m_shown = shown;
+    setText(escapeMnemonic(fontMetrics().elidedText(shown, Qt::ElideRight, room)));
+    // A shortened name is still there in full under the pointer.
+    setPlainToolTip(this, shown == m_full ? QString() : m_full);
 }
 
 IconButton::IconButton(const QString& glyph, const QString& name, Tone tone, QWidget* parent)

@@ -35,7 +35,9 @@ class PlayerNameButton final : public QPushButton
 public:
     PlayerNameButton(domain::Gender gender, const QString& name, int pixelSize, QWidget* parent = nullptr);
 
-    // The room for the whole name; below it the name is cut with an ellipsis.
+    // The room for the name as shown. Given less than the whole name, the button falls back to
+    // the first name and the initial of the last ("Liam O."), then the first name, and only then
+    // cuts with an ellipsis; the row's layout gives the name all the room its buttons leave.
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
@@ -44,6 +46,8 @@ protected:
 
 private:
     QString m_full;
+    QStringList m_shorter;
+    QString m_shown; // the whole form chosen for the width, before any ellipsis
 };
 
 // A name that must read from a distance: the whole name when it fits, else the first name and

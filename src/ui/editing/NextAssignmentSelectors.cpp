@@ -49,7 +49,6 @@ NextAssignmentSelectors::NextAssignmentSelectors(
         box->addItem(tr("Choose player"), QString());
         for (const auto& [id, name] : m_players)
             box->addItem(name, QString::fromStdString(id));
-        layout->addWidget(box, inTeam, team - 1);
         m_slots.push_back(box);
         connect(box, &QComboBox::activated, this, [this, slot, box](int index) {
             m_editing.setFillChoice(m_courtId, slot, box->itemData(index).toString().toStdString());
@@ -57,12 +56,43 @@ NextAssignmentSelectors::NextAssignmentSelectors(
     }
     m_fill->setObjectName(QStringLiteral("fillNextAssignment"));
     m_fill->setMinimumHeight(44);
-    layout->addWidget(m_fill, perTeam + 1, 0, 1, 2);
-    layout->setColumnStretch(0, 1);
-    layout->setColumnStretch(1, 1);
+    placeSlots(true);
     connect(m_fill, &QPushButton::clicked, this, [this] { m_editing.fill(m_courtId); });
     connect(&m_editing, &BoardProposalEditing::changed, this, &NextAssignmentSelectors::update);
     update();
+}
+
+// Team 1 on the left and team 2 on the right while "Choose player" reads whole in both columns;
+// on a narrower card the slots stack, team 1 first.
+void NextAssignmentSelectors::placeSlots(bool twoColumns)
+{
+    auto* layout = static_cast<QGridLayout*>(this->layout());
+    m_twoColumns = twoColumns;
+    const int perTeam = static_cast<int>(m_slots.size()) / 2;
+    for (int slot = 0; slot < static_cast<int>(m_slots.size()); ++slot) {
+        layout->removeWidget(m_slots[static_cast<std::size_t>(slot)]);
+        const int team = slot < perTeam ? 0 : 1;
+        if (twoColumns)
+            layout->addWidget(m_slots[static_cast<std::size_t>(slot)], slot % perTeam + 1, team);
+        else
+            layout->addWidget(m_slots[static_cast<std::size_t>(slot)], slot + 1, 0, 1, 2);
+    }
+    layout->removeWidget(m_fill);
+    layout->addWidget(m_fill, (twoColumns ? perTeam : 2 * perTeam) + 1, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
+}
+
+void NextAssignmentSelectors::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_slots.empty())
+        return;
+    // The placeholder, the drop-down arrow and the frame.
+    const int needed = m_slots.front()->fontMetrics().horizontalAdvance(tr("Choose player")) + 48;
+    const bool two = width() >= 2 * needed + theme::kSpaceS;
+    if (two != m_twoColumns)
+        placeSlots(two);
 }
 
 void NextAssignmentSelectors::update()

@@ -35,14 +35,19 @@ public:
     [[nodiscard]] const std::vector<QComboBox*>& choosers() const { return m_slots; }
     [[nodiscard]] ActionButton* fillButton() const { return m_fill; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void update();
+    void placeSlots(bool twoColumns);
 
     BoardProposalEditing& m_editing;
     std::string m_courtId;
     std::vector<std::pair<std::string, QString>> m_players;
     std::vector<QComboBox*> m_slots;
     ActionButton* m_fill;
+    bool m_twoColumns = true;
 };
 
 } // namespace qv::ui::editing

@@ -1,6 +1,7 @@
 #include "club-board/ClubBoardScreen.h"
 
 #include "BoardFixture.h"
+#include "club-board/BoardWidgets.h"
 #include "club-board/CourtCard.h"
 #include "platform/ManualScheduler.h"
 #include "support/TextFit.h"
@@ -850,6 +851,31 @@ private slots:
         for (const QString& problem : std::as_const(problems))
             qInfo("%s", qPrintable(problem));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // A long waiting list gets a scroll bar, and the names beside a row's buttons lose room:
+    // they shorten to the first name and initial rather than being cut.
+    void aLongWaitingListKeepsNamesReadable()
+    {
+        auto state = night(8, 32);
+        state.players[3].firstName = "Liam";
+        state.players[3].lastName = "O'Connor-Fitzgerald";
+        Board board(state);
+        board.screen.resize(
+            1280 - qv::ui::theme::kNavigationDrawerWidth - 2 * qv::ui::theme::kBoardContentPadding,
+            900 - qv::ui::theme::kHeaderHeight - 2 * qv::ui::theme::kBoardContentPadding);
+        settle();
+        uit::grab(&board.screen, QStringLiteral("long-waiting-list"));
+        // No name is cut: at worst the first name and an initial.
+        for (auto* name : board.screen.findChildren<qv::ui::board::PlayerNameButton*>())
+            QVERIFY2(!name->text().contains(QChar(0x2026)), qPrintable(name->text()));
+        const QStringList problems = uit::unreadableTexts(&board.screen);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QWidget* row = board.row(4);
+        QVERIFY(row);
+        auto* name = uit::find<QPushButton>(row, QStringLiteral("View Liam O'Connor-Fitzgerald details"));
+        QVERIFY2(name->text().endsWith(QStringLiteral(" Liam O.")), qPrintable(name->text()));
+        QCOMPARE(name->toolTip(), QStringLiteral("\u2642 Liam O'Connor-Fitzgerald"));
     }
 
     void screenshotsOfAFullNight()

@@ -576,6 +576,23 @@ private slots:
                  (std::vector<std::string>{playerId(11), playerId(12)}));
     }
 
+    // Beside the open navigation a card is too narrow for two choosers side by side: they stack
+    // and "Choose player" reads whole.
+    void selectorsStackOnANarrowCard()
+    {
+        Board board(withSession(editingNight()));
+        board.screen.resize(1280 - 240 - 2 * 16, 844);
+        settle();
+        QV_FIND(court3, QWidget, &board.screen, QStringLiteral("Court 3"));
+        const auto boxes = court3->findChildren<QComboBox*>(QStringLiteral("nextAssignmentSlot"));
+        QCOMPARE(boxes.size(), 4);
+        for (QComboBox* box : boxes) {
+            QCOMPARE(box->geometry().x(), boxes[0]->geometry().x());
+            QVERIFY(box->width() > box->fontMetrics().horizontalAdvance(QStringLiteral("Choose player")) + 30);
+        }
+        QVERIFY(boxes[2]->geometry().y() > boxes[1]->geometry().y());
+    }
+
     void observerAndMissingProposalSayWhyEditingIsClosed_data()
     {
         QTest::addColumn<bool>("observer");
