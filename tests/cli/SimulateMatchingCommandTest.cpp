@@ -39,6 +39,7 @@ TEST(SimulateMatchingCommand, plays_a_night_and_compares_it_with_a_random_draw)
     const auto report = Json::parse(run.out);
     EXPECT_EQ(report["options"]["players"], 14);
     EXPECT_EQ(report["options"]["format"], "DOUBLES");
+    EXPECT_EQ(report["options"]["policy"], "BALANCED_CLUB_PLAY");
     for (const char* night : {"matching", "randomBaseline"}) {
         const auto& figures = report[night];
         ASSERT_EQ(figures["players"].size(), 14u) << night;
@@ -66,17 +67,30 @@ TEST(SimulateMatchingCommand, plays_a_night_and_compares_it_with_a_random_draw)
     const auto singles = simulate({"--players", "6", "--courts", "2", "--rounds", "3", "--format", "singles"});
     ASSERT_EQ(singles.status, 0) << singles.err;
     EXPECT_EQ(Json::parse(singles.out)["matching"]["night"]["games"], 6);
+
+    // Partner variety plays the same roster with fewer repeated partnerships.
+    const auto repeats = [](const std::string& out) {
+        return Json::parse(out)["matching"]["night"]["repeatPartnerPairs"].get<int>();
+    };
+    const std::vector<std::string> roster{"--players", "16", "--courts", "4", "--rounds", "10"};
+    auto variedOptions = roster;
+    variedOptions.insert(variedOptions.end(), {"--policy", "varied"});
+    const auto varied = simulate(variedOptions);
+    ASSERT_EQ(varied.status, 0) << varied.err;
+    EXPECT_EQ(Json::parse(varied.out)["options"]["policy"], "VARIED_CLUB_PLAY");
+    EXPECT_LT(repeats(varied.out), repeats(simulate(roster).out));
 }
 
 TEST(SimulateMatchingCommand, refuses_options_out_of_range)
 {
-    for (const auto& options : std::vector<std::vector<std::string>>{
-             {"--players", "many"},
-             {"--players", "0"},
-             {"--courts", "-2"},
-             {"--format", "triples"},
-             {"--players", "4", "--late", "3", "--leavers", "2"},
-             {"--colour", "red"}}) {
+    for (const auto& options :
+         std::vector<std::vector<std::string>>{{"--players", "many"},
+                                               {"--players", "0"},
+                                               {"--courts", "-2"},
+                                               {"--format", "triples"},
+                                               {"--policy", "random"},
+                                               {"--players", "4", "--late", "3", "--leavers", "2"},
+                                               {"--colour", "red"}}) {
         const auto run = simulate(options);
         EXPECT_EQ(run.status, 2) << options[0];
         EXPECT_TRUE(run.out.empty());

@@ -29,7 +29,8 @@ std::optional<std::int64_t> number(const CommandLine& line, const std::string& n
 std::string SimulateMatchingCommand::usage() const
 {
     return "Usage: quorvel-cli simulate-matching --players N --courts N --rounds N\n"
-           "           [--format doubles|singles] [--seed N] [--late N] [--leavers N]\n\n"
+           "           [--format doubles|singles] [--seed N] [--late N] [--leavers N]\n"
+           "           [--policy balanced|varied]\n\n"
            "Generates a roster (skill levels spread over 1 to 10), lets --late players arrive\n"
            "after the first round and --leavers players leave before the last, and plays timed\n"
            "rounds through matching, feeding each round's games back into the night. Prints JSON:\n"
@@ -37,12 +38,13 @@ std::string SimulateMatchingCommand::usage() const
            "players present all night, the share of sit-outs that follow a sit-out, partner and\n"
            "opponent pairs that met more than once and the mean skill difference between teams;\n"
            "and the same for a seeded random draw on the same roster. Defaults: 16 players,\n"
-           "4 courts, 10 rounds, doubles, seed 1.\n";
+           "4 courts, 10 rounds, doubles, seed 1, policy balanced (skill balance before partner\n"
+           "variety; varied weighs them against each other).\n";
 }
 
 std::vector<std::string> SimulateMatchingCommand::options() const
 {
-    return {"players", "courts", "rounds", "format", "seed", "late", "leavers"};
+    return {"players", "courts", "rounds", "format", "seed", "late", "leavers", "policy"};
 }
 
 int SimulateMatchingCommand::run(const CommandLine& line, Console& console)
@@ -74,6 +76,11 @@ int SimulateMatchingCommand::run(const CommandLine& line, Console& console)
         options.format = matching::MatchFormat::SINGLES;
     else if (format != "doubles")
         return bad("--format is doubles or singles");
+    const auto policy = line.value("policy").value_or("balanced");
+    if (policy == "varied")
+        options.policy = matching::MatchingPolicy::VARIED_CLUB_PLAY;
+    else if (policy != "balanced")
+        return bad("--policy is balanced or varied");
     if (auto checked = options.check(); !checked)
         return bad(checked.error().message);
 

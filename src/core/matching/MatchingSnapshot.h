@@ -161,6 +161,9 @@ struct MatchingSnapshot
     // those going away or leaving after the present round, when advice on the next round is
     // asked for. Snapshot validation checks the records as stored.
     std::vector<std::string> pausedPlayerIds;
+    // The night's matching emphasis. Not one of the stored records: the club's records only
+    // know BALANCED_CLUB_PLAY, and the runtime sets this from the operator's choice.
+    MatchingPolicy policy = MatchingPolicy::BALANCED_CLUB_PLAY;
 };
 
 // Which courts a round request may fill and which players it must leave out.

@@ -75,6 +75,7 @@ Result<void> SimulationOptions::check() const
 SimulatedNight::SimulatedNight(const SimulationOptions& options)
     : m_options(options)
 {
+    m_snapshot.policy = options.policy;
     std::mt19937_64 random(options.seed);
     const auto count = static_cast<std::size_t>(options.players);
 
@@ -359,7 +360,8 @@ Result<Json> simulateNight(const SimulationOptions& options, const runtime::Matc
                   {"format", enumName(options.format)},
                   {"seed", options.seed},
                   {"late", options.late},
-                  {"leavers", options.leavers}}},
+                  {"leavers", options.leavers},
+                  {"policy", enumName(options.policy)}}},
                 {"matching", nightFigures(matched)},
                 {"randomBaseline", nightFigures(baseline)}};
 }

@@ -26,6 +26,7 @@ struct SimulationOptions
     std::uint64_t seed = 1;
     int late = 0;    // players who arrive after the first round
     int leavers = 0; // players who leave before the last round
+    matching::MatchingPolicy policy = matching::MatchingPolicy::BALANCED_CLUB_PLAY;
 
     // INVALID_ARGUMENT naming the first option out of range.
     [[nodiscard]] Result<void> check() const;

@@ -30,8 +30,9 @@ inline int compareHigherBetter(double first, double second)
 }
 
 // Fairness (higher minimum, then higher average, then smaller spread), then relationships,
-// skill, partner, opponent, group, recent repeat, gender, waiting, consecutive games and court
-// variety, each higher is better.
+// the weighed balance (0 for every candidate unless the policy weighs), skill, partner, opponent,
+// group, recent repeat, gender, waiting, consecutive games and court variety, each higher is
+// better.
 [[gnu::always_inline]] inline int compareScores(const CandidateScore& first,
                                                 const CandidateScore& second)
 {
@@ -44,6 +45,8 @@ inline int compareHigherBetter(double first, double second)
         c = compareHigherBetter(second.fairness.spread, first.fairness.spread);
     if (c == 0)
         c = compareHigherBetter(first.relationships, second.relationships);
+    if (c == 0)
+        c = compareHigherBetter(first.balance, second.balance);
     if (c == 0)
         c = compareHigherBetter(first.skill, second.skill);
     if (c == 0)

@@ -218,6 +218,7 @@ public:
         score.relationships = relationships();
         score.skill = skill();
         diversity(score);
+        score.balance = balance(score);
         score.gender = gender();
         score.waitingTime = waitingTime();
         score.consecutiveGames = consecutiveGames();
@@ -489,6 +490,32 @@ private:
                        Named::Sorted);
             }
         }
+    }
+
+    // Under VARIED_CLUB_PLAY the weighted mean of skill and the four history components, each
+    // weighed by its rule's weight (disabled rules left out); 0 under any other policy.
+    double balance(const CandidateScore& score) const
+    {
+        if (m_rules.policy != MatchingPolicy::VARIED_CLUB_PLAY)
+            return 0;
+        double total = 0;
+        double weights = 0;
+        const auto add = [&](bool enabled, double weight, double value) {
+            if (!enabled || !(weight > 0))
+                return;
+            total += weight * value;
+            weights += weight;
+        };
+        add(m_rules.skill.enabled, m_rules.skill.weight, score.skill);
+        add(m_rules.partnerDiversity.enabled,
+            m_rules.partnerDiversity.weight,
+            score.partnerDiversity);
+        add(m_rules.opponentDiversity.enabled,
+            m_rules.opponentDiversity.weight,
+            score.opponentDiversity);
+        add(m_rules.groupDiversity.enabled, m_rules.groupDiversity.weight, score.groupDiversity);
+        add(m_rules.recentRepeat.enabled, m_rules.recentRepeat.weight, score.recentRepeat);
+        return weights > 0 ? total / weights : 100;
     }
 
     double gender() const

@@ -12,7 +12,8 @@ namespace qv::matching {
 
 EngineContext::EngineContext(const EngineSnapshot& snapshot, double historyHalfLifeSeconds)
     : m_snapshot(snapshot)
-    , m_halfLifeSeconds(historyHalfLifeSeconds)
+    , m_halfLifeSeconds(
+          snapshot.event.rules.historyHalfLifeSeconds.value_or(historyHalfLifeSeconds))
 {
     const auto& players = snapshot.event.players;
     m_playerIndex.reserve(players.size());

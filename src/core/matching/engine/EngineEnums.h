@@ -121,6 +121,13 @@ enum class MatchAnswerType
     MATCH,
     NO_MATCH
 };
+// How a club night weighs its matches once fairness is settled: BALANCED_CLUB_PLAY puts skill
+// balance before fresh partners and opponents; VARIED_CLUB_PLAY weighs them against each other.
+enum class MatchingPolicy
+{
+    BALANCED_CLUB_PLAY,
+    VARIED_CLUB_PLAY
+};
 enum class RoundAnswerType
 {
     ROUND,
@@ -187,6 +194,7 @@ QV_MATCHING_ENUM_NAMES(NoResultReason,
                        "NO_VALID_CANDIDATE")
 QV_MATCHING_ENUM_NAMES(MatchAnswerType, "MATCH", "NO_MATCH")
 QV_MATCHING_ENUM_NAMES(RoundAnswerType, "ROUND", "NO_ROUND")
+QV_MATCHING_ENUM_NAMES(MatchingPolicy, "BALANCED_CLUB_PLAY", "VARIED_CLUB_PLAY")
 #undef QV_MATCHING_ENUM_NAMES
 
 template <typename E>

@@ -42,6 +42,10 @@ struct CandidateScore
 {
     FairnessScore fairness;
     double relationships = 0;
+    // Skill balance and the four history components weighed together by their rules' weights
+    // (their weighted mean, 0 to 100), decided right after relationships. Always 0 under
+    // BALANCED_CLUB_PLAY, where it never decides.
+    double balance = 0;
     double skill = 0;
     double partnerDiversity = 0;
     double opponentDiversity = 0;

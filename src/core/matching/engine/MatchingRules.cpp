@@ -21,4 +21,28 @@ MatchingRules balancedClubPlayRules()
     return rules;
 }
 
+MatchingRules variedClubPlayRules()
+{
+    auto rules = balancedClubPlayRules();
+    rules.policy = MatchingPolicy::VARIED_CLUB_PLAY;
+    // Partnering someone again three hours later still feels like a repeat: the whole night
+    // counts, the last hour most.
+    rules.historyHalfLifeSeconds = 3 * 3600;
+    // Weighed by these weights, a repeated partnership outweighs about two points of team skill
+    // difference, while repeated opponents and groups, which no roster of a few courts avoids for
+    // long, only break near ties: weighing them as heavily as partners costs the night its skill
+    // balance and gains little.
+    rules.skill.weight = 30;
+    rules.opponentDiversity.weight = 3;
+    rules.groupDiversity.weight = 3;
+    rules.recentRepeat.weight = 3;
+    return rules;
+}
+
+MatchingRules rulesOf(MatchingPolicy policy)
+{
+    return policy == MatchingPolicy::VARIED_CLUB_PLAY ? variedClubPlayRules()
+                                                      : balancedClubPlayRules();
+}
+
 } // namespace qv::matching

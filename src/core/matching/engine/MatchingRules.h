@@ -8,8 +8,9 @@
 
 namespace qv::matching {
 
-// One rule of the rule set. The weight travels with the rule but no computation reads it:
-// candidates are compared component by component, never by a weighted sum.
+// One rule of the rule set. Under BALANCED_CLUB_PLAY no computation reads the weight:
+// candidates are compared component by component, never by a weighted sum. VARIED_CLUB_PLAY
+// reads the weights of skill and of the four history rules (see CandidateScore::balance).
 struct RuleSetting
 {
     bool enabled = true;
@@ -68,9 +69,17 @@ struct MatchingRules
     RuleSetting waitingTime;
     RuleSetting consecutiveGames;
     std::optional<std::int64_t> maxConsecutiveGames;
+    MatchingPolicy policy = MatchingPolicy::BALANCED_CLUB_PLAY;
+    // How long the history is remembered, when the policy sets it: a game's weight halves after
+    // this many seconds. Unset, the engine option historyHalfLifeSeconds applies.
+    std::optional<double> historyHalfLifeSeconds;
 };
 
-// The rule set of the matching policy BALANCED_CLUB_PLAY, the only one club nights use.
+// The rule set of the matching policy BALANCED_CLUB_PLAY, the default of club nights.
 MatchingRules balancedClubPlayRules();
+// The rule set of VARIED_CLUB_PLAY: the same rules, weighed (see CandidateScore::balance), with
+// the history of the whole night remembered.
+MatchingRules variedClubPlayRules();
+MatchingRules rulesOf(MatchingPolicy policy);
 
 } // namespace qv::matching

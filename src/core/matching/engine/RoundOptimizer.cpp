@@ -16,13 +16,14 @@
 namespace qv::matching {
 namespace {
 
-constexpr std::size_t kComponentCount = 10;
+constexpr std::size_t kComponentCount = 11;
 // A round places each pool player at most once, so it holds at most this many matches.
 constexpr std::size_t kMaximumMatches = kMaximumSupportedPoolSize / 2;
 
 std::array<double, kComponentCount> componentsOf(const CandidateScore& score, double courtVariety)
 {
     return {score.relationships,
+            score.balance,
             score.skill,
             score.partnerDiversity,
             score.opponentDiversity,
@@ -125,10 +126,18 @@ public:
         return key;
     }
 
+    // Whether round keys are compared without building them (see compareRoundKeys); when
+    // not, the search builds each state's key once and hands it to compare().
+    [[nodiscard]] bool packedRoundKeys() const { return m_packedRoundKeys; }
+
     // Positive when the first round is better: more matches; then the combined fairness
     // (higher minimum, higher average, smaller spread); then each component's sum; then the
-    // smaller round key.
-    [[nodiscard]] int compare(const BeamState& first, const BeamState& second) const
+    // smaller round key. `firstKey` and `secondKey` are the states' round keys, read only when
+    // the keys are not packed.
+    [[nodiscard]] int compare(const BeamState& first,
+                              const BeamState& second,
+                              std::string_view firstKey,
+                              std::string_view secondKey) const
     {
         if (first.count != second.count)
             return first.count > second.count ? 1 : -1;
@@ -142,18 +151,18 @@ public:
             if (int c = compareHigherBetter(first.sums[index], second.sums[index]))
                 return c;
         }
-        return compareRoundKeys(second, first);
+        if (!m_packedRoundKeys)
+            return compareUtf16(secondKey, firstKey);
+        return comparePackedRoundKeys(second, first);
     }
 
 private:
-    // Round keys of rounds with equally many matches. With uniform court ids and packed
-    // candidate keys, every piece of a round key has the same length and the pieces sort by
+    // Round keys of rounds with equally many matches, when packed. With uniform court ids and
+    // packed candidate keys, every piece of a round key has the same length and the pieces sort by
     // court, so round keys order like their matches taken court by court; the text is only
     // built otherwise.
-    [[nodiscard]] int compareRoundKeys(const BeamState& first, const BeamState& second) const
+    [[nodiscard]] int comparePackedRoundKeys(const BeamState& first, const BeamState& second) const
     {
-        if (!m_packedRoundKeys)
-            return compareUtf16(roundKey(first), roundKey(second));
         for (std::size_t index = 0; index < first.count; ++index) {
             const auto& a = first.matches[index];
             const auto& b = second.matches[index];
@@ -234,6 +243,7 @@ std::vector<PlacedMatch> searchRound(std::span<CourtCandidates> courts,
     auto layer = searchVector<BeamState>();
     auto order = searchVector<std::uint32_t>();
     auto positions = searchVector<std::uint32_t>();
+    std::vector<std::string> keys; // each layer state's round key, when not packed
     for (std::size_t court = 0; court < courts.size(); ++court) {
         // A court no partial round can use leaves every state as it is.
         const bool anyRoom = courts[court].size != 0
@@ -286,10 +296,21 @@ std::vector<PlacedMatch> searchRound(std::span<CourtCandidates> courts,
         // Only the best `width` states survive, so only they are put in order. Two states of a
         // layer never compare equal (the comparison ends in the round key, and every state of
         // a layer is a different round), so this is the order a full stable sort would give.
+        // Without packed keys, each state's round key is built once here: building it inside
+        // the comparison would rebuild and re-sort it for every comparison of the sort.
+        keys.clear();
+        if (!beam.packedRoundKeys()) {
+            keys.reserve(layer.size());
+            for (const auto& state : layer)
+                keys.push_back(beam.roundKey(state));
+        }
+        const auto keyOf = [&](std::uint32_t index) {
+            return keys.empty() ? std::string_view{} : std::string_view{keys[index]};
+        };
         order.resize(layer.size());
         std::iota(order.begin(), order.end(), 0u);
         const auto better = [&](std::uint32_t a, std::uint32_t b) {
-            const int c = beam.compare(layer[a], layer[b]);
+            const int c = beam.compare(layer[a], layer[b], keyOf(a), keyOf(b));
             return c != 0 ? c > 0 : a < b;
         };
         const auto kept = std::min(order.size(), width);
@@ -297,12 +318,15 @@ std::vector<PlacedMatch> searchRound(std::span<CourtCandidates> courts,
         order.resize(kept);
         // Equal rounds compare equal only when their round keys are equal; keep the first.
         states.clear();
+        std::uint32_t last = 0;
         for (const auto index : order) {
             if (states.size() == width)
                 break;
-            if (!states.empty() && beam.compare(states.back(), layer[index]) == 0)
+            if (!states.empty()
+                && beam.compare(layer[last], layer[index], keyOf(last), keyOf(index)) == 0)
                 continue;
             states.push_back(layer[index]);
+            last = index;
         }
     }
     const auto& best = states.front();

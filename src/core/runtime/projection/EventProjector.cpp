@@ -298,7 +298,7 @@ Result<EngineSnapshot> projectSnapshot(const MatchingSnapshot& snapshot)
     engineEvent.mode = event.mode;
     engineEvent.format = event.format;
     engineEvent.startedAt = event.startedAt;
-    engineEvent.rules = balancedClubPlayRules();
+    engineEvent.rules = rulesOf(snapshot.policy);
     engineEvent.constraints = engineConstraints(snapshot.pairings);
 
     std::unordered_map<std::string_view, const SnapshotAttendance*> attendanceOf;
