@@ -6,7 +6,7 @@
 #include "persistence/SqlExecutor.h"
 #include "platform/LockService.h"
 #include "portability/BackupFormat.h"
-#include "portability/BackupInspection.h"
+#include "portability/BackupFileCheck.h"
 #include "portability/BackupWriter.h"
 #include "services/ServiceEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "portability/BackupInspection.h"
+#include "portability/BackupFileCheck.h"
 
 #include "domain/PendingProposal.h"
 #include "domain/ProposalEditingState.h"
