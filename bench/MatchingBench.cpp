@@ -158,7 +158,8 @@ void measure(benchmark::State& state, Request&& request)
     CALLGRIND_STOP_INSTRUMENTATION;
     std::sort(milliseconds.begin(), milliseconds.end());
     const auto at = [&](double share) {
-        const auto index = static_cast<std::size_t>(share * static_cast<double>(milliseconds.size() - 1));
+        const auto index =
+            static_cast<std::size_t>(share * static_cast<double>(milliseconds.size() - 1));
         return milliseconds[index];
     };
     state.counters["p50_ms"] = at(0.5);

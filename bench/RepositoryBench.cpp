@@ -44,7 +44,8 @@ public:
     // be generated or opened.
     static Club* instance(std::string& failure)
     {
-        return bench::sharedFixture<Club>([] { return std::unique_ptr<Club>(new Club()); }, failure);
+        return bench::sharedFixture<Club>([] { return std::unique_ptr<Club>(new Club()); },
+                                          failure);
     }
 
     ~Club()

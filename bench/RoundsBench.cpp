@@ -49,7 +49,8 @@ class Night
 public:
     static Night* instance(std::string& failure)
     {
-        return bench::sharedFixture<Night>([] { return std::unique_ptr<Night>(new Night()); }, failure);
+        return bench::sharedFixture<Night>([] { return std::unique_ptr<Night>(new Night()); },
+                                           failure);
     }
 
     ~Night()
@@ -78,39 +79,42 @@ public:
     Result<void> emptyOneCourt()
     {
         auto& store = *m_persistence;
-        return store.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
-            auto pending = store.pendingProposals.findRound(m_nightId, tx);
-            if (!pending)
-                return pending.error();
-            if (!pending->has_value())
-                return Error::of(ErrorCode::PENDING_PROPOSAL_NOT_FOUND);
-            domain::PendingProposal proposal = **pending;
-            auto round = *proposal.round();
-            if (round.assignments.empty())
-                return Error::of(ErrorCode::INVALID_ARGUMENT, "the prepared round is empty");
-            const std::string court = round.assignments.back().courtId;
-            round.assignments.pop_back();
-            round.unassignedCourtIds.push_back(court);
-            proposal.proposal = round;
-            if (proposal.assignmentPolicies)
-                std::erase_if(*proposal.assignmentPolicies, [&](const auto& policy) { return policy.courtId == court; });
-            auto revision = store.events.getRevision(m_nightId, tx);
-            if (!revision)
-                return revision.error();
-            proposal.baseRevision = *revision;
-            if (auto saved = store.pendingProposals.save(proposal, tx); !saved)
-                return saved;
-            auto next = store.events.incrementRevision(m_nightId, *revision, tx);
-            if (!next)
-                return next.error();
-            return success();
-        });
+        return store.transactionManager.run(
+            [&](const persistence::Transaction& tx) -> Result<void> {
+                auto pending = store.pendingProposals.findRound(m_nightId, tx);
+                if (!pending)
+                    return pending.error();
+                if (!pending->has_value())
+                    return Error::of(ErrorCode::PENDING_PROPOSAL_NOT_FOUND);
+                domain::PendingProposal proposal = **pending;
+                auto round = *proposal.round();
+                if (round.assignments.empty())
+                    return Error::of(ErrorCode::INVALID_ARGUMENT, "the prepared round is empty");
+                const std::string court = round.assignments.back().courtId;
+                round.assignments.pop_back();
+                round.unassignedCourtIds.push_back(court);
+                proposal.proposal = round;
+                if (proposal.assignmentPolicies)
+                    std::erase_if(*proposal.assignmentPolicies,
+                                  [&](const auto& policy) { return policy.courtId == court; });
+                auto revision = store.events.getRevision(m_nightId, tx);
+                if (!revision)
+                    return revision.error();
+                proposal.baseRevision = *revision;
+                if (auto saved = store.pendingProposals.save(proposal, tx); !saved)
+                    return saved;
+                auto next = store.events.incrementRevision(m_nightId, *revision, tx);
+                if (!next)
+                    return next.error();
+                return success();
+            });
     }
 
 private:
     Night()
     {
-        m_scratch = fs::temp_directory_path() / ("quorvel-bench-rounds-" + std::to_string(::getpid()));
+        m_scratch =
+            fs::temp_directory_path() / ("quorvel-bench-rounds-" + std::to_string(::getpid()));
         fs::remove_all(m_scratch);
         auto club = bench::generateClubDatabase(m_scratch, bench::ClubShape{});
         if (!club)
@@ -120,8 +124,12 @@ private:
         m_storage = std::make_unique<application::LocalStorage>(
             application::LocalStorage::Options{m_scratch, nullptr, &m_clock, &m_steady, {}});
         check(m_storage->open(), "the club database did not open");
-        m_persistence = std::make_unique<persistence::PersistenceBundle>(persistence::PersistenceServices{
-            m_storage->client(), diagnostics::NullLogger::instance(), m_clock, m_steady, &m_crypto});
+        m_persistence = std::make_unique<persistence::PersistenceBundle>(
+            persistence::PersistenceServices{m_storage->client(),
+                                             diagnostics::NullLogger::instance(),
+                                             m_clock,
+                                             m_steady,
+                                             &m_crypto});
         m_services = std::make_unique<services::ServiceEnvironment>(services::ServiceEnvironment{
             *m_persistence, m_clock, m_steady, m_crypto, diagnostics::NullLogger::instance()});
         m_executor = std::make_unique<runtime::MatchingExecutor>(runtime::MatchingExecutor::Options{
@@ -162,15 +170,17 @@ private:
         auto attendance = store.attendance.listByEvent(m_nightId);
         if (!attendance)
             throw std::runtime_error(attendance.error().describe());
-        std::int64_t present = std::count_if(attendance->begin(), attendance->end(), [](const auto& record) {
-            return record.status != domain::AttendanceStatus::LEFT;
-        });
+        std::int64_t present =
+            std::count_if(attendance->begin(), attendance->end(), [](const auto& record) {
+                return record.status != domain::AttendanceStatus::LEFT;
+            });
         runtime::AttendanceService service(*m_services);
         while (present < kPresent) {
             auto revision = store.events.getRevision(m_nightId);
             if (!revision)
                 throw std::runtime_error(revision.error().describe());
-            auto done = service.checkInPlayer({{m_actorId, m_nightId, freshPlayer(), *revision}, std::nullopt, 800});
+            auto done = service.checkInPlayer(
+                {{m_actorId, m_nightId, freshPlayer(), *revision}, std::nullopt, 800});
             if (!done)
                 throw std::runtime_error(done.error().describe());
             ++present;
@@ -179,8 +189,9 @@ private:
         auto revision = store.events.getRevision(m_nightId);
         if (!revision)
             throw std::runtime_error(revision.error().describe());
-        auto generated = runtime::ProposalGeneration(*m_services, *m_executor)
-                             .generateRound({m_actorId, m_nightId, *revision, {}, std::nullopt, nullptr});
+        auto generated =
+            runtime::ProposalGeneration(*m_services, *m_executor)
+                .generateRound({m_actorId, m_nightId, *revision, {}, std::nullopt, nullptr});
         if (!generated)
             throw std::runtime_error(generated.error().describe());
     }
@@ -211,7 +222,8 @@ double percentile95(const std::vector<double>& samples)
 {
     std::vector<double> sorted = samples;
     std::sort(sorted.begin(), sorted.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(sorted.size())));
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(sorted.size())));
     return sorted.at(std::max<std::size_t>(rank, 1) - 1);
 }
 
@@ -236,13 +248,18 @@ void checkInWithFollowUpCompletion(benchmark::State& state)
         }
         const std::string player = night->freshPlayer();
         const auto start = std::chrono::steady_clock::now();
-        auto checkedIn = attendance.checkInPlayer({{night->actor(), night->id(), player, *revision}, std::nullopt, 800});
+        auto checkedIn = attendance.checkInPlayer(
+            {{night->actor(), night->id(), player, *revision}, std::nullopt, 800});
         if (checkedIn)
             runtime::runFollowUp(followUp.completion(),
-                                 {night->actor(), night->id(), checkedIn->revision, runtime::FollowUpTrigger::CHECK_IN},
+                                 {night->actor(),
+                                  night->id(),
+                                  checkedIn->revision,
+                                  runtime::FollowUpTrigger::CHECK_IN},
                                  *checkedIn,
                                  "Player checked in");
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (!checkedIn) {
             stop(checkedIn.error().describe().c_str());
         }
@@ -251,7 +268,8 @@ void checkInWithFollowUpCompletion(benchmark::State& state)
         }
         if (checkedIn->revision == *revision + 2)
             ++filled;
-        auto left = attendance.leavePlayer({night->actor(), night->id(), player, checkedIn->revision});
+        auto left =
+            attendance.leavePlayer({night->actor(), night->id(), player, checkedIn->revision});
         if (!left) {
             stop(left.error().describe().c_str());
         }

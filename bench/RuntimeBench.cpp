@@ -85,7 +85,8 @@ class Club
 public:
     static Club* instance(std::string& failure)
     {
-        return bench::sharedFixture<Club>([] { return std::unique_ptr<Club>(new Club()); }, failure);
+        return bench::sharedFixture<Club>([] { return std::unique_ptr<Club>(new Club()); },
+                                          failure);
     }
 
     ~Club()

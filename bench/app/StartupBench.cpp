@@ -79,7 +79,8 @@ void setUpClub(const std::filesystem::path& profile)
 double percentile(std::vector<double> values, double share)
 {
     std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+    const auto index =
+        static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
     return values[index];
 }
 
@@ -100,7 +101,8 @@ int main(int argc, char* argv[])
     std::vector<double> toHome;
     for (int run = 0; run < runs; ++run) {
         platform::SystemClock clock;
-        shell::StartupLog log({"bench", "bench", "desktop-sahpool"}, clock, [](const std::string&, bool) {});
+        shell::StartupLog log(
+            {"bench", "bench", "desktop-sahpool"}, clock, [](const std::string&, bool) {});
         app::MainWindow window;
         app::DesktopHost host(window, root / "exports", root / "Downloads");
         app::WindowController::Settings settings;
@@ -138,7 +140,10 @@ int main(int argc, char* argv[])
     }
     std::printf("{\"runs\": %d, \"startToSignInMs\": {\"median\": %.1f, \"p95\": %.1f}, "
                 "\"pinToHomeMs\": {\"median\": %.1f, \"p95\": %.1f}}\n",
-                runs, percentile(toSignIn, 0.5), percentile(toSignIn, 0.95), percentile(toHome, 0.5),
+                runs,
+                percentile(toSignIn, 0.5),
+                percentile(toSignIn, 0.95),
+                percentile(toHome, 0.5),
                 percentile(toHome, 0.95));
     return 0;
 }

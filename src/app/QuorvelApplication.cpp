@@ -47,11 +47,14 @@ QuorvelApplication::QuorvelApplication(const QStringList& arguments)
 
     m_location = platform::resolveDataLocation(platform::currentDataLocationInputs());
     m_startupLog = std::make_unique<shell::StartupLog>(
-        shell::StartupLog::Settings{newReportId(m_clock), QUORVEL_BUILD_ID, "desktop-sahpool"}, m_clock);
+        shell::StartupLog::Settings{newReportId(m_clock), QUORVEL_BUILD_ID, "desktop-sahpool"},
+        m_clock);
 
     m_window = std::make_unique<MainWindow>();
-    const auto programDirectory = platform::executableDirectory().value_or(std::filesystem::current_path());
-    m_host = std::make_unique<DesktopHost>(*m_window, platform::exportsFolderFor(programDirectory), defaultDownloadFolder());
+    const auto programDirectory =
+        platform::executableDirectory().value_or(std::filesystem::current_path());
+    m_host = std::make_unique<DesktopHost>(
+        *m_window, platform::exportsFolderFor(programDirectory), defaultDownloadFolder());
     WindowController::Settings settings;
     settings.location = m_location;
     settings.startAddress = startAddress(arguments);
@@ -59,11 +62,13 @@ QuorvelApplication::QuorvelApplication(const QStringList& arguments)
     settings.appVersion = QUORVEL_VERSION;
     for (const auto& argument : arguments) {
         if (argument.startsWith(QStringLiteral("--diagnostics-config=")))
-            settings.diagnosticsConfig = toStdString(argument.mid(QStringLiteral("--diagnostics-config=").size()));
+            settings.diagnosticsConfig =
+                toStdString(argument.mid(QStringLiteral("--diagnostics-config=").size()));
         else if (argument == QStringLiteral("--diagnostics-reset"))
             settings.diagnosticsReset = true;
     }
-    m_controller = std::make_unique<WindowController>(*m_window, *m_host, *m_startupLog, std::move(settings));
+    m_controller =
+        std::make_unique<WindowController>(*m_window, *m_host, *m_startupLog, std::move(settings));
 
     // Reload: everything is closed and started again on the current address; the sign-in
     // session of this window survives it.
@@ -71,17 +76,22 @@ QuorvelApplication::QuorvelApplication(const QStringList& arguments)
     reload->setObjectName(QStringLiteral("reload"));
     reload->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
     reload->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(reload, &QAction::triggered, m_controller.get(), [this] { m_controller->reload(); });
+    QObject::connect(
+        reload, &QAction::triggered, m_controller.get(), [this] { m_controller->reload(); });
     m_window->addAction(reload);
 
     // Back and forward through the window's history, as Alt+Left / Alt+Right.
     auto* back = new QAction(QObject::tr("Back"), m_window.get());
     back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
-    QObject::connect(back, &QAction::triggered, m_controller.get(), [this] { m_controller->navigator().back(); });
+    QObject::connect(back, &QAction::triggered, m_controller.get(), [this] {
+        m_controller->navigator().back();
+    });
     m_window->addAction(back);
     auto* forward = new QAction(QObject::tr("Forward"), m_window.get());
     forward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
-    QObject::connect(forward, &QAction::triggered, m_controller.get(), [this] { m_controller->navigator().forward(); });
+    QObject::connect(forward, &QAction::triggered, m_controller.get(), [this] {
+        m_controller->navigator().forward();
+    });
     m_window->addAction(forward);
 }
 

@@ -1,5 +1,5 @@
-#include "host/StartFailure.h"
 #include "QuorvelApplication.h"
+#include "host/StartFailure.h"
 
 #include <QApplication>
 

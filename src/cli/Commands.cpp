@@ -1,17 +1,16 @@
 #include "Command.h"
-
 #include "commands/BackupCommands.h"
 #include "commands/CheckCommand.h"
 #include "commands/CourtsCommand.h"
 #include "commands/DemoCommand.h"
 #include "commands/InfoCommand.h"
-#include "commands/SetupCommand.h"
-#include "commands/UsersCommand.h"
-#include "commands/PlayersCommand.h"
-#include "commands/TemplatesCommand.h"
 #include "commands/MatchCommand.h"
+#include "commands/PlayersCommand.h"
+#include "commands/SetupCommand.h"
 #include "commands/SimulateCommand.h"
 #include "commands/SimulateMatchingCommand.h"
+#include "commands/TemplatesCommand.h"
+#include "commands/UsersCommand.h"
 
 #include <iomanip>
 #include <ostream>
@@ -55,7 +54,8 @@ void printOverview(std::ostream& out)
 
 int runCli(const std::vector<std::string>& arguments, Console& console)
 {
-    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help") {
+    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h"
+        || arguments[0] == "help") {
         printOverview(arguments.empty() ? console.err : console.out);
         return arguments.empty() ? 2 : 0;
     }

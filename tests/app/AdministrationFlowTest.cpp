@@ -1,3 +1,4 @@
+#include "TestWindow.h"
 #include "host/DesktopHost.h"
 #include "host/MainWindow.h"
 #include "navigation/Navigator.h"
@@ -7,8 +8,6 @@
 #include "support/UiTest.h"
 #include "widgets/Theme.h"
 #include "window/WindowController.h"
-
-#include "TestWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -97,7 +96,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window.screenName(), QStringLiteral("homeScreen"), 15000);
 
         // Courts, added through the form; a blank name is refused in the form.
-        for (const QString& name : {QStringLiteral("Court 1"), QStringLiteral("Court 2"), QStringLiteral("Court 3")}) {
+        for (const QString& name :
+             {QStringLiteral("Court 1"), QStringLiteral("Court 2"), QStringLiteral("Court 3")}) {
             window.go(QStringLiteral("/admin/courts"));
             QTRY_COMPARE(window.screenName(), QStringLiteral("courtListScreen"));
             TAP(window.screen(), QStringLiteral("Add Court"));
@@ -123,7 +123,8 @@ private slots:
         {
             QString first, last, skill, gender;
         };
-        for (const auto& player : {NewPlayer{"José", "Ramírez", "7", "Male"}, NewPlayer{"Mere", "Tāwhiri", "3", "Female"},
+        for (const auto& player : {NewPlayer{"José", "Ramírez", "7", "Male"},
+                                   NewPlayer{"Mere", "Tāwhiri", "3", "Female"},
                                    NewPlayer{"Sam", "<b>Lee</b>", "9", "Other / not specified"}}) {
             window.go(QStringLiteral("/admin/players/new"));
             QTRY_COMPARE(window.screenName(), QStringLiteral("playerFormScreen"));
@@ -137,7 +138,8 @@ private slots:
                 QCOMPARE(window.screenName(), QStringLiteral("playerFormScreen"));
             }
             TYPE(form, QStringLiteral("Skill level"), player.skill);
-            QV_CHECK(uit::choose(uit::find<QComboBox>(form, QStringLiteral("Gender")), player.gender));
+            QV_CHECK(
+                uit::choose(uit::find<QComboBox>(form, QStringLiteral("Gender")), player.gender));
             if (player.first == QStringLiteral("José"))
                 uit::grab(&window.window, QStringLiteral("admin-player-form"));
             TAP(form, QStringLiteral("Save Player"));
@@ -152,7 +154,8 @@ private slots:
         TYPE(players, QStringLiteral("Search players"), QStringLiteral("jose"));
         QTRY_COMPARE(column(table, 1), QStringList{"José Ramírez"});
         QCOMPARE(column(table, 2), QStringList{"7"});
-        QCOMPARE(uit::textOf(table->cellWidget(0, 3)->findChild<QLabel*>(QStringLiteral("skillBandChip"))),
+        QCOMPARE(uit::textOf(
+                     table->cellWidget(0, 3)->findChild<QLabel*>(QStringLiteral("skillBandChip"))),
                  QStringLiteral("B"));
 
         // An Operator with a PIN.
@@ -182,16 +185,19 @@ private slots:
         TYPE(organisation, QStringLiteral("Default Event fee"), QStringLiteral("7.555"));
         TAP(organisation, QStringLiteral("Save default fee"));
         QCOMPARE(errorText(organisation),
-                 QStringLiteral("Default Event fee must be a non-negative amount with at most two decimal places."));
+                 QStringLiteral("Default Event fee must be a non-negative amount with at most two "
+                                "decimal places."));
         TYPE(organisation, QStringLiteral("Default Event fee"), QStringLiteral("007.5"));
         TAP(organisation, QStringLiteral("Save default fee"));
         auto* success = organisation->findChild<QLabel*>(QStringLiteral("formSuccessMessage"));
         QTRY_COMPARE(uit::textOf(success), QStringLiteral("Default Event fee updated."));
-        QCOMPARE(uit::textOf(uit::find(organisation, QStringLiteral("Default Event fee"))), QStringLiteral("7.50"));
+        QCOMPARE(uit::textOf(uit::find(organisation, QStringLiteral("Default Event fee"))),
+                 QStringLiteral("7.50"));
         TYPE(organisation, QStringLiteral("Organisation name"), QStringLiteral("Riverside Club"));
         TAP(organisation, QStringLiteral("Save Organisation"));
         QTRY_COMPARE(uit::textOf(success), QStringLiteral("Organisation updated."));
-        QTRY_COMPARE(window.controller.state().ownerOrganisation->name, std::string("Riverside Club"));
+        QTRY_COMPARE(window.controller.state().ownerOrganisation->name,
+                     std::string("Riverside Club"));
         QCOMPARE(*window.controller.state().ownerOrganisation->defaultEventFeeMinor, 750);
         uit::grab(&window.window, QStringLiteral("admin-organisation"));
 
@@ -217,7 +223,8 @@ private slots:
         templates = window.screen();
         auto* list = templates->findChild<QListWidget*>(QStringLiteral("templateList"));
         QTRY_COMPARE(list->count(), 1);
-        QCOMPARE(uit::textOf(uit::find(templates, QStringLiteral("Template name"))), QStringLiteral("Tuesday night"));
+        QCOMPARE(uit::textOf(uit::find(templates, QStringLiteral("Template name"))),
+                 QStringLiteral("Tuesday night"));
         TAP(templates, QStringLiteral("New Template"));
         QVERIFY(!uit::isChecked(uit::find(templates, QStringLiteral("Default template"))));
         TYPE(templates, QStringLiteral("Template name"), QStringLiteral("Friday social"));
@@ -228,7 +235,8 @@ private slots:
         QTRY_COMPARE(uit::textOf(saved), QStringLiteral("Template saved."));
         QTRY_COMPARE(list->count(), 2);
         // The default is listed first and the other template lost its mark.
-        QCOMPARE(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Friday social"));
+        QCOMPARE(list->item(0)->data(Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("Friday social"));
         QCOMPARE(list->itemWidget(list->item(1))->findChildren<QLabel*>().size(), 2);
         uit::grab(&window.window, QStringLiteral("admin-templates"));
 
@@ -243,9 +251,11 @@ private slots:
         TAP(login, QStringLiteral("Log in"));
         QTRY_COMPARE_WITH_TIMEOUT(window.screenName(), QStringLiteral("homeScreen"), 10000);
         QCOMPARE(window.controller.state().currentUser->role, domain::Role::OPERATOR);
-        for (const QString& address : {QStringLiteral("/admin/players"), QStringLiteral("/admin/courts/new"),
-                                      QStringLiteral("/admin/users"), QStringLiteral("/admin/organisation"),
-                                      QStringLiteral("/admin/club-event")}) {
+        for (const QString& address : {QStringLiteral("/admin/players"),
+                                       QStringLiteral("/admin/courts/new"),
+                                       QStringLiteral("/admin/users"),
+                                       QStringLiteral("/admin/organisation"),
+                                       QStringLiteral("/admin/club-event")}) {
             window.go(address);
             QTRY_COMPARE(window.address(), QStringLiteral("/home"));
             QTRY_COMPARE(window.screenName(), QStringLiteral("homeScreen"));

@@ -1,3 +1,4 @@
+#include "TestWindow.h"
 #include "application/StartupCoordinator.h"
 #include "club-board/ClubBoardScreen.h"
 #include "facades/ClubBoardFacadeImpl.h"
@@ -18,8 +19,6 @@
 #include "widgets/Theme.h"
 #include "widgets/Toast.h"
 #include "window/WindowController.h"
-
-#include "TestWindow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -66,7 +65,8 @@ bool closed(const QPointer<QDialog>& dialog)
 QDialog* openDialog(const char* objectName)
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && widget->objectName() == QLatin1String(objectName))
+        if (auto* dialog = qobject_cast<QDialog*>(widget);
+            dialog && dialog->isVisible() && widget->objectName() == QLatin1String(objectName))
             return dialog;
     return nullptr;
 }
@@ -83,19 +83,32 @@ std::string startNight(WindowController& controller)
             const std::string actor = state.currentUser->id;
             domain::ClubEventProfile profile;
             for (int c = 1; c <= 4; ++c) {
-                auto court = services::CourtAdministration(environment).createCourt(actor, {std::to_string(c)});
+                auto court = services::CourtAdministration(environment)
+                                 .createCourt(actor, {std::to_string(c)});
                 if (!court)
                     return court.error();
                 profile.defaultCourtIds.push_back(court->id);
             }
-            const char* names[][2] = {{"Aroha", "Ngata"}, {"Ben", "Walker"}, {"Chloe", "Smith"}, {"Dev", "Patel"},
-                                      {"Emma", "Wilson"}, {"Finn", "Brown"}, {"Grace", "Taylor"}, {"Hemi", "Parata"},
-                                      {"Isla", "Thompson"}, {"Jack", "Li"}, {"Kiri", "Tane"}, {"Liam", "Harris"},
-                                      {"Mia", "Chen"}, {"Noah", "Martin"}};
+            const char* names[][2] = {{"Aroha", "Ngata"},
+                                      {"Ben", "Walker"},
+                                      {"Chloe", "Smith"},
+                                      {"Dev", "Patel"},
+                                      {"Emma", "Wilson"},
+                                      {"Finn", "Brown"},
+                                      {"Grace", "Taylor"},
+                                      {"Hemi", "Parata"},
+                                      {"Isla", "Thompson"},
+                                      {"Jack", "Li"},
+                                      {"Kiri", "Tane"},
+                                      {"Liam", "Harris"},
+                                      {"Mia", "Chen"},
+                                      {"Noah", "Martin"}};
             int skill = 3;
             for (const auto& name : names) {
-                auto player = services::PlayerAdministration(environment)
-                                  .createPlayer(actor, {name[0], name[1], skill, domain::Gender::UNSPECIFIED});
+                auto player =
+                    services::PlayerAdministration(environment)
+                        .createPlayer(actor,
+                                      {name[0], name[1], skill, domain::Gender::UNSPECIFIED});
                 if (!player)
                     return player.error();
                 skill = skill % 10 + 1;
@@ -108,10 +121,12 @@ std::string startNight(WindowController& controller)
             profile.name = "Thursday Club Night";
             profile.isDefault = true;
             profile.defaultFeeMinor = 800;
-            auto saved = services::ClubEventProfileAdministration(environment).create(actor, profile);
+            auto saved =
+                services::ClubEventProfileAdministration(environment).create(actor, profile);
             if (!saved)
                 return saved.error();
-            auto night = runtime::StartClubEvent(environment).start({actor, profile.id, {}, std::nullopt});
+            auto night =
+                runtime::StartClubEvent(environment).start({actor, profile.id, {}, std::nullopt});
             if (!night)
                 return night.error();
             return night->event.id;
@@ -125,19 +140,27 @@ std::string startNight(WindowController& controller)
 // The first-run setup as a new club's administrator fills it in; lands on Home.
 bool completeSetup(Window& window)
 {
-    if (!QTest::qWaitFor([&] { return window.screenName() == QStringLiteral("setupScreen"); }, 10000))
+    if (!QTest::qWaitFor([&] { return window.screenName() == QStringLiteral("setupScreen"); },
+                         10000))
         return false;
     QWidget* setup = window.screen();
-    if (!QTest::qWaitFor([&] { return uit::isShown(uit::find(setup, QStringLiteral("Organisation name"))); }, 5000))
+    if (!QTest::qWaitFor(
+            [&] { return uit::isShown(uit::find(setup, QStringLiteral("Organisation name"))); },
+            5000))
         return false;
-    const std::pair<const char*, const char*> fields[] = {{"Organisation name", "Riverside Badminton"}, {"Default Event fee", "8"},
-                                                          {"Admin first name", "Aroha"},               {"Admin last name", "Ngata"},
-                                                          {"4-digit PIN", "2468"},                     {"Confirm PIN", "2468"}};
+    const std::pair<const char*, const char*> fields[] = {
+        {"Organisation name", "Riverside Badminton"},
+        {"Default Event fee", "8"},
+        {"Admin first name", "Aroha"},
+        {"Admin last name", "Ngata"},
+        {"4-digit PIN", "2468"},
+        {"Confirm PIN", "2468"}};
     for (const auto& [field, text] : fields)
         if (!uit::typeText(uit::find(setup, QString::fromUtf8(field)), QString::fromUtf8(text)))
             return false;
     return press(uit::find<QPushButton>(setup, QStringLiteral("Complete setup")))
-           && QTest::qWaitFor([&] { return window.screenName() == QStringLiteral("homeScreen"); }, 15000);
+           && QTest::qWaitFor([&] { return window.screenName() == QStringLiteral("homeScreen"); },
+                              15000);
 }
 
 // Stores the night's clock as held before its first round, as a start-up check would leave it.
@@ -149,18 +172,20 @@ bool holdNight(WindowController& controller, const std::string& eventId)
         [eventId](application::StartupCoordinator& coordinator) -> Result<void> {
             auto& environment = coordinator.services()->environment();
             auto& store = environment.persistence;
-            return store.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
-                auto runtime = store.runtimeCheckpoints.findByEvent(eventId, tx);
-                auto read = store.events.getRevision(eventId, tx);
-                if (!runtime || !read || !runtime->has_value())
-                    return Error::of(ErrorCode::PERSISTENCE_ERROR, "night not readable");
-                auto next = store.events.incrementRevision(eventId, *read, tx);
-                auto hold = runtime::holdRuntime(**runtime, domain::HoldReason::MISSING_PROPOSAL, environment.now());
-                if (!next || !hold)
-                    return Error::of(ErrorCode::PERSISTENCE_ERROR, "night not held");
-                hold->runtime.revision = *next;
-                return store.runtimeCheckpoints.save(hold->runtime, tx);
-            });
+            return store.transactionManager.run(
+                [&](const persistence::Transaction& tx) -> Result<void> {
+                    auto runtime = store.runtimeCheckpoints.findByEvent(eventId, tx);
+                    auto read = store.events.getRevision(eventId, tx);
+                    if (!runtime || !read || !runtime->has_value())
+                        return Error::of(ErrorCode::PERSISTENCE_ERROR, "night not readable");
+                    auto next = store.events.incrementRevision(eventId, *read, tx);
+                    auto hold = runtime::holdRuntime(
+                        **runtime, domain::HoldReason::MISSING_PROPOSAL, environment.now());
+                    if (!next || !hold)
+                        return Error::of(ErrorCode::PERSISTENCE_ERROR, "night not held");
+                    hold->runtime.revision = *next;
+                    return store.runtimeCheckpoints.save(hold->runtime, tx);
+                });
         },
         [&held](Result<void> result) { held = std::move(result); });
     return QTest::qWaitFor([&] { return held.has_value(); }, 10000) && *held;
@@ -169,7 +194,8 @@ bool holdNight(WindowController& controller, const std::string& eventId)
 QPushButton* drawerLink(Window& window, const QString& label)
 {
     settle();
-    return uit::find<QPushButton>(window.shell()->findChild<QWidget*>(QStringLiteral("navigationDrawer")), label);
+    return uit::find<QPushButton>(
+        window.shell()->findChild<QWidget*>(QStringLiteral("navigationDrawer")), label);
 }
 
 // Waits for a facade's answer on the GUI thread.
@@ -236,26 +262,39 @@ private slots:
 
         const std::string eventId = startNight(window.controller);
         QVERIFY(!eventId.empty());
-        window.controller.navigator().navigate(QStringLiteral("/club-board/") + QString::fromStdString(eventId));
-        QTRY_COMPARE_WITH_TIMEOUT(window.screen()->objectName(), QStringLiteral("clubBoardScreen"), 5000);
+        window.controller.navigator().navigate(QStringLiteral("/club-board/")
+                                               + QString::fromStdString(eventId));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            window.screen()->objectName(), QStringLiteral("clubBoardScreen"), 5000);
         auto* board = qobject_cast<ui::board::ClubBoardScreen*>(window.screen());
         QVERIFY(board);
         QPointer<QWidget> boardGuard(board);
-        auto summary = [&] { return uit::textOf(board->findChild<QLabel*>(QStringLiteral("boardSummary"))); };
-        QTRY_COMPARE_WITH_TIMEOUT(summary(), QStringLiteral("0 checked in · 0 playing · 0 waiting · 0 unpaid · $0.00 collected"), 5000);
+        auto summary = [&] {
+            return uit::textOf(board->findChild<QLabel*>(QStringLiteral("boardSummary")));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(
+            summary(),
+            QStringLiteral("0 checked in · 0 playing · 0 waiting · 0 unpaid · $0.00 collected"),
+            5000);
         QVERIFY(board->isController());
-        QCOMPARE(uit::textOf(board->findChild<QLabel*>(QStringLiteral("roundStatus"))), QStringLiteral("Round 0 · Ready"));
+        QCOMPARE(uit::textOf(board->findChild<QLabel*>(QStringLiteral("roundStatus"))),
+                 QStringLiteral("Round 0 · Ready"));
 
         // Three members check in at tonight's fee.
-        const QStringList members{QStringLiteral("Ben Walker"), QStringLiteral("Chloe Smith"), QStringLiteral("Dev Patel")};
+        const QStringList members{QStringLiteral("Ben Walker"),
+                                  QStringLiteral("Chloe Smith"),
+                                  QStringLiteral("Dev Patel")};
         for (int i = 0; i < members.size(); ++i) {
             QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("+ Check In"))));
             QDialog* dialog = nullptr;
             QTRY_VERIFY((dialog = openDialog("checkInDialog")) != nullptr);
             const QPointer<QDialog> dialogGuard(dialog);
-            QTRY_VERIFY(uit::find<QPushButton>(dialog, QStringLiteral("Check In ") + members[i]) != nullptr &&
-                        uit::isShown(uit::find<QPushButton>(dialog, QStringLiteral("Check In ") + members[i])));
-            QV_CHECK(press(uit::find<QPushButton>(dialog, QStringLiteral("Check In ") + members[i])));
+            QTRY_VERIFY(
+                uit::find<QPushButton>(dialog, QStringLiteral("Check In ") + members[i]) != nullptr
+                && uit::isShown(
+                    uit::find<QPushButton>(dialog, QStringLiteral("Check In ") + members[i])));
+            QV_CHECK(
+                press(uit::find<QPushButton>(dialog, QStringLiteral("Check In ") + members[i])));
             QTRY_VERIFY_WITH_TIMEOUT(closed(dialogGuard), 5000);
             QTRY_VERIFY(summary().startsWith(QStringLiteral("%1 checked in").arg(i + 1)));
         }
@@ -265,12 +304,17 @@ private slots:
         QTRY_VERIFY((checkIn = openDialog("checkInDialog")) != nullptr);
         const QPointer<QDialog> checkInGuard(checkIn);
         QV_CHECK(press(uit::find<QPushButton>(checkIn, QStringLiteral("+ New Player"))));
-        QV_CHECK(uit::typeText(uit::find(checkIn, QStringLiteral("First name")), QStringLiteral("Tui")));
-        QV_CHECK(uit::typeText(uit::find(checkIn, QStringLiteral("Last name")), QStringLiteral("Kereama")));
-        QV_CHECK(uit::typeText(uit::find(checkIn, QStringLiteral("Tonight's fee (NZD)")), QStringLiteral("5.50")));
+        QV_CHECK(
+            uit::typeText(uit::find(checkIn, QStringLiteral("First name")), QStringLiteral("Tui")));
+        QV_CHECK(uit::typeText(uit::find(checkIn, QStringLiteral("Last name")),
+                               QStringLiteral("Kereama")));
+        QV_CHECK(uit::typeText(uit::find(checkIn, QStringLiteral("Tonight's fee (NZD)")),
+                               QStringLiteral("5.50")));
         QV_CHECK(press(uit::find<QPushButton>(checkIn, QStringLiteral("Add & Check In"))));
         QTRY_VERIFY_WITH_TIMEOUT(closed(checkInGuard), 5000);
-        QTRY_COMPARE(summary(), QStringLiteral("4 checked in · 0 playing · 4 waiting · 4 unpaid · $0.00 collected"));
+        QTRY_COMPARE(
+            summary(),
+            QStringLiteral("4 checked in · 0 playing · 4 waiting · 4 unpaid · $0.00 collected"));
         const auto& state = *window.controller.openEvent().openEvent;
         auto idOf = [&](const char* first) {
             for (const auto& player : window.controller.openEvent().openEvent->players)
@@ -280,7 +324,8 @@ private slots:
         };
         auto row = [&](const char* first) {
             settle();
-            return board->findChild<QWidget*>(QStringLiteral("playerRow:") + QString::fromStdString(idOf(first)));
+            return board->findChild<QWidget*>(QStringLiteral("playerRow:")
+                                              + QString::fromStdString(idOf(first)));
         };
         const std::string tui = idOf("Tui");
         QVERIFY(!tui.empty());
@@ -307,26 +352,34 @@ private slots:
         QDialog* pair = nullptr;
         QTRY_VERIFY((pair = openDialog("pairPlayerDialog")) != nullptr);
         QV_CHECK(press(uit::find<QPushButton>(pair, QStringLiteral("Pair with Dev Patel"))));
-        QTRY_VERIFY_WITH_TIMEOUT(uit::find<QToolButton>(row("Dev"), QStringLiteral("Remove Pairing")) != nullptr, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            uit::find<QToolButton>(row("Dev"), QStringLiteral("Remove Pairing")) != nullptr, 5000);
 
         // Tui pays.
-        QV_CHECK(press(uit::find<QToolButton>(row("Tui"), QStringLiteral("Payment for Tui Kereama: unpaid"))));
+        QV_CHECK(press(
+            uit::find<QToolButton>(row("Tui"), QStringLiteral("Payment for Tui Kereama: unpaid"))));
         QDialog* payment = nullptr;
         QTRY_VERIFY((payment = openDialog("confirmPaymentDialog")) != nullptr);
         const QPointer<QDialog> paymentGuard(payment);
-        QCOMPARE(uit::textOf(uit::find(payment, QStringLiteral("Amount paid (NZD)"))), QStringLiteral("5.50"));
+        QCOMPARE(uit::textOf(uit::find(payment, QStringLiteral("Amount paid (NZD)"))),
+                 QStringLiteral("5.50"));
         QV_CHECK(press(uit::find<QPushButton>(payment, QStringLiteral("Yes"))));
         QTRY_VERIFY_WITH_TIMEOUT(closed(paymentGuard), 5000);
-        QTRY_COMPARE(summary(), QStringLiteral("4 checked in · 0 playing · 4 waiting · 3 unpaid · $5.50 collected"));
+        QTRY_COMPARE(
+            summary(),
+            QStringLiteral("4 checked in · 0 playing · 4 waiting · 3 unpaid · $5.50 collected"));
         uit::grab(&window.window, QStringLiteral("club-board-flow"));
 
         // The playing time becomes 15 minutes from the next round.
         QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("Event settings"))));
         settle();
-        QV_CHECK(uit::typeText(uit::find(board, QStringLiteral("Playing duration (minutes)")), QStringLiteral("15")));
+        QV_CHECK(uit::typeText(uit::find(board, QStringLiteral("Playing duration (minutes)")),
+                               QStringLiteral("15")));
         QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("Save settings"))));
-        QTRY_COMPARE_WITH_TIMEOUT(window.controller.openEvent().openEvent->clubEventSnapshot->playingDurationSeconds,
-                                  std::int64_t{900}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            window.controller.openEvent().openEvent->clubEventSnapshot->playingDurationSeconds,
+            std::int64_t{900},
+            5000);
         auto notices = [&] {
             QStringList messages;
             for (auto* toast : board->findChildren<qv::ui::Toast*>())
@@ -341,13 +394,16 @@ private slots:
         QTRY_VERIFY((start = openDialog("generateAndStartDialog")) != nullptr);
         QPointer<QDialog> startDialog(start);
         QV_CHECK(press(uit::find<QPushButton>(start, QStringLiteral("Generate & Start"))));
-        QTRY_COMPARE_WITH_TIMEOUT(summary(), QStringLiteral("4 checked in · 4 playing · 0 waiting · 3 unpaid · $5.50 collected"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            summary(),
+            QStringLiteral("4 checked in · 4 playing · 0 waiting · 3 unpaid · $5.50 collected"),
+            10000);
         // The dialog closes (and may be deleted) once the round has started.
         QTRY_VERIFY(closed(startDialog));
         QTRY_VERIFY([&] {
             const auto& open = window.controller.openEvent().openEvent;
-            return open && open->runtime && open->runtime->phase == domain::RuntimePhase::ROUND_PLAYING;
+            return open && open->runtime
+                   && open->runtime->phase == domain::RuntimePhase::ROUND_PLAYING;
         }());
         uit::grab(&window.window, QStringLiteral("club-board-flow-round"));
         QVERIFY2(!boardGuard.isNull(), "the board screen was replaced");
@@ -358,8 +414,10 @@ private slots:
         QTRY_VERIFY((end = openDialog("endEventDialog")) != nullptr);
         QV_CHECK(uit::find(end, QStringLiteral("Players checked in: 4")) != nullptr);
         QV_CHECK(press(uit::find<QPushButton>(end, QStringLiteral("Confirm end Event"))));
-        QTRY_VERIFY_WITH_TIMEOUT(uit::find(board, QStringLiteral("This Club Event has ended.")) != nullptr, 5000);
-        QCOMPARE(window.controller.openEvent().openEvent->event.status, domain::EventStatus::FINISHED);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            uit::find(board, QStringLiteral("This Club Event has ended.")) != nullptr, 5000);
+        QCOMPARE(window.controller.openEvent().openEvent->event.status,
+                 domain::EventStatus::FINISHED);
     }
 
     // A held night keeps the operator on its recovery board, and the navigation says so instead
@@ -376,11 +434,14 @@ private slots:
         QVERIFY(holdNight(window.controller, eventId));
         const QString id = QString::fromStdString(eventId);
         window.go(QStringLiteral("/club-board/") + id);
-        QTRY_COMPARE_WITH_TIMEOUT(window.address(), QStringLiteral("/event/%1/recovery").arg(id), 10000);
-        QCOMPARE(window.controller.state().bootstrapState, shell::BootstrapState::EVENT_RECOVERY_REQUIRED);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            window.address(), QStringLiteral("/event/%1/recovery").arg(id), 10000);
+        QCOMPARE(window.controller.state().bootstrapState,
+                 shell::BootstrapState::EVENT_RECOVERY_REQUIRED);
 
         // Entries the guards would turn back are disabled and say why; the way out stays open.
-        for (const QString& label : {QStringLiteral("Home"), QStringLiteral("Reports"), QStringLiteral("Club Players")}) {
+        for (const QString& label :
+             {QStringLiteral("Home"), QStringLiteral("Reports"), QStringLiteral("Club Players")}) {
             QPushButton* link = drawerLink(window, label);
             QVERIFY2(link, qPrintable(label));
             QVERIFY2(!link->isEnabled(), qPrintable(label));
@@ -388,21 +449,26 @@ private slots:
         }
         QVERIFY(drawerLink(window, QStringLiteral("Data"))->isEnabled());
         QVERIFY(drawerLink(window, QStringLiteral("Club Board"))->isEnabled());
-        QVERIFY(uit::isShown(window.shell()->findChild<QWidget*>(QStringLiteral("unreachableHint"))));
+        QVERIFY(
+            uit::isShown(window.shell()->findChild<QWidget*>(QStringLiteral("unreachableHint"))));
         uit::grab(&window.window, QStringLiteral("held-night-navigation"));
 
         // A held club night's recovery route shows its board.
         QWidget* board = nullptr;
-        QTRY_VERIFY(window.screen()
-                    && (board = window.screen()->findChild<QWidget*>(QStringLiteral("clubBoardScreen"))));
+        QTRY_VERIFY(
+            window.screen()
+            && (board = window.screen()->findChild<QWidget*>(QStringLiteral("clubBoardScreen"))));
         QV_CHECK(press(uit::find<QPushButton>(board, QStringLiteral("End Event"))));
         QDialog* end = nullptr;
         QTRY_VERIFY((end = openDialog("endEventDialog")) != nullptr);
         QV_CHECK(press(uit::find<QPushButton>(end, QStringLiteral("Confirm end Event"))));
-        QTRY_COMPARE_WITH_TIMEOUT(window.controller.state().bootstrapState, shell::BootstrapState::READY, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            window.controller.state().bootstrapState, shell::BootstrapState::READY, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(window.address(), QStringLiteral("/club-board/") + id, 5000);
-        QTRY_VERIFY(window.screen() && uit::find(window.screen(), QStringLiteral("This Club Event has ended.")));
-        for (const QString& label : {QStringLiteral("Home"), QStringLiteral("Reports"), QStringLiteral("Club Players")})
+        QTRY_VERIFY(window.screen()
+                    && uit::find(window.screen(), QStringLiteral("This Club Event has ended.")));
+        for (const QString& label :
+             {QStringLiteral("Home"), QStringLiteral("Reports"), QStringLiteral("Club Players")})
             QVERIFY2(drawerLink(window, label)->isEnabled(), qPrintable(label));
         QVERIFY(!window.shell()->findChild<QWidget*>(QStringLiteral("unreachableHint")));
 

@@ -57,14 +57,16 @@ private slots:
         auto* confirmation = window.saveConfirmation();
         QTRY_VERIFY(confirmation->isVisible());
         QCOMPARE(confirmation->text(), QStringLiteral("Saved report.csv to exports"));
-        auto* openFolder = confirmation->findChild<QAbstractButton*>(QStringLiteral("openFolderButton"));
+        auto* openFolder =
+            confirmation->findChild<QAbstractButton*>(QStringLiteral("openFolderButton"));
         QVERIFY(openFolder && openFolder->isVisible());
         // 12 px from the bottom-right corner.
         const QWidget* area = confirmation->parentWidget();
         QCOMPARE(confirmation->geometry().right(), area->width() - 1 - SaveConfirmation::kMargin);
         QCOMPARE(confirmation->geometry().bottom(), area->height() - 1 - SaveConfirmation::kMargin);
 
-        auto* close = confirmation->findChild<QToolButton*>(QStringLiteral("closeSaveConfirmationButton"));
+        auto* close =
+            confirmation->findChild<QToolButton*>(QStringLiteral("closeSaveConfirmationButton"));
         QCOMPARE(close->accessibleName(), QStringLiteral("Close"));
         QCOMPARE(close->text(), QStringLiteral("×"));
         close->click();
@@ -78,11 +80,13 @@ private slots:
         auto* confirmation = window.saveConfirmation();
         confirmation->showFailed(QString());
         QCOMPARE(confirmation->text(), QStringLiteral("Couldn't save the file"));
-        QVERIFY(!confirmation->findChild<QAbstractButton*>(QStringLiteral("openFolderButton"))->isVisible());
+        QVERIFY(!confirmation->findChild<QAbstractButton*>(QStringLiteral("openFolderButton"))
+                     ->isVisible());
         // Names are shown as text, never as markup.
         confirmation->showSaved(QStringLiteral("<b>x</b>.csv"), QStringLiteral("exports"));
-        QCOMPARE(confirmation->findChild<QLabel*>(QStringLiteral("saveConfirmationText"))->textFormat(),
-                 Qt::PlainText);
+        QCOMPARE(
+            confirmation->findChild<QLabel*>(QStringLiteral("saveConfirmationText"))->textFormat(),
+            Qt::PlainText);
     }
 };
 

@@ -10,14 +10,13 @@
 
 #include <QString>
 
-#include <mutex>
-#include <string_view>
-#include <vector>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace qv::test {
 
@@ -32,7 +31,8 @@ public:
         m_lines.emplace_back(line);
     }
     // The lines that contain every one of `parts`.
-    [[nodiscard]] std::vector<std::string> matching(std::initializer_list<std::string_view> parts) const
+    [[nodiscard]] std::vector<std::string>
+    matching(std::initializer_list<std::string_view> parts) const
     {
         const std::lock_guard lock(m_mutex);
         std::vector<std::string> found;
@@ -62,23 +62,30 @@ struct TestWindow
                         std::function<std::unique_ptr<shell::SoundCue>()> makeSound = {},
                         bool readConsole = false)
         : console(readConsole ? std::make_shared<ConsoleLines>() : nullptr)
-        , host(window, exports.value_or(dataRoot / "exports"), exports.value_or(dataRoot / "exports") / "Downloads")
+        , host(window,
+               exports.value_or(dataRoot / "exports"),
+               exports.value_or(dataRoot / "exports") / "Downloads")
         , log({"report-1", "1.5.0+test", "desktop-sahpool"}, clock, [](const std::string&, bool) {})
-        , controller(window, host, log, settings(dataRoot, startAddress, std::move(makeSound), console))
+        , controller(
+              window, host, log, settings(dataRoot, startAddress, std::move(makeSound), console))
     {
         window.show();
     }
 
-    static app::WindowController::Settings settings(const std::filesystem::path& dataRoot,
-                                                    const QString& startAddress,
-                                                    std::function<std::unique_ptr<shell::SoundCue>()> makeSound = {},
-                                                    std::shared_ptr<ConsoleLines> console = nullptr)
+    static app::WindowController::Settings
+    settings(const std::filesystem::path& dataRoot,
+             const QString& startAddress,
+             std::function<std::unique_ptr<shell::SoundCue>()> makeSound = {},
+             std::shared_ptr<ConsoleLines> console = nullptr)
     {
         app::WindowController::Settings settings;
         if (console) {
             // Every record at INFO and above, to the test instead of the terminal.
-            settings.consoleOutput = [console](diagnostics::LogLevel, std::string_view line) { console->add(line); };
-            settings.diagnosticsConfig = R"({"level":"INFO","categories":null,"consoleEnabled":true,"recordingEnabled":true})";
+            settings.consoleOutput = [console](diagnostics::LogLevel, std::string_view line) {
+                console->add(line);
+            };
+            settings.diagnosticsConfig =
+                R"({"level":"INFO","categories":null,"consoleEnabled":true,"recordingEnabled":true})";
         }
         settings.makeSound = std::move(makeSound);
         settings.location = platform::resolveDataLocation({dataRoot.string(), std::nullopt, {}});
@@ -88,10 +95,16 @@ struct TestWindow
         return settings;
     }
 
-    [[nodiscard]] qv::ui::ApplicationShell* shell() const { return qobject_cast<qv::ui::ApplicationShell*>(window.screen()); }
+    [[nodiscard]] qv::ui::ApplicationShell* shell() const
+    {
+        return qobject_cast<qv::ui::ApplicationShell*>(window.screen());
+    }
     // The routed screen inside the shell, or the window's own screen before the shell exists.
     [[nodiscard]] QWidget* screen() const { return shell() ? shell()->screen() : window.screen(); }
-    [[nodiscard]] QString screenName() const { return screen() ? screen()->objectName() : QString(); }
+    [[nodiscard]] QString screenName() const
+    {
+        return screen() ? screen()->objectName() : QString();
+    }
     QString address() { return controller.navigator().currentAddress(); }
     void go(const QString& address) { controller.navigator().navigate(address); }
 

@@ -20,7 +20,10 @@ protected:
     BackupCommands() { useDataRoot(source); }
     ~BackupCommands() override { ::unsetenv("QUORVEL_DATA_ROOT"); }
 
-    static void useDataRoot(const test::TempDirectory& root) { ::setenv("QUORVEL_DATA_ROOT", root.path().c_str(), 1); }
+    static void useDataRoot(const test::TempDirectory& root)
+    {
+        ::setenv("QUORVEL_DATA_ROOT", root.path().c_str(), 1);
+    }
 
     struct Outcome
     {
@@ -99,7 +102,8 @@ TEST_F(BackupCommands, refusals_and_their_exit_statuses)
 
     const auto refused = run({"restore", damaged, "--yes"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("INVALID_BACKUP: Backup is invalid or incompatible."), std::string::npos);
+    EXPECT_NE(refused.err.find("INVALID_BACKUP: Backup is invalid or incompatible."),
+              std::string::npos);
     EXPECT_NE(refused.err.find("Backup integrity digest does not match."), std::string::npos);
 
     EXPECT_EQ(run({"inspect"}).status, 2);

@@ -7,11 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
-
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <sstream>
 
 using namespace qv;
@@ -71,8 +70,11 @@ protected:
         auto club = cli::ClubServices::open(console);
         if (!club)
             return false;
-        return cli::signInActingUser(*club, cli::CommandLine::parse({"--user", userId}, {"user"}), console,
-                                     "test", domain::Permission::OPERATE_EVENT)
+        return cli::signInActingUser(*club,
+                                     cli::CommandLine::parse({"--user", userId}, {"user"}),
+                                     console,
+                                     "test",
+                                     domain::Permission::OPERATE_EVENT)
             .user.has_value();
     }
 
@@ -90,8 +92,15 @@ TEST_F(DemoCommand, sets_up_a_club_to_try_a_night_with)
     std::vector<std::string> courts;
     for (const auto& court : listing("courts"))
         courts.push_back(court["name"]);
-    EXPECT_EQ(courts, (std::vector<std::string>{"Court 1", "Court 2", "Court 3", "Court 4", "Court 5", "Court 6",
-                                                "Court 7", "Court 8"}));
+    EXPECT_EQ(courts,
+              (std::vector<std::string>{"Court 1",
+                                        "Court 2",
+                                        "Court 3",
+                                        "Court 4",
+                                        "Court 5",
+                                        "Court 6",
+                                        "Court 7",
+                                        "Court 8"}));
 
     const auto players = listing("players");
     ASSERT_EQ(players.size(), 40u);
@@ -131,7 +140,8 @@ TEST_F(DemoCommand, refuses_a_data_root_that_holds_a_club_and_changes_nothing)
 
     const auto again = run({"demo"}, "1357\n");
     EXPECT_EQ(again.status, 1);
-    EXPECT_NE(again.err.find("SETUP_ALREADY_COMPLETED: This data root already holds a club"), std::string::npos)
+    EXPECT_NE(again.err.find("SETUP_ALREADY_COMPLETED: This data root already holds a club"),
+              std::string::npos)
         << again.err;
     EXPECT_EQ(listing("players"), players);
     EXPECT_EQ(listing("courts"), courts);
@@ -144,7 +154,8 @@ TEST_F(DemoCommand, a_refused_pin_leaves_the_data_root_empty)
         EXPECT_NE(refused.status, 0) << input;
         EXPECT_EQ(listing("players").size(), 0u);
         EXPECT_EQ(listing("courts").size(), 0u);
-        EXPECT_NE(run({"users", "list"}).err.find("SETUP_REQUIRED"), std::string::npos) << "no organisation";
+        EXPECT_NE(run({"users", "list"}).err.find("SETUP_REQUIRED"), std::string::npos)
+            << "no organisation";
     }
     EXPECT_EQ(run({"demo", "--pin", "2468"}).status, 2);
 }
@@ -160,7 +171,8 @@ TEST_F(DemoCommand, a_rerun_finishes_a_demo_club_an_interrupted_run_left_half_wr
         const char* failingWrite;
     } cases[] = {
         {"the Operator", "BEFORE INSERT ON users WHEN NEW.role = 'OPERATOR'"},
-        {"the Operator's PIN", "BEFORE UPDATE ON users WHEN NEW.role = 'OPERATOR' AND NEW.pin_hash IS NOT NULL"},
+        {"the Operator's PIN",
+         "BEFORE UPDATE ON users WHEN NEW.role = 'OPERATOR' AND NEW.pin_hash IS NOT NULL"},
         {"the fourth court", "BEFORE INSERT ON courts WHEN (SELECT count(*) FROM courts) >= 3"},
         {"the ninth player", "BEFORE INSERT ON players WHEN (SELECT count(*) FROM players) >= 8"},
         {"the template", "BEFORE INSERT ON club_event_profiles"},
@@ -169,11 +181,12 @@ TEST_F(DemoCommand, a_rerun_finishes_a_demo_club_an_interrupted_run_left_half_wr
         SCOPED_TRACE(stop.stoppedAt);
         test::TempDirectory root;
         ::setenv("QUORVEL_DATA_ROOT", root.path().c_str(), 1);
-        onDatabase(std::string("CREATE TRIGGER interrupt_demo ") + stop.failingWrite +
-                   " BEGIN SELECT RAISE(ABORT, 'interrupted'); END;");
+        onDatabase(std::string("CREATE TRIGGER interrupt_demo ") + stop.failingWrite
+                   + " BEGIN SELECT RAISE(ABORT, 'interrupted'); END;");
         const auto interrupted = run({"demo"}, "1357\n");
         ASSERT_EQ(interrupted.status, 1) << interrupted.out;
-        EXPECT_NE(interrupted.err.find("again to finish the demo club"), std::string::npos) << interrupted.err;
+        EXPECT_NE(interrupted.err.find("again to finish the demo club"), std::string::npos)
+            << interrupted.err;
         ASSERT_FALSE(listing("users").empty()) << "the organisation and its Admin stay stored";
         onDatabase("DROP TRIGGER interrupt_demo;");
 
@@ -185,11 +198,19 @@ TEST_F(DemoCommand, a_rerun_finishes_a_demo_club_an_interrupted_run_left_half_wr
         std::vector<std::string> courts;
         for (const auto& court : listing("courts"))
             courts.push_back(court["name"]);
-        EXPECT_EQ(courts, (std::vector<std::string>{"Court 1", "Court 2", "Court 3", "Court 4", "Court 5",
-                                                    "Court 6", "Court 7", "Court 8"}));
+        EXPECT_EQ(courts,
+                  (std::vector<std::string>{"Court 1",
+                                            "Court 2",
+                                            "Court 3",
+                                            "Court 4",
+                                            "Court 5",
+                                            "Court 6",
+                                            "Court 7",
+                                            "Court 8"}));
         std::set<std::string> names;
         for (const auto& player : listing("players"))
-            names.insert(player["firstName"].get<std::string>() + " " + player["lastName"].get<std::string>());
+            names.insert(player["firstName"].get<std::string>() + " "
+                         + player["lastName"].get<std::string>());
         EXPECT_EQ(names.size(), 40u);
         EXPECT_EQ(listing("players").size(), 40u);
         const auto templates = listing("templates");
@@ -201,7 +222,8 @@ TEST_F(DemoCommand, a_rerun_finishes_a_demo_club_an_interrupted_run_left_half_wr
         for (const auto& user : users) {
             EXPECT_TRUE(signsIn(user["id"], "2468")) << user["role"];
             if (user["role"] == "ADMIN") {
-                EXPECT_FALSE(signsIn(user["id"], "1357")) << "the Admin's PIN of the interrupted run";
+                EXPECT_FALSE(signsIn(user["id"], "1357"))
+                    << "the Admin's PIN of the interrupted run";
             }
         }
 
@@ -213,7 +235,8 @@ TEST_F(DemoCommand, a_rerun_finishes_a_demo_club_an_interrupted_run_left_half_wr
 
 TEST_F(DemoCommand, does_not_finish_a_club_that_holds_more_than_the_demo_wrote)
 {
-    onDatabase("CREATE TRIGGER interrupt_demo BEFORE INSERT ON players WHEN (SELECT count(*) FROM players) >= 8 "
+    onDatabase("CREATE TRIGGER interrupt_demo BEFORE INSERT ON players WHEN (SELECT count(*) FROM "
+               "players) >= 8 "
                "BEGIN SELECT RAISE(ABORT, 'interrupted'); END;");
     ASSERT_EQ(run({"demo"}, "1357\n").status, 1);
     onDatabase("DROP TRIGGER interrupt_demo;");

@@ -120,8 +120,9 @@ TEST_F(ListCommands, print_players_courts_and_templates_as_json)
     ASSERT_EQ(courts.status, 0) << courts.err;
     // Both courts may share a creation millisecond, when the id decides their order.
     Json courtList = Json::parse(courts.out);
-    std::sort(courtList.begin(), courtList.end(),
-              [](const Json& a, const Json& b) { return a["name"] < b["name"]; });
+    std::sort(courtList.begin(), courtList.end(), [](const Json& a, const Json& b) {
+        return a["name"] < b["name"];
+    });
     EXPECT_EQ(courtList,
               Json::parse(R"([{"id":")" + court1 + R"(","name":"Court 1","active":true},{"id":")"
                           + court2 + R"(","name":"Court 2","active":false}])"));

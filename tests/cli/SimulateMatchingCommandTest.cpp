@@ -1,5 +1,4 @@
 #include "Command.h"
-
 #include "foundation/Json.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +32,17 @@ Run simulate(const std::vector<std::string>& options)
 
 TEST(SimulateMatchingCommand, plays_a_night_and_compares_it_with_a_random_draw)
 {
-    const auto run = simulate({"--players", "14", "--courts=3", "--rounds", "5", "--late", "2",
-                               "--leavers", "1", "--seed", "9"});
+    const auto run = simulate({"--players",
+                               "14",
+                               "--courts=3",
+                               "--rounds",
+                               "5",
+                               "--late",
+                               "2",
+                               "--leavers",
+                               "1",
+                               "--seed",
+                               "9"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto report = Json::parse(run.out);
     EXPECT_EQ(report["options"]["players"], 14);
@@ -54,17 +62,23 @@ TEST(SimulateMatchingCommand, plays_a_night_and_compares_it_with_a_random_draw)
         EXPECT_EQ(late, 2) << night;
         EXPECT_EQ(games, 4 * figures["night"]["games"].get<int>()) << night;
         EXPECT_EQ(figures["night"]["rounds"], 5) << night;
-        for (const char* figure : {"sitOutSpread", "backToBackSitOutRate", "repeatPartnerPairs",
-                                   "repeatOpponentPairs", "meanTeamSkillDifference", "emptyCourts"})
+        for (const char* figure : {"sitOutSpread",
+                                   "backToBackSitOutRate",
+                                   "repeatPartnerPairs",
+                                   "repeatOpponentPairs",
+                                   "meanTeamSkillDifference",
+                                   "emptyCourts"})
             EXPECT_TRUE(figures["night"].contains(figure)) << night << " " << figure;
     }
     // The same options give the same night.
-    EXPECT_EQ(simulate({"--players=14", "--courts=3", "--rounds=5", "--late=2", "--leavers=1",
-                        "--seed=9"})
-                  .out,
-              run.out);
+    EXPECT_EQ(
+        simulate(
+            {"--players=14", "--courts=3", "--rounds=5", "--late=2", "--leavers=1", "--seed=9"})
+            .out,
+        run.out);
 
-    const auto singles = simulate({"--players", "6", "--courts", "2", "--rounds", "3", "--format", "singles"});
+    const auto singles =
+        simulate({"--players", "6", "--courts", "2", "--rounds", "3", "--format", "singles"});
     ASSERT_EQ(singles.status, 0) << singles.err;
     EXPECT_EQ(Json::parse(singles.out)["matching"]["night"]["games"], 6);
 

@@ -39,11 +39,12 @@ void ServiceTestEnvironment::seedOrganisation(const std::string& id, const std::
     organisation.sport = domain::Sport::BADMINTON;
     organisation.active = true;
     organisation.createdAt = clock.nowMs();
-    auto done = persistence.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
-        if (auto saved = persistence.organisations.save(organisation, tx); !saved)
-            return saved;
-        return persistence.organisations.setOwnerOrganisationId(id, tx);
-    });
+    auto done =
+        persistence.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
+            if (auto saved = persistence.organisations.save(organisation, tx); !saved)
+                return saved;
+            return persistence.organisations.setOwnerOrganisationId(id, tx);
+        });
     ASSERT_TRUE(done.ok()) << done.error();
 }
 
@@ -58,8 +59,10 @@ void ServiceTestEnvironment::seedUser(const std::string& id, domain::Role role, 
     user.role = role;
     user.active = active;
     user.createdAt = clock.nowMs();
-    auto done = persistence.transactionManager.run(
-        [&](const persistence::Transaction& tx) -> Result<void> { return persistence.users.save(user, tx); });
+    auto done =
+        persistence.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
+            return persistence.users.save(user, tx);
+        });
     ASSERT_TRUE(done.ok()) << done.error();
 }
 

@@ -44,7 +44,8 @@ public:
     // Runs statements straight on the database (to damage rows, or to look at them).
     void sql(const std::string& script);
     // The owner organisation "org-1" (recorded as owner), active.
-    void seedOrganisation(const std::string& id = "org-1", const std::string& name = "Riverside Badminton");
+    void seedOrganisation(const std::string& id = "org-1",
+                          const std::string& name = "Riverside Badminton");
     // An active user of org-1 without a PIN.
     void seedUser(const std::string& id, domain::Role role, bool active = true);
 };

@@ -15,7 +15,10 @@ public:
     TempDirectory& operator=(const TempDirectory&) = delete;
 
     [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
-    [[nodiscard]] std::filesystem::path operator/(const std::filesystem::path& child) const { return m_path / child; }
+    [[nodiscard]] std::filesystem::path operator/(const std::filesystem::path& child) const
+    {
+        return m_path / child;
+    }
 
 private:
     std::filesystem::path m_path;

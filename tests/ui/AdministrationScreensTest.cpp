@@ -53,7 +53,10 @@ public:
     Done<domain::Player> heldPlayer;
     std::int64_t savedFee = -1;
 
-    void getOwnerOrganisation(Done<std::optional<domain::Organisation>> done) override { done(organisation); }
+    void getOwnerOrganisation(Done<std::optional<domain::Organisation>> done) override
+    {
+        done(organisation);
+    }
     void updateOwnerName(const std::string& name, Done<domain::Organisation> done) override
     {
         calls.push_back("updateOwnerName");
@@ -78,7 +81,10 @@ public:
         calls.push_back("updatePlayer");
         heldPlayer = std::move(done);
     }
-    void setPlayerActive(const std::string&, bool, Done<domain::Player> done) override { heldPlayer = std::move(done); }
+    void setPlayerActive(const std::string&, bool, Done<domain::Player> done) override
+    {
+        heldPlayer = std::move(done);
+    }
     void listCourts(Done<std::vector<domain::Court>> done) override { done(catalogue.courts); }
     void createCourt(const std::string&, Done<domain::Court>) override {}
     void updateCourtName(const std::string&, const std::string&, Done<domain::Court>) override {}
@@ -117,12 +123,14 @@ public:
         done(Result<void>{});
     }
     void loadTemplates(Done<TemplateCatalogue> done) override { done(catalogue); }
-    void createTemplate(const domain::ClubEventProfile& profile, Done<domain::ClubEventProfile> done) override
+    void createTemplate(const domain::ClubEventProfile& profile,
+                        Done<domain::ClubEventProfile> done) override
     {
         calls.push_back("createTemplate");
         done(profile);
     }
-    void updateTemplate(const domain::ClubEventProfile& profile, Done<domain::ClubEventProfile> done) override
+    void updateTemplate(const domain::ClubEventProfile& profile,
+                        Done<domain::ClubEventProfile> done) override
     {
         calls.push_back("updateTemplate");
         done(profile);
@@ -130,13 +138,16 @@ public:
     void listEvents(Done<std::vector<domain::Event>>) override {}
     void openEvent(const std::string&, Done<EventRecord>) override {}
     void createEvent(const EventDetails&, Done<domain::Event>) override {}
-    void updateEvent(const std::string&, std::int64_t, const EventDetails&, Done<EventRecord>) override {}
+    void
+    updateEvent(const std::string&, std::int64_t, const EventDetails&, Done<EventRecord>) override
+    {}
     void startEvent(const std::string&, std::int64_t, Done<EventRecord>) override {}
     void finishEvent(const std::string&, std::int64_t, Done<EventRecord>) override {}
     void cancelEvent(const std::string&, std::int64_t, Done<EventRecord>) override {}
 };
 
-domain::Player player(std::string id, std::string first, std::string last, int skill, bool active = true)
+domain::Player
+player(std::string id, std::string first, std::string last, int skill, bool active = true)
 {
     domain::Player p;
     p.id = std::move(id);
@@ -230,24 +241,31 @@ private slots:
     void playerListFiltersSearchesAndKeepsCreationPositions()
     {
         FakeFacade facade;
-        facade.players = {player("p1", "Zoë", "Adams", 4), player("p2", "José", "Ramírez", 7),
+        facade.players = {player("p1", "Zoë", "Adams", 4),
+                          player("p2", "José", "Ramírez", 7),
                           player("p3", "Ana", "Mar", 7, false)};
         PlayerListScreen screen(facade);
         screen.resize(1100, 700);
         screen.show();
         auto* table = screen.findChild<QTableWidget*>(QStringLiteral("playersTable"));
         QCOMPARE(column(table, 1), (QStringList{"Zoë Adams", "José Ramírez", "Ana Mar"}));
-        QV_CHECK(uit::choose(uit::find<QComboBox>(&screen, QStringLiteral("Sort players")), QStringLiteral("Name: A–Z")));
+        QV_CHECK(uit::choose(uit::find<QComboBox>(&screen, QStringLiteral("Sort players")),
+                             QStringLiteral("Name: A–Z")));
         QCOMPARE(column(table, 1), (QStringList{"Ana Mar", "José Ramírez", "Zoë Adams"}));
         QCOMPARE(column(table, 0), (QStringList{"3", "2", "1"}));
-        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Search players")), QStringLiteral("JOSE")));
+        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Search players")),
+                               QStringLiteral("JOSE")));
         QCOMPARE(column(table, 1), QStringList{"José Ramírez"});
         QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Search players")), QString()));
-        QV_CHECK(uit::choose(uit::find<QComboBox>(&screen, QStringLiteral("Skill level")), QStringLiteral("7")));
-        QV_CHECK(uit::choose(uit::find<QComboBox>(&screen, QStringLiteral("Player status")), QStringLiteral("Inactive")));
+        QV_CHECK(uit::choose(uit::find<QComboBox>(&screen, QStringLiteral("Skill level")),
+                             QStringLiteral("7")));
+        QV_CHECK(uit::choose(uit::find<QComboBox>(&screen, QStringLiteral("Player status")),
+                             QStringLiteral("Inactive")));
         QCOMPARE(column(table, 1), QStringList{"Ana Mar"});
-        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Search players")), QStringLiteral("zoe")));
-        QCOMPARE(uit::textOf(screen.findChild<QLabel*>(QStringLiteral("listEmptyMessage"))), QStringLiteral("No players found."));
+        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Search players")),
+                               QStringLiteral("zoe")));
+        QCOMPARE(uit::textOf(screen.findChild<QLabel*>(QStringLiteral("listEmptyMessage"))),
+                 QStringLiteral("No players found."));
     }
 
     // Checks come in the form's order, a second Save while the call runs is ignored, and a
@@ -260,15 +278,18 @@ private slots:
         auto* skill = uit::find(&screen, QStringLiteral("Skill level"));
         QCOMPARE(skill->accessibleDescription(), QStringLiteral("Band D · New to the sport"));
         QV_CHECK(uit::typeText(skill, QStringLiteral("abc")));
-        QCOMPARE(skill->accessibleDescription(), QStringLiteral("Whole number from 1 (new) to 10 (strongest)"));
+        QCOMPARE(skill->accessibleDescription(),
+                 QStringLiteral("Whole number from 1 (new) to 10 (strongest)"));
         auto* save = uit::find<QPushButton>(&screen, QStringLiteral("Save Player"));
         QV_CHECK(uit::click(save));
         QCOMPARE(formError(&screen), QStringLiteral("Skill level must be from 1 to 10."));
         QV_CHECK(uit::typeText(skill, QStringLiteral("7")));
-        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("First name")), QStringLiteral("  José ")));
+        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("First name")),
+                               QStringLiteral("  José ")));
         QV_CHECK(uit::click(save));
         QCOMPARE(formError(&screen), QStringLiteral("First and last name are required."));
-        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Last name")), QStringLiteral("Ramírez")));
+        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Last name")),
+                               QStringLiteral("Ramírez")));
         QV_CHECK(uit::click(save));
         (void)uit::click(save);
         QCOMPARE(facade.calls, std::vector<std::string>{"createPlayer"});
@@ -277,7 +298,8 @@ private slots:
         facade.heldPlayer(refusal(ErrorCode::PERSISTENCE_ERROR, "disk I/O error"));
         QCOMPARE(formError(&screen), QStringLiteral("The Player could not be saved."));
         QVERIFY(save->isEnabled());
-        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("Last name"))), QStringLiteral("Ramírez"));
+        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("Last name"))),
+                 QStringLiteral("Ramírez"));
     }
 
     // Saving again after a refused PIN edits the user just created instead of adding another.
@@ -292,28 +314,36 @@ private slots:
                              admin.role = domain::Role::ADMIN;
                              return admin;
                          }(),
-                         true, true}};
+                         true,
+                         true}};
         UserAdminScreen screen(facade);
         screen.resize(1100, 800);
         screen.show();
         QV_CHECK(uit::click(uit::find<QPushButton>(&screen, QStringLiteral("Add User"))));
-        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("First name")), QStringLiteral("Olive")));
-        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Last name")), QStringLiteral("Operator")));
+        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("First name")),
+                               QStringLiteral("Olive")));
+        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Last name")),
+                               QStringLiteral("Operator")));
         QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("PIN")), QStringLiteral("12")));
         auto* save = uit::find<QPushButton>(&screen, QStringLiteral("Save User"));
         QWidget* form = screen.findChild<QWidget*>(QStringLiteral("userDetailsForm"));
         QV_CHECK(uit::click(save));
-        QCOMPARE(formError(form), QStringLiteral("A PIN must contain exactly four decimal digits."));
+        QCOMPARE(formError(form),
+                 QStringLiteral("A PIN must contain exactly four decimal digits."));
         QVERIFY(facade.calls.empty());
 
         QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("PIN")), QStringLiteral("1357")));
-        facade.pinRefusal = refusal(ErrorCode::INVALID_PIN, "A PIN must contain exactly four decimal digits.");
+        facade.pinRefusal =
+            refusal(ErrorCode::INVALID_PIN, "A PIN must contain exactly four decimal digits.");
         QV_CHECK(uit::click(save));
         QVERIFY(uit::isShown(form));
-        QCOMPARE(formError(form), QStringLiteral("A PIN must contain exactly four decimal digits."));
+        QCOMPARE(formError(form),
+                 QStringLiteral("A PIN must contain exactly four decimal digits."));
         QV_CHECK(uit::click(save));
-        QCOMPARE(facade.calls, (std::vector<std::string>{"createUser", "setPin user-2 1357", "updateUser user-2",
-                                                         "setPin user-2 1357"}));
+        QCOMPARE(
+            facade.calls,
+            (std::vector<std::string>{
+                "createUser", "setPin user-2 1357", "updateUser user-2", "setPin user-2 1357"}));
         QVERIFY(!uit::isShown(form));
         auto* table = screen.findChild<QTableWidget*>(QStringLiteral("usersTable"));
         QCOMPARE(column(table, 0), (QStringList{"Aroha Ngata", "Olive Operator"}));
@@ -333,7 +363,8 @@ private slots:
         UserAdminScreen screen(facade);
         screen.resize(1100, 800);
         screen.show();
-        QV_CHECK(uit::click(uit::find<QPushButton>(&screen, QStringLiteral("Deactivate Aroha Ngata"))));
+        QV_CHECK(
+            uit::click(uit::find<QPushButton>(&screen, QStringLiteral("Deactivate Aroha Ngata"))));
         QVERIFY(facade.calls.empty());
         auto* dialog = screen.findChild<QDialog*>(QStringLiteral("deactivateSelfDialog"));
         QVERIFY(dialog);
@@ -358,7 +389,8 @@ private slots:
         EventTemplatesScreen screen(facade);
         screen.resize(1100, 900);
         screen.show();
-        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("Template name"))), QStringLiteral("Tuesday"));
+        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("Template name"))),
+                 QStringLiteral("Tuesday"));
         // The court deactivated since is shown ticked and must come off before saving.
         QVERIFY(uit::isChecked(uit::find(&screen, QStringLiteral("Court 2 (inactive)"))));
         QV_CHECK(uit::click(uit::find<QPushButton>(&screen, QStringLiteral("Save Template"))));
@@ -366,11 +398,15 @@ private slots:
                  QStringLiteral("Select only active Courts."));
         QVERIFY(facade.calls.empty());
 
-        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Template name")), QStringLiteral("  ")));
-        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Prepare next round (minutes before end)")),
-                               QStringLiteral("12")));
-        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Changeover (minutes)")), QString()));
-        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Default fee")), QStringLiteral("1.234")));
+        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Template name")),
+                               QStringLiteral("  ")));
+        QV_CHECK(uit::typeText(
+            uit::find(&screen, QStringLiteral("Prepare next round (minutes before end)")),
+            QStringLiteral("12")));
+        QV_CHECK(
+            uit::typeText(uit::find(&screen, QStringLiteral("Changeover (minutes)")), QString()));
+        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Default fee")),
+                               QStringLiteral("1.234")));
         uit::find<QCheckBox>(&screen, QStringLiteral("Court 1"))->setChecked(false);
         uit::find<QCheckBox>(&screen, QStringLiteral("Court 2 (inactive)"))->setChecked(false);
         uit::find<QCheckBox>(&screen, QStringLiteral("Active template"))->setChecked(false);
@@ -378,7 +414,8 @@ private slots:
         const std::vector<std::pair<QString, QString>> expected{
             {"Template name", "Template name is required."},
             {"Changeover (minutes)", "Enter a number of 0 or more."},
-            {"Prepare next round (minutes before end)", "Preparation lead must be less than playing time."},
+            {"Prepare next round (minutes before end)",
+             "Preparation lead must be less than playing time."},
             {"Default courts", "Select at least one Court."},
             {"Default fee", "Default fee must be a non-negative amount with at most two decimals."},
         };
@@ -399,7 +436,10 @@ private slots:
         QVERIFY(uit::isShown(screen.findChild<QWidget*>(QStringLiteral("noActiveCourtsMessage"))));
         QVERIFY(uit::isChecked(uit::find(&screen, QStringLiteral("Default template"))));
         QString address;
-        connect(&screen, &EventTemplatesScreen::navigateRequested, this, [&address](const QString& to) { address = to; });
+        connect(&screen,
+                &EventTemplatesScreen::navigateRequested,
+                this,
+                [&address](const QString& to) { address = to; });
         QV_CHECK(uit::click(uit::find<QPushButton>(&screen, QStringLiteral("Manage Courts"))));
         QCOMPARE(address, QStringLiteral("/admin/courts"));
     }
@@ -408,21 +448,28 @@ private slots:
     void organisationFeeAcceptsLeadingZerosAndRefusesThirdDecimals()
     {
         FakeFacade facade;
-        facade.organisation = domain::Organisation{"org", "Riverside", domain::Sport::TENNIS, 500, true, 1, {}};
+        facade.organisation =
+            domain::Organisation{"org", "Riverside", domain::Sport::TENNIS, 500, true, 1, {}};
         OrganisationAdminScreen screen(facade);
         screen.show();
-        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("Sport"))), QStringLiteral("Tennis"));
-        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("Default Event fee"))), QStringLiteral("5.00"));
+        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("Sport"))),
+                 QStringLiteral("Tennis"));
+        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("Default Event fee"))),
+                 QStringLiteral("5.00"));
         auto* save = uit::find<QPushButton>(&screen, QStringLiteral("Save default fee"));
-        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Default Event fee")), QStringLiteral("7.505")));
+        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Default Event fee")),
+                               QStringLiteral("7.505")));
         QV_CHECK(uit::click(save));
         QCOMPARE(formError(&screen),
-                 QStringLiteral("Default Event fee must be a non-negative amount with at most two decimal places."));
+                 QStringLiteral("Default Event fee must be a non-negative amount with at most two "
+                                "decimal places."));
         QVERIFY(facade.calls.empty());
-        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Default Event fee")), QStringLiteral("007.50")));
+        QV_CHECK(uit::typeText(uit::find(&screen, QStringLiteral("Default Event fee")),
+                               QStringLiteral("007.50")));
         QV_CHECK(uit::click(save));
         QCOMPARE(facade.savedFee, 750);
-        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("Default Event fee"))), QStringLiteral("7.50"));
+        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("Default Event fee"))),
+                 QStringLiteral("7.50"));
     }
 
     // Each screen at the room it gets in a 1280x900 window with the navigation open: every

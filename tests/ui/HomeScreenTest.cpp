@@ -24,8 +24,12 @@ namespace {
 class FakeHomeFacade final : public HomeFacade
 {
 public:
-    void load(std::function<void(Result<HomeData>)> done) override { loads.push_back(std::move(done)); }
-    void start(const ClubEventStart& request, std::function<void(Result<StartedClubNight>)> done) override
+    void load(std::function<void(Result<HomeData>)> done) override
+    {
+        loads.push_back(std::move(done));
+    }
+    void start(const ClubEventStart& request,
+               std::function<void(Result<StartedClubNight>)> done) override
     {
         starts.push_back(request);
         startDone = std::move(done);
@@ -65,7 +69,8 @@ HomeData twoTemplates()
     HomeData data;
     data.resolution = TemplateResolution::SELECTED;
     data.selectedTemplateId = "t-z";
-    data.activeTemplates = {clubTemplate("t-a", "Autumn Ladder"), clubTemplate("t-z", "Thursday Social", true)};
+    data.activeTemplates = {clubTemplate("t-a", "Autumn Ladder"),
+                            clubTemplate("t-z", "Thursday Social", true)};
     data.activeCourts = {court("c1", "Court 1"), court("c2", "Court 2"), court("c3", "Court <3>")};
     return data;
 }
@@ -81,7 +86,8 @@ QStringList templateNames(QWidget* screen)
 StartClubEventDialog* openDialog()
 {
     for (auto* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<StartClubEventDialog*>(widget); dialog && dialog->isVisible())
+        if (auto* dialog = qobject_cast<StartClubEventDialog*>(widget);
+            dialog && dialog->isVisible())
             return dialog;
     return nullptr;
 }
@@ -101,9 +107,11 @@ private slots:
         HomeScreen screen(facade, false);
         screen.resize(1280, 820);
         screen.show();
-        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("homeLoading"))), QStringLiteral("Loading Club Event…"));
+        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("homeLoading"))),
+                 QStringLiteral("Loading Club Event…"));
         facade.loads.back()(twoTemplates());
-        QCOMPARE(templateNames(&screen), (QStringList{QStringLiteral("Thursday Social"), QStringLiteral("Autumn Ladder")}));
+        QCOMPARE(templateNames(&screen),
+                 (QStringList{QStringLiteral("Thursday Social"), QStringLiteral("Autumn Ladder")}));
         // With several cards each start button names its template.
         QV_FIND(start, QPushButton, &screen, QStringLiteral("Start Thursday Social"));
         QCOMPARE(uit::textOf(start), QStringLiteral("Start Club Event"));
@@ -118,9 +126,12 @@ private slots:
         QTest::addColumn<int>("courts");
         QTest::addColumn<int>("feeMinor");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("half minutes") << 750 << 1 << 800 << QStringLiteral("12.5 min · 1 court · $8.00");
-        QTest::newRow("whole minutes") << 720 << 4 << 1250 << QStringLiteral("12 min · 4 courts · $12.50");
-        QTest::newRow("free, no courts") << 700 << 0 << 0 << QStringLiteral("11.67 min · 0 courts · $0.00");
+        QTest::newRow("half minutes")
+            << 750 << 1 << 800 << QStringLiteral("12.5 min · 1 court · $8.00");
+        QTest::newRow("whole minutes")
+            << 720 << 4 << 1250 << QStringLiteral("12 min · 4 courts · $12.50");
+        QTest::newRow("free, no courts")
+            << 700 << 0 << 0 << QStringLiteral("11.67 min · 0 courts · $0.00");
     }
     void templateSummaryShowsMinutesCourtsAndFee()
     {
@@ -143,14 +154,16 @@ private slots:
         HomeData data = twoTemplates();
         data.running = RunningClubNight{"night-1", "Thursday <b>Social</b>", 3, 14, 4};
         facade.loads.back()(data);
-        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("runningEventName"))), QStringLiteral("Thursday <b>Social</b>"));
+        QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("runningEventName"))),
+                 QStringLiteral("Thursday <b>Social</b>"));
         QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("runningEventFigures"))),
                  QStringLiteral("Round 3 · Players 14 · Courts 4"));
         QVERIFY(uit::find(&screen, QStringLiteral("Running event")));
         QVERIFY(templateNames(&screen).isEmpty());
         screen.resize(1280, 820);
         screen.show();
-        QTRY_VERIFY(uit::isShown(uit::find<QPushButton>(&screen, QStringLiteral("Resume Club Board"))));
+        QTRY_VERIFY(
+            uit::isShown(uit::find<QPushButton>(&screen, QStringLiteral("Resume Club Board"))));
         QV_CHECK(uit::click(uit::find<QPushButton>(&screen, QStringLiteral("Resume Club Board"))));
         QCOMPARE(resume.count(), 1);
         QCOMPARE(resume.at(0).at(0).toString(), QStringLiteral("night-1"));
@@ -163,12 +176,14 @@ private slots:
         QTest::addColumn<bool>("admin");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("forward");
-        QTest::newRow("ambiguous, admin") << int(TemplateResolution::AMBIGUOUS) << true
-                                          << QStringLiteral("Choose a default event template before starting.")
-                                          << QStringLiteral("Set Up Club Event");
-        QTest::newRow("none, operator") << int(TemplateResolution::NONE) << false
-                                        << QStringLiteral("Club Event setup is required.")
-                                        << QStringLiteral("Ask an administrator to set up an event template.");
+        QTest::newRow("ambiguous, admin")
+            << int(TemplateResolution::AMBIGUOUS) << true
+            << QStringLiteral("Choose a default event template before starting.")
+            << QStringLiteral("Set Up Club Event");
+        QTest::newRow("none, operator")
+            << int(TemplateResolution::NONE) << false
+            << QStringLiteral("Club Event setup is required.")
+            << QStringLiteral("Ask an administrator to set up an event template.");
     }
     void withoutASelectedTemplateHomeAsksForSetUp()
     {
@@ -185,7 +200,8 @@ private slots:
         QCOMPARE(uit::textOf(uit::find(&screen, QStringLiteral("setUpMessage"))), message);
         QV_FIND(next, QWidget, &screen, forward);
         QVERIFY(templateNames(&screen).isEmpty());
-        QCOMPARE(uit::find<QPushButton>(&screen, QStringLiteral("Set Up Club Event")) != nullptr, admin);
+        QCOMPARE(uit::find<QPushButton>(&screen, QStringLiteral("Set Up Club Event")) != nullptr,
+                 admin);
         if (admin) {
             screen.show();
             QV_CHECK(uit::click(next));
@@ -224,13 +240,17 @@ private slots:
         data.selectedTemplateId = "t-a";
         facade.loads.back()(data);
         // A single card keeps its plain button name.
-        QTRY_VERIFY(uit::isShown(uit::find<QPushButton>(&screen, QStringLiteral("Start Club Event"))));
+        QTRY_VERIFY(
+            uit::isShown(uit::find<QPushButton>(&screen, QStringLiteral("Start Club Event"))));
         QV_CHECK(uit::click(uit::find<QPushButton>(&screen, QStringLiteral("Start Club Event"))));
         QTRY_VERIFY(openDialog());
         auto* dialog = openDialog();
-        QCOMPARE(uit::textOf(uit::find(dialog, QStringLiteral("Playing time (minutes)"))), QStringLiteral("12"));
-        QCOMPARE(uit::textOf(uit::find(dialog, QStringLiteral("Changeover (minutes)"))), QStringLiteral("1.5"));
-        QCOMPARE(uit::textOf(uit::find(dialog, QStringLiteral("Default fee (NZD)"))), QStringLiteral("8.00"));
+        QCOMPARE(uit::textOf(uit::find(dialog, QStringLiteral("Playing time (minutes)"))),
+                 QStringLiteral("12"));
+        QCOMPARE(uit::textOf(uit::find(dialog, QStringLiteral("Changeover (minutes)"))),
+                 QStringLiteral("1.5"));
+        QCOMPARE(uit::textOf(uit::find(dialog, QStringLiteral("Default fee (NZD)"))),
+                 QStringLiteral("8.00"));
         QVERIFY(uit::find(dialog, QStringLiteral("Matching: Balanced Club Play")));
         // Court names are data: "&" and "<" show as written.
         QV_FIND(court3, QCheckBox, dialog, QStringLiteral("Court <3>"));
@@ -241,8 +261,10 @@ private slots:
         QV_CHECK(uit::click(uit::find(dialog, QStringLiteral("Court 1"))));
         QV_CHECK(uit::click(court3));
         QV_CHECK(uit::click(uit::find(dialog, QStringLiteral("Court 1"))));
-        QV_CHECK(uit::typeText(uit::find(dialog, QStringLiteral("Playing time (minutes)")), QStringLiteral("1.25")));
-        QV_CHECK(uit::typeText(uit::find(dialog, QStringLiteral("Default fee (NZD)")), QStringLiteral("10.5")));
+        QV_CHECK(uit::typeText(uit::find(dialog, QStringLiteral("Playing time (minutes)")),
+                               QStringLiteral("1.25")));
+        QV_CHECK(uit::typeText(uit::find(dialog, QStringLiteral("Default fee (NZD)")),
+                               QStringLiteral("10.5")));
         QV_CHECK(uit::click(uit::find<QPushButton>(dialog, QStringLiteral("Start Event"))));
         QCOMPARE(facade.starts.size(), std::size_t(1));
         const auto& sent = facade.starts.back();
@@ -267,28 +289,36 @@ private slots:
     {
         FakeHomeFacade facade;
         auto profile = clubTemplate("t-a", "Thursday Social");
-        StartClubEventDialog dialog(profile, {court("c1", "Court 1"), court("c2", "Court 2")}, facade);
+        StartClubEventDialog dialog(
+            profile, {court("c1", "Court 1"), court("c2", "Court 2")}, facade);
         dialog.show();
-        QV_CHECK(uit::typeText(uit::find(&dialog, QStringLiteral("Default fee (NZD)")), QStringLiteral("08.5")));
+        QV_CHECK(uit::typeText(uit::find(&dialog, QStringLiteral("Default fee (NZD)")),
+                               QStringLiteral("08.5")));
         QV_CHECK(uit::click(uit::find<QPushButton>(&dialog, QStringLiteral("Start Event"))));
         QVERIFY(facade.starts.empty());
-        QVERIFY(uit::find(&dialog, QStringLiteral("Enter a non-negative NZD amount with at most two decimals.")));
+        QVERIFY(uit::find(
+            &dialog, QStringLiteral("Enter a non-negative NZD amount with at most two decimals.")));
 
         // Every court unchecked still goes to the service, which decides.
-        QV_CHECK(uit::typeText(uit::find(&dialog, QStringLiteral("Default fee (NZD)")), QStringLiteral("0")));
+        QV_CHECK(uit::typeText(uit::find(&dialog, QStringLiteral("Default fee (NZD)")),
+                               QStringLiteral("0")));
         QV_CHECK(uit::click(uit::find(&dialog, QStringLiteral("Court 1"))));
         QV_CHECK(uit::click(uit::find(&dialog, QStringLiteral("Court 2"))));
         QV_CHECK(uit::click(uit::find<QPushButton>(&dialog, QStringLiteral("Start Event"))));
         QCOMPARE(facade.starts.size(), std::size_t(1));
         QVERIFY(facade.starts.back().enabledCourtIds.empty());
-        facade.startDone(Error::of(ErrorCode::INVALID_RUNTIME_STATE, "club event profile must have at least one court"));
-        QCOMPARE(dialog.errorArea()->message(), QStringLiteral("club event profile must have at least one court"));
+        facade.startDone(Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                                   "club event profile must have at least one court"));
+        QCOMPARE(dialog.errorArea()->message(),
+                 QStringLiteral("club event profile must have at least one court"));
         QVERIFY(dialog.isVisible());
-        QCOMPARE(uit::textOf(uit::find(&dialog, QStringLiteral("Default fee (NZD)"))), QStringLiteral("0"));
+        QCOMPARE(uit::textOf(uit::find(&dialog, QStringLiteral("Default fee (NZD)"))),
+                 QStringLiteral("0"));
 
         QV_CHECK(uit::click(uit::find<QPushButton>(&dialog, QStringLiteral("Start Event"))));
         facade.startDone(Error::of(ErrorCode::UNEXPECTED_FAILURE, "std::bad_alloc"));
-        QCOMPARE(dialog.errorArea()->message(), QStringLiteral("Club Event could not be started. Please try again."));
+        QCOMPARE(dialog.errorArea()->message(),
+                 QStringLiteral("Club Event could not be started. Please try again."));
     }
 
     // Home and the start dialog at the room they get in a 1280x900 window with the navigation

@@ -86,7 +86,8 @@ private slots:
         // Driving what was not found fails with the search's reason instead of crashing.
         QVERIFY(!ui::click(ui::find(&window, QStringLiteral("Start round"))));
         const QString driven = QString::fromUtf8(ui::lastFailure());
-        QVERIFY2(driven.startsWith(QStringLiteral("Nothing to click: ")) && driven.contains(QStringLiteral("Start round")),
+        QVERIFY2(driven.startsWith(QStringLiteral("Nothing to click: "))
+                     && driven.contains(QStringLiteral("Start round")),
                  qPrintable(driven));
         QVERIFY(!ui::typeText(nullptr, QStringLiteral("x")));
         QVERIFY(!ui::choose(nullptr, QStringLiteral("x")));

@@ -80,7 +80,8 @@ ui::AdministrationFacade::Done<T> AdministrationFacadeImpl::refreshingState(Done
         m_controller.withCoordinator<int>(
             this,
             [value](application::StartupCoordinator& coordinator) {
-                coordinator.stateStore().update([&](application::AppState& state) { applyToState(state, value); });
+                coordinator.stateStore().update(
+                    [&](application::AppState& state) { applyToState(state, value); });
                 return 0;
             },
             [done, result = std::move(result)](int) { done(result); });
@@ -92,17 +93,21 @@ ui::AdministrationFacade::Done<T> AdministrationFacadeImpl::refreshingState(Done
 void AdministrationFacadeImpl::getOwnerOrganisation(Done<std::optional<domain::Organisation>> done)
 {
     m_controller.withSession<std::optional<domain::Organisation>>(
-        this, organisationUnavailable(),
+        this,
+        organisationUnavailable(),
         [](ServiceSession& session) {
-            return services::OrganisationAdministration(session.services.environment()).getOwnerOrganisation();
+            return services::OrganisationAdministration(session.services.environment())
+                .getOwnerOrganisation();
         },
         std::move(done));
 }
 
-void AdministrationFacadeImpl::updateOwnerName(const std::string& name, Done<domain::Organisation> done)
+void AdministrationFacadeImpl::updateOwnerName(const std::string& name,
+                                               Done<domain::Organisation> done)
 {
     m_controller.withSession<domain::Organisation>(
-        this, organisationUnavailable(),
+        this,
+        organisationUnavailable(),
         [name](ServiceSession& session) {
             return services::OrganisationAdministration(session.services.environment())
                 .updateOwnerName(session.actorUserId, name);
@@ -110,10 +115,12 @@ void AdministrationFacadeImpl::updateOwnerName(const std::string& name, Done<dom
         refreshingState(std::move(done)));
 }
 
-void AdministrationFacadeImpl::updateDefaultEventFee(std::int64_t amountMinor, Done<domain::Organisation> done)
+void AdministrationFacadeImpl::updateDefaultEventFee(std::int64_t amountMinor,
+                                                     Done<domain::Organisation> done)
 {
     m_controller.withSession<domain::Organisation>(
-        this, organisationUnavailable(),
+        this,
+        organisationUnavailable(),
         [amountMinor](ServiceSession& session) {
             return services::OrganisationAdministration(session.services.environment())
                 .updateDefaultEventFee(session.actorUserId, amountMinor);
@@ -126,17 +133,23 @@ void AdministrationFacadeImpl::updateDefaultEventFee(std::int64_t amountMinor, D
 void AdministrationFacadeImpl::listPlayers(Done<std::vector<domain::Player>> done)
 {
     m_controller.withSession<std::vector<domain::Player>>(
-        this, playersUnavailable(),
-        [](ServiceSession& session) { return services::PlayerAdministration(session.services.environment()).listPlayers(); },
+        this,
+        playersUnavailable(),
+        [](ServiceSession& session) {
+            return services::PlayerAdministration(session.services.environment()).listPlayers();
+        },
         std::move(done));
 }
 
-void AdministrationFacadeImpl::createPlayer(const ui::PlayerDetails& details, Done<domain::Player> done)
+void AdministrationFacadeImpl::createPlayer(const ui::PlayerDetails& details,
+                                            Done<domain::Player> done)
 {
     m_controller.withSession<domain::Player>(
-        this, playersUnavailable(),
+        this,
+        playersUnavailable(),
         [input = playerInput(details)](ServiceSession& session) {
-            return services::PlayerAdministration(session.services.environment()).createPlayer(session.actorUserId, input);
+            return services::PlayerAdministration(session.services.environment())
+                .createPlayer(session.actorUserId, input);
         },
         std::move(done));
 }
@@ -146,7 +159,8 @@ void AdministrationFacadeImpl::updatePlayer(const std::string& playerId,
                                             Done<domain::Player> done)
 {
     m_controller.withSession<domain::Player>(
-        this, playersUnavailable(),
+        this,
+        playersUnavailable(),
         [playerId, input = playerInput(details)](ServiceSession& session) {
             return services::PlayerAdministration(session.services.environment())
                 .updatePlayer(session.actorUserId, playerId, input);
@@ -154,10 +168,13 @@ void AdministrationFacadeImpl::updatePlayer(const std::string& playerId,
         std::move(done));
 }
 
-void AdministrationFacadeImpl::setPlayerActive(const std::string& playerId, bool active, Done<domain::Player> done)
+void AdministrationFacadeImpl::setPlayerActive(const std::string& playerId,
+                                               bool active,
+                                               Done<domain::Player> done)
 {
     m_controller.withSession<domain::Player>(
-        this, playersUnavailable(),
+        this,
+        playersUnavailable(),
         [playerId, active](ServiceSession& session) {
             return services::PlayerAdministration(session.services.environment())
                 .setPlayerActive(session.actorUserId, playerId, active);
@@ -170,15 +187,19 @@ void AdministrationFacadeImpl::setPlayerActive(const std::string& playerId, bool
 void AdministrationFacadeImpl::listCourts(Done<std::vector<domain::Court>> done)
 {
     m_controller.withSession<std::vector<domain::Court>>(
-        this, courtsUnavailable(),
-        [](ServiceSession& session) { return services::CourtAdministration(session.services.environment()).listCourts(); },
+        this,
+        courtsUnavailable(),
+        [](ServiceSession& session) {
+            return services::CourtAdministration(session.services.environment()).listCourts();
+        },
         std::move(done));
 }
 
 void AdministrationFacadeImpl::createCourt(const std::string& name, Done<domain::Court> done)
 {
     m_controller.withSession<domain::Court>(
-        this, courtsUnavailable(),
+        this,
+        courtsUnavailable(),
         [name](ServiceSession& session) {
             return services::CourtAdministration(session.services.environment())
                 .createCourt(session.actorUserId, services::CourtInput{name});
@@ -186,10 +207,13 @@ void AdministrationFacadeImpl::createCourt(const std::string& name, Done<domain:
         std::move(done));
 }
 
-void AdministrationFacadeImpl::updateCourtName(const std::string& courtId, const std::string& name, Done<domain::Court> done)
+void AdministrationFacadeImpl::updateCourtName(const std::string& courtId,
+                                               const std::string& name,
+                                               Done<domain::Court> done)
 {
     m_controller.withSession<domain::Court>(
-        this, courtsUnavailable(),
+        this,
+        courtsUnavailable(),
         [courtId, name](ServiceSession& session) {
             return services::CourtAdministration(session.services.environment())
                 .updateCourtName(session.actorUserId, courtId, name);
@@ -197,10 +221,13 @@ void AdministrationFacadeImpl::updateCourtName(const std::string& courtId, const
         std::move(done));
 }
 
-void AdministrationFacadeImpl::setCourtActive(const std::string& courtId, bool active, Done<domain::Court> done)
+void AdministrationFacadeImpl::setCourtActive(const std::string& courtId,
+                                              bool active,
+                                              Done<domain::Court> done)
 {
     m_controller.withSession<domain::Court>(
-        this, courtsUnavailable(),
+        this,
+        courtsUnavailable(),
         [courtId, active](ServiceSession& session) {
             return services::CourtAdministration(session.services.environment())
                 .setCourtActive(session.actorUserId, courtId, active);
@@ -213,10 +240,12 @@ void AdministrationFacadeImpl::setCourtActive(const std::string& courtId, bool a
 void AdministrationFacadeImpl::listUsers(Done<std::vector<ui::UserRow>> done)
 {
     m_controller.withSession<std::vector<ui::UserRow>>(
-        this, usersUnavailable(),
+        this,
+        usersUnavailable(),
         [](ServiceSession& session) -> Result<std::vector<ui::UserRow>> {
             // The list carries everyone's contact details: only those who manage users see it.
-            auto actor = services::authorizeActor(session.services.environment(), session.actorUserId,
+            auto actor = services::authorizeActor(session.services.environment(),
+                                                  session.actorUserId,
                                                   domain::Permission::MANAGE_USERS);
             if (!actor)
                 return actor.error();
@@ -240,44 +269,64 @@ void AdministrationFacadeImpl::listUsers(Done<std::vector<ui::UserRow>> done)
 void AdministrationFacadeImpl::createUser(const ui::UserDetails& details, Done<domain::User> done)
 {
     m_controller.withSession<domain::User>(
-        this, usersUnavailable(),
+        this,
+        usersUnavailable(),
         [details](ServiceSession& session) -> Result<domain::User> {
             auto actor = services::loadActor(session.services.environment(), session.actorUserId);
             if (!actor)
                 return actor.error();
-            services::CreateUserInput input{actor->organisationId, details.firstName, details.lastName, details.email,
-                                            details.phone,         details.gender,    details.role};
+            services::CreateUserInput input{actor->organisationId,
+                                            details.firstName,
+                                            details.lastName,
+                                            details.email,
+                                            details.phone,
+                                            details.gender,
+                                            details.role};
             return session.services.userManagement().createUser(session.actorUserId, input);
         },
         std::move(done));
 }
 
-void AdministrationFacadeImpl::updateUser(const std::string& userId, const ui::UserDetails& details, Done<domain::User> done)
+void AdministrationFacadeImpl::updateUser(const std::string& userId,
+                                          const ui::UserDetails& details,
+                                          Done<domain::User> done)
 {
     m_controller.withSession<domain::User>(
-        this, usersUnavailable(),
+        this,
+        usersUnavailable(),
         [userId, details](ServiceSession& session) {
-            services::UpdateUserInput input{details.firstName, details.lastName, details.email,
-                                            details.phone,     details.gender,   details.role};
+            services::UpdateUserInput input{details.firstName,
+                                            details.lastName,
+                                            details.email,
+                                            details.phone,
+                                            details.gender,
+                                            details.role};
             return session.services.userManagement().updateUser(session.actorUserId, userId, input);
         },
         refreshingState(std::move(done)));
 }
 
-void AdministrationFacadeImpl::setUserActive(const std::string& userId, bool active, Done<domain::User> done)
+void AdministrationFacadeImpl::setUserActive(const std::string& userId,
+                                             bool active,
+                                             Done<domain::User> done)
 {
     m_controller.withSession<domain::User>(
-        this, usersUnavailable(),
+        this,
+        usersUnavailable(),
         [userId, active](ServiceSession& session) {
-            return session.services.userManagement().setUserActive(session.actorUserId, userId, active);
+            return session.services.userManagement().setUserActive(
+                session.actorUserId, userId, active);
         },
         refreshingState(std::move(done)));
 }
 
-void AdministrationFacadeImpl::setPin(const std::string& userId, const std::string& pin, Done<void> done)
+void AdministrationFacadeImpl::setPin(const std::string& userId,
+                                      const std::string& pin,
+                                      Done<void> done)
 {
     m_controller.withSession<void>(
-        this, usersUnavailable(),
+        this,
+        usersUnavailable(),
         [userId, pin](ServiceSession& session) {
             return session.services.userManagement().setPin(session.actorUserId, userId, pin);
         },
@@ -289,10 +338,12 @@ void AdministrationFacadeImpl::setPin(const std::string& userId, const std::stri
 void AdministrationFacadeImpl::loadTemplates(Done<ui::TemplateCatalogue> done)
 {
     m_controller.withSession<ui::TemplateCatalogue>(
-        this, templatesUnavailable(),
+        this,
+        templatesUnavailable(),
         [](ServiceSession& session) -> Result<ui::TemplateCatalogue> {
             auto& environment = session.services.environment();
-            auto templates = services::ClubEventProfileAdministration(environment).list(session.actorUserId);
+            auto templates =
+                services::ClubEventProfileAdministration(environment).list(session.actorUserId);
             if (!templates)
                 return templates.error();
             auto courts = services::CourtAdministration(environment).listCourts();
@@ -303,10 +354,12 @@ void AdministrationFacadeImpl::loadTemplates(Done<ui::TemplateCatalogue> done)
         std::move(done));
 }
 
-void AdministrationFacadeImpl::createTemplate(const domain::ClubEventProfile& profile, Done<domain::ClubEventProfile> done)
+void AdministrationFacadeImpl::createTemplate(const domain::ClubEventProfile& profile,
+                                              Done<domain::ClubEventProfile> done)
 {
     m_controller.withSession<domain::ClubEventProfile>(
-        this, templatesUnavailable(),
+        this,
+        templatesUnavailable(),
         [profile](ServiceSession& session) -> Result<domain::ClubEventProfile> {
             auto& environment = session.services.environment();
             auto actor = services::loadActor(environment, session.actorUserId);
@@ -318,15 +371,18 @@ void AdministrationFacadeImpl::createTemplate(const domain::ClubEventProfile& pr
             auto created = profile;
             created.id = std::move(*id);
             created.organisationId = actor->organisationId;
-            return services::ClubEventProfileAdministration(environment).create(session.actorUserId, created);
+            return services::ClubEventProfileAdministration(environment)
+                .create(session.actorUserId, created);
         },
         std::move(done));
 }
 
-void AdministrationFacadeImpl::updateTemplate(const domain::ClubEventProfile& profile, Done<domain::ClubEventProfile> done)
+void AdministrationFacadeImpl::updateTemplate(const domain::ClubEventProfile& profile,
+                                              Done<domain::ClubEventProfile> done)
 {
     m_controller.withSession<domain::ClubEventProfile>(
-        this, templatesUnavailable(),
+        this,
+        templatesUnavailable(),
         [profile](ServiceSession& session) -> Result<domain::ClubEventProfile> {
             auto& environment = session.services.environment();
             auto actor = services::loadActor(environment, session.actorUserId);
@@ -334,7 +390,8 @@ void AdministrationFacadeImpl::updateTemplate(const domain::ClubEventProfile& pr
                 return actor.error();
             auto updated = profile;
             updated.organisationId = actor->organisationId;
-            return services::ClubEventProfileAdministration(environment).update(session.actorUserId, updated);
+            return services::ClubEventProfileAdministration(environment)
+                .update(session.actorUserId, updated);
         },
         std::move(done));
 }
@@ -344,11 +401,12 @@ void AdministrationFacadeImpl::updateTemplate(const domain::ClubEventProfile& pr
 void AdministrationFacadeImpl::listEvents(Done<std::vector<domain::Event>> done)
 {
     m_controller.withSession<std::vector<domain::Event>>(
-        this, eventsUnavailable(),
+        this,
+        eventsUnavailable(),
         [](ServiceSession& session) -> Result<std::vector<domain::Event>> {
             auto& environment = session.services.environment();
-            if (auto actor = services::authorizeActor(environment, session.actorUserId,
-                                                      domain::Permission::MANAGE_ORGANISATION);
+            if (auto actor = services::authorizeActor(
+                    environment, session.actorUserId, domain::Permission::MANAGE_ORGANISATION);
                 !actor)
                 return actor.error();
             return services::EventAdministration(environment).listEvents();
@@ -359,11 +417,12 @@ void AdministrationFacadeImpl::listEvents(Done<std::vector<domain::Event>> done)
 void AdministrationFacadeImpl::openEvent(const std::string& eventId, Done<ui::EventRecord> done)
 {
     m_controller.withSession<ui::EventRecord>(
-        this, eventsUnavailable(),
+        this,
+        eventsUnavailable(),
         [eventId](ServiceSession& session) -> Result<ui::EventRecord> {
             auto& environment = session.services.environment();
-            if (auto actor = services::authorizeActor(environment, session.actorUserId,
-                                                      domain::Permission::MANAGE_ORGANISATION);
+            if (auto actor = services::authorizeActor(
+                    environment, session.actorUserId, domain::Permission::MANAGE_ORGANISATION);
                 !actor)
                 return actor.error();
             auto& events = session.services.persistence().events;
@@ -380,12 +439,15 @@ void AdministrationFacadeImpl::openEvent(const std::string& eventId, Done<ui::Ev
         std::move(done));
 }
 
-void AdministrationFacadeImpl::createEvent(const ui::EventDetails& details, Done<domain::Event> done)
+void AdministrationFacadeImpl::createEvent(const ui::EventDetails& details,
+                                           Done<domain::Event> done)
 {
     m_controller.withSession<domain::Event>(
-        this, eventsUnavailable(),
+        this,
+        eventsUnavailable(),
         [input = eventInput(details)](ServiceSession& session) {
-            return services::EventAdministration(session.services.environment()).createEvent(session.actorUserId, input);
+            return services::EventAdministration(session.services.environment())
+                .createEvent(session.actorUserId, input);
         },
         std::move(done));
 }
@@ -396,10 +458,13 @@ void AdministrationFacadeImpl::updateEvent(const std::string& eventId,
                                            Done<ui::EventRecord> done)
 {
     m_controller.withSession<ui::EventRecord>(
-        this, eventsUnavailable(),
-        [eventId, expectedRevision, input = eventInput(details)](ServiceSession& session) -> Result<ui::EventRecord> {
-            auto updated = services::EventAdministration(session.services.environment())
-                               .updateEvent({session.actorUserId, eventId, expectedRevision, input});
+        this,
+        eventsUnavailable(),
+        [eventId, expectedRevision, input = eventInput(details)](
+            ServiceSession& session) -> Result<ui::EventRecord> {
+            auto updated =
+                services::EventAdministration(session.services.environment())
+                    .updateEvent({session.actorUserId, eventId, expectedRevision, input});
             if (!updated)
                 return updated.error();
             return ui::EventRecord{std::move(updated->event), updated->revision};
@@ -407,17 +472,23 @@ void AdministrationFacadeImpl::updateEvent(const std::string& eventId,
         std::move(done));
 }
 
-void AdministrationFacadeImpl::startEvent(const std::string& eventId, std::int64_t expectedRevision, Done<ui::EventRecord> done)
+void AdministrationFacadeImpl::startEvent(const std::string& eventId,
+                                          std::int64_t expectedRevision,
+                                          Done<ui::EventRecord> done)
 {
     changeLifecycle(Lifecycle::Start, eventId, expectedRevision, std::move(done));
 }
 
-void AdministrationFacadeImpl::finishEvent(const std::string& eventId, std::int64_t expectedRevision, Done<ui::EventRecord> done)
+void AdministrationFacadeImpl::finishEvent(const std::string& eventId,
+                                           std::int64_t expectedRevision,
+                                           Done<ui::EventRecord> done)
 {
     changeLifecycle(Lifecycle::Finish, eventId, expectedRevision, std::move(done));
 }
 
-void AdministrationFacadeImpl::cancelEvent(const std::string& eventId, std::int64_t expectedRevision, Done<ui::EventRecord> done)
+void AdministrationFacadeImpl::cancelEvent(const std::string& eventId,
+                                           std::int64_t expectedRevision,
+                                           Done<ui::EventRecord> done)
 {
     changeLifecycle(Lifecycle::Cancel, eventId, expectedRevision, std::move(done));
 }
@@ -427,34 +498,37 @@ void AdministrationFacadeImpl::changeLifecycle(Lifecycle action,
                                                std::int64_t expectedRevision,
                                                Done<ui::EventRecord> done)
 {
-    auto answered = [this, action, eventId, done = std::move(done)](Result<ui::EventRecord> result) {
-        if (!result) {
-            done(std::move(result));
-            return;
-        }
-        // The window follows the event it now runs, and lets go of one that ended.
-        m_controller.withCoordinator<int>(
-            this,
-            [action, eventId](application::StartupCoordinator& coordinator) {
-                coordinator.openEvent(eventId);
-                coordinator.stateStore().update([&](application::AppState& state) {
-                    if (action == Lifecycle::Start)
-                        state.activeEventId = eventId;
-                    else if (state.activeEventId == eventId)
-                        state.activeEventId.reset();
-                });
-                return 0;
-            },
-            [done, result = std::move(result)](int) { done(result); });
-    };
+    auto answered =
+        [this, action, eventId, done = std::move(done)](Result<ui::EventRecord> result) {
+            if (!result) {
+                done(std::move(result));
+                return;
+            }
+            // The window follows the event it now runs, and lets go of one that ended.
+            m_controller.withCoordinator<int>(
+                this,
+                [action, eventId](application::StartupCoordinator& coordinator) {
+                    coordinator.openEvent(eventId);
+                    coordinator.stateStore().update([&](application::AppState& state) {
+                        if (action == Lifecycle::Start)
+                            state.activeEventId = eventId;
+                        else if (state.activeEventId == eventId)
+                            state.activeEventId.reset();
+                    });
+                    return 0;
+                },
+                [done, result = std::move(result)](int) { done(result); });
+        };
     m_controller.withSession<ui::EventRecord>(
-        this, eventsUnavailable(),
+        this,
+        eventsUnavailable(),
         [action, eventId, expectedRevision](ServiceSession& session) -> Result<ui::EventRecord> {
             // Changing an event's lifecycle needs its control: take it first.
             auto& controller = session.services.eventController();
             controller.acquire(eventId);
             const runtime::EventAdministration lifecycle(session.services.environment());
-            const runtime::EventLifecycleRequest request{session.actorUserId, eventId, expectedRevision};
+            const runtime::EventLifecycleRequest request{
+                session.actorUserId, eventId, expectedRevision};
             auto changed = controller.runMutation<runtime::EventLifecycleResult>(eventId, [&] {
                 switch (action) {
                 case Lifecycle::Start:

@@ -25,23 +25,32 @@ public:
 
     void listPlayers(Done<std::vector<domain::Player>> done) override;
     void createPlayer(const ui::PlayerDetails& details, Done<domain::Player> done) override;
-    void updatePlayer(const std::string& playerId, const ui::PlayerDetails& details, Done<domain::Player> done) override;
-    void setPlayerActive(const std::string& playerId, bool active, Done<domain::Player> done) override;
+    void updatePlayer(const std::string& playerId,
+                      const ui::PlayerDetails& details,
+                      Done<domain::Player> done) override;
+    void
+    setPlayerActive(const std::string& playerId, bool active, Done<domain::Player> done) override;
 
     void listCourts(Done<std::vector<domain::Court>> done) override;
     void createCourt(const std::string& name, Done<domain::Court> done) override;
-    void updateCourtName(const std::string& courtId, const std::string& name, Done<domain::Court> done) override;
+    void updateCourtName(const std::string& courtId,
+                         const std::string& name,
+                         Done<domain::Court> done) override;
     void setCourtActive(const std::string& courtId, bool active, Done<domain::Court> done) override;
 
     void listUsers(Done<std::vector<ui::UserRow>> done) override;
     void createUser(const ui::UserDetails& details, Done<domain::User> done) override;
-    void updateUser(const std::string& userId, const ui::UserDetails& details, Done<domain::User> done) override;
+    void updateUser(const std::string& userId,
+                    const ui::UserDetails& details,
+                    Done<domain::User> done) override;
     void setUserActive(const std::string& userId, bool active, Done<domain::User> done) override;
     void setPin(const std::string& userId, const std::string& pin, Done<void> done) override;
 
     void loadTemplates(Done<ui::TemplateCatalogue> done) override;
-    void createTemplate(const domain::ClubEventProfile& profile, Done<domain::ClubEventProfile> done) override;
-    void updateTemplate(const domain::ClubEventProfile& profile, Done<domain::ClubEventProfile> done) override;
+    void createTemplate(const domain::ClubEventProfile& profile,
+                        Done<domain::ClubEventProfile> done) override;
+    void updateTemplate(const domain::ClubEventProfile& profile,
+                        Done<domain::ClubEventProfile> done) override;
 
     void listEvents(Done<std::vector<domain::Event>> done) override;
     void openEvent(const std::string& eventId, Done<ui::EventRecord> done) override;
@@ -50,9 +59,15 @@ public:
                      std::int64_t expectedRevision,
                      const ui::EventDetails& details,
                      Done<ui::EventRecord> done) override;
-    void startEvent(const std::string& eventId, std::int64_t expectedRevision, Done<ui::EventRecord> done) override;
-    void finishEvent(const std::string& eventId, std::int64_t expectedRevision, Done<ui::EventRecord> done) override;
-    void cancelEvent(const std::string& eventId, std::int64_t expectedRevision, Done<ui::EventRecord> done) override;
+    void startEvent(const std::string& eventId,
+                    std::int64_t expectedRevision,
+                    Done<ui::EventRecord> done) override;
+    void finishEvent(const std::string& eventId,
+                     std::int64_t expectedRevision,
+                     Done<ui::EventRecord> done) override;
+    void cancelEvent(const std::string& eventId,
+                     std::int64_t expectedRevision,
+                     Done<ui::EventRecord> done) override;
 
 private:
     enum class Lifecycle
@@ -61,7 +76,10 @@ private:
         Finish,
         Cancel
     };
-    void changeLifecycle(Lifecycle action, const std::string& eventId, std::int64_t expectedRevision, Done<ui::EventRecord> done);
+    void changeLifecycle(Lifecycle action,
+                         const std::string& eventId,
+                         std::int64_t expectedRevision,
+                         Done<ui::EventRecord> done);
     // Keeps the window's copy of the owner organisation (shown in the header) and of the
     // signed-in user up to date after a change, then answers.
     template <typename T>

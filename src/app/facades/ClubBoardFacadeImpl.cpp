@@ -74,8 +74,10 @@ void followUp(const ClubBoardFacadeImpl::RoundServices& rounds,
 {
     if (!rounds.followUp)
         return;
-    runtime::runFollowUp(rounds.followUp(session), {session.actorUserId, event.eventId, outcome.revision, trigger},
-                         outcome, done);
+    runtime::runFollowUp(rounds.followUp(session),
+                         {session.actorUserId, event.eventId, outcome.revision, trigger},
+                         outcome,
+                         done);
 }
 
 const QString kCheckIn = QStringLiteral("Club Board check-in is unavailable.");
@@ -99,22 +101,26 @@ ClubBoardFacadeImpl::RoundServices ClubBoardFacadeImpl::coreRoundServices()
         request.actorUserId = s.actorUserId;
         request.eventId = event.eventId;
         request.expectedRevision = event.expectedRevision;
-        auto generated = runtime::ProposalGeneration(services.environment(), services.matchingExecutor(),
+        auto generated = runtime::ProposalGeneration(services.environment(),
+                                                     services.matchingExecutor(),
                                                      services.eventController())
                              .generateRound(request);
         if (!generated)
             return generated.error();
         return reportOf(*generated);
     };
-    rounds.start = [](ServiceSession& s, const EventRef& event) -> Result<runtime::RoundStartResult> {
+    rounds.start = [](ServiceSession& s,
+                      const EventRef& event) -> Result<runtime::RoundStartResult> {
         auto& services = s.services;
-        return runtime::RoundAcceptance(services.environment(), &services.matchingExecutor(), services.eventController())
+        return runtime::RoundAcceptance(
+                   services.environment(), &services.matchingExecutor(), services.eventController())
             .accept({s.actorUserId, event.eventId, nullptr});
     };
     rounds.followUp = [](ServiceSession& s) -> runtime::FollowUpCompletion {
         auto* services = &s.services;
         return [services](const runtime::FollowUpRequest& request) {
-            return runtime::ProposalFollowUp(services->environment(), services->matchingExecutor(),
+            return runtime::ProposalFollowUp(services->environment(),
+                                             services->matchingExecutor(),
                                              services->eventController())
                 .run(request);
         };
@@ -122,37 +128,42 @@ ClubBoardFacadeImpl::RoundServices ClubBoardFacadeImpl::coreRoundServices()
     return rounds;
 }
 
-ClubBoardFacadeImpl::ClubBoardFacadeImpl(WindowController& controller, RoundServices rounds, QObject* parent)
+ClubBoardFacadeImpl::ClubBoardFacadeImpl(WindowController& controller,
+                                         RoundServices rounds,
+                                         QObject* parent)
     : QObject(parent)
     , m_controller(controller)
     , m_rounds(std::move(rounds))
 {}
 
-template<typename R>
-void ClubBoardFacadeImpl::command(const QString& unavailable, std::function<Result<R>(ServiceSession&)> work, Done<R> done)
+template <typename R>
+void ClubBoardFacadeImpl::command(const QString& unavailable,
+                                  std::function<Result<R>(ServiceSession&)> work,
+                                  Done<R> done)
 {
     QPointer<ClubBoardFacadeImpl> self(this);
-    m_controller.withSession<R>(this, unavailable, std::move(work), [self, done = std::move(done)](Result<R> result) {
-        if (!self)
-            return;
-        // A refusal because the event moved on (by revision, or under a running generation)
-        // shows the newer event, so the operator decides again on what is there now.
-        const bool reread = result || result.error().code == ErrorCode::STALE_REVISION ||
-                            result.error().code == ErrorCode::PROPOSAL_STALE;
-        if (!reread) {
-            done(std::move(result));
-            return;
-        }
-        auto kept = std::make_shared<Result<R>>(std::move(result));
-        self->m_controller.withCoordinator<int>(
-            self,
-            [](application::StartupCoordinator& coordinator) {
-                if (auto* session = coordinator.eventSession())
-                    session->refresh();
-                return 0;
-            },
-            [kept, done](int) { done(std::move(*kept)); });
-    });
+    m_controller.withSession<R>(
+        this, unavailable, std::move(work), [self, done = std::move(done)](Result<R> result) {
+            if (!self)
+                return;
+            // A refusal because the event moved on (by revision, or under a running generation)
+            // shows the newer event, so the operator decides again on what is there now.
+            const bool reread = result || result.error().code == ErrorCode::STALE_REVISION
+                                || result.error().code == ErrorCode::PROPOSAL_STALE;
+            if (!reread) {
+                done(std::move(result));
+                return;
+            }
+            auto kept = std::make_shared<Result<R>>(std::move(result));
+            self->m_controller.withCoordinator<int>(
+                self,
+                [](application::StartupCoordinator& coordinator) {
+                    if (auto* session = coordinator.eventSession())
+                        session->refresh();
+                    return 0;
+                },
+                [kept, done](int) { done(std::move(*kept)); });
+        });
 }
 
 void ClubBoardFacadeImpl::refresh()
@@ -170,18 +181,29 @@ void ClubBoardFacadeImpl::refresh()
 void ClubBoardFacadeImpl::listPlayers(Done<std::vector<domain::Player>> done)
 {
     m_controller.withSession<std::vector<domain::Player>>(
-        this, kCheckIn, [](ServiceSession& s) { return runtime::ClubBoardPlayers(s.services.environment()).listActivePlayers(); },
+        this,
+        kCheckIn,
+        [](ServiceSession& s) {
+            return runtime::ClubBoardPlayers(s.services.environment()).listActivePlayers();
+        },
         std::move(done));
 }
 
 void ClubBoardFacadeImpl::listClubPlayers(Done<std::vector<domain::Player>> done)
 {
     m_controller.withSession<std::vector<domain::Player>>(
-        this, kCheckIn, [](ServiceSession& s) { return runtime::ClubBoardPlayers(s.services.environment()).listClubPlayers(); },
+        this,
+        kCheckIn,
+        [](ServiceSession& s) {
+            return runtime::ClubBoardPlayers(s.services.environment()).listClubPlayers();
+        },
         std::move(done));
 }
 
-void ClubBoardFacadeImpl::checkIn(const EventRef& event, const std::string& playerId, std::int64_t feeMinor, Done<CommandReport> done)
+void ClubBoardFacadeImpl::checkIn(const EventRef& event,
+                                  const std::string& playerId,
+                                  std::int64_t feeMinor,
+                                  Done<CommandReport> done)
 {
     command<CommandReport>(
         kCheckIn,
@@ -193,16 +215,26 @@ void ClubBoardFacadeImpl::checkIn(const EventRef& event, const std::string& play
             request.expectedRevision = event.expectedRevision;
             request.paymentAmountMinor = feeMinor;
             auto result = s.services.eventController().runMutation<runtime::AttendanceResult>(
-                event.eventId, [&] { return runtime::AttendanceService(s.services.environment()).checkInPlayer(request); });
+                event.eventId, [&] {
+                    return runtime::AttendanceService(s.services.environment())
+                        .checkInPlayer(request);
+                });
             if (!result)
                 return result.error();
-            followUp(m_rounds, s, event, runtime::FollowUpTrigger::CHECK_IN, *result, "Player checked in");
+            followUp(m_rounds,
+                     s,
+                     event,
+                     runtime::FollowUpTrigger::CHECK_IN,
+                     *result,
+                     "Player checked in");
             return reportOf(*result);
         },
         std::move(done));
 }
 
-void ClubBoardFacadeImpl::addAndCheckIn(const EventRef& event, const ui::board::NewVisitor& visitor, Done<ui::board::CheckedInVisitor> done)
+void ClubBoardFacadeImpl::addAndCheckIn(const EventRef& event,
+                                        const ui::board::NewVisitor& visitor,
+                                        Done<ui::board::CheckedInVisitor> done)
 {
     command<ui::board::CheckedInVisitor>(
         kCheckIn,
@@ -217,12 +249,19 @@ void ClubBoardFacadeImpl::addAndCheckIn(const EventRef& event, const ui::board::
             request.skillLevel = visitor.skillLevel;
             request.paymentAmountMinor = visitor.paymentAmountMinor;
             ControllerCheck control(s.services.eventController());
-            auto result = s.services.eventController().runMutation<runtime::AddAndCheckInResult>(event.eventId, [&] {
-                return runtime::ClubBoardPlayers(s.services.environment(), control).addAndCheckIn(request);
-            });
+            auto result = s.services.eventController().runMutation<runtime::AddAndCheckInResult>(
+                event.eventId, [&] {
+                    return runtime::ClubBoardPlayers(s.services.environment(), control)
+                        .addAndCheckIn(request);
+                });
             if (!result)
                 return result.error();
-            followUp(m_rounds, s, event, runtime::FollowUpTrigger::CHECK_IN, *result, "Player checked in");
+            followUp(m_rounds,
+                     s,
+                     event,
+                     runtime::FollowUpTrigger::CHECK_IN,
+                     *result,
+                     "Player checked in");
             return ui::board::CheckedInVisitor{reportOf(*result), result->player};
         },
         std::move(done));
@@ -240,9 +279,13 @@ void ClubBoardFacadeImpl::updateDetails(const EventRef& event,
             auto current = s.services.persistence().players.findById(change.playerId);
             if (!current)
                 return current.error();
-            if (*current && ((*current)->firstName != basedOn.firstName || (*current)->lastName != basedOn.lastName ||
-                             (*current)->gender != basedOn.gender || (*current)->skillLevel != basedOn.skillLevel))
-                return Error::of(ErrorCode::STALE_REVISION, "The Event changed. Reopen and review before saving.");
+            if (*current
+                && ((*current)->firstName != basedOn.firstName
+                    || (*current)->lastName != basedOn.lastName
+                    || (*current)->gender != basedOn.gender
+                    || (*current)->skillLevel != basedOn.skillLevel))
+                return Error::of(ErrorCode::STALE_REVISION,
+                                 "The Event changed. Reopen and review before saving.");
             runtime::UpdateDetailsRequest request;
             request.actorUserId = s.actorUserId;
             request.eventId = event.eventId;
@@ -253,9 +296,11 @@ void ClubBoardFacadeImpl::updateDetails(const EventRef& event,
             request.lastName = change.lastName;
             request.gender = change.gender;
             ControllerCheck control(s.services.eventController());
-            auto result = s.services.eventController().runMutation<runtime::PlayerResult>(event.eventId, [&] {
-                return runtime::ClubBoardPlayers(s.services.environment(), control).updateDetails(request);
-            });
+            auto result =
+                s.services.eventController().runMutation<runtime::PlayerResult>(event.eventId, [&] {
+                    return runtime::ClubBoardPlayers(s.services.environment(), control)
+                        .updateDetails(request);
+                });
             if (!result)
                 return result.error();
             return ui::board::UpdatedPlayer{reportOf(*result), result->player};
@@ -272,7 +317,8 @@ enum class AttendanceAction
     LEAVE
 };
 
-Result<runtime::AttendanceResult> runAttendance(ServiceSession& s, const runtime::AttendanceRequest& request, AttendanceAction action)
+Result<runtime::AttendanceResult>
+runAttendance(ServiceSession& s, const runtime::AttendanceRequest& request, AttendanceAction action)
 {
     const auto& environment = s.services.environment();
     switch (action) {
@@ -290,21 +336,28 @@ Result<runtime::AttendanceResult> runAttendance(ServiceSession& s, const runtime
 
 } // namespace
 
-#define QV_ATTENDANCE_COMMAND(NAME, ACTION, DONE_TEXT)                                                                 \
-    void ClubBoardFacadeImpl::NAME(const EventRef& event, const std::string& playerId, Done<CommandReport> done)        \
-    {                                                                                                                  \
-        command<CommandReport>(                                                                                        \
-            kPlayerAction,                                                                                             \
-            [this, event, playerId](ServiceSession& s) -> Result<CommandReport> {                                      \
-                runtime::AttendanceRequest request{s.actorUserId, event.eventId, playerId, event.expectedRevision};    \
-                auto result = s.services.eventController().runMutation<runtime::AttendanceResult>(                      \
-                    event.eventId, [&] { return runAttendance(s, request, ACTION); });                                 \
-                if (!result)                                                                                           \
-                    return result.error();                                                                             \
-                followUp(m_rounds, s, event, runtime::FollowUpTrigger::PLAYER_DISPOSITION_CHANGE, *result, DONE_TEXT); \
-                return reportOf(*result);                                                                              \
-            },                                                                                                         \
-            std::move(done));                                                                                          \
+#define QV_ATTENDANCE_COMMAND(NAME, ACTION, DONE_TEXT)                                             \
+    void ClubBoardFacadeImpl::NAME(                                                                \
+        const EventRef& event, const std::string& playerId, Done<CommandReport> done)              \
+    {                                                                                              \
+        command<CommandReport>(                                                                    \
+            kPlayerAction,                                                                         \
+            [this, event, playerId](ServiceSession& s) -> Result<CommandReport> {                  \
+                runtime::AttendanceRequest request{                                                \
+                    s.actorUserId, event.eventId, playerId, event.expectedRevision};               \
+                auto result = s.services.eventController().runMutation<runtime::AttendanceResult>( \
+                    event.eventId, [&] { return runAttendance(s, request, ACTION); });             \
+                if (!result)                                                                       \
+                    return result.error();                                                         \
+                followUp(m_rounds,                                                                 \
+                         s,                                                                        \
+                         event,                                                                    \
+                         runtime::FollowUpTrigger::PLAYER_DISPOSITION_CHANGE,                      \
+                         *result,                                                                  \
+                         DONE_TEXT);                                                               \
+                return reportOf(*result);                                                          \
+            },                                                                                     \
+            std::move(done));                                                                      \
     }
 
 QV_ATTENDANCE_COMMAND(markAway, AttendanceAction::AWAY, "Player marked away")
@@ -320,60 +373,95 @@ void ClubBoardFacadeImpl::setFutureDisposition(const EventRef& event,
     command<CommandReport>(
         kPlayerAction,
         [this, event, playerId, disposition](ServiceSession& s) -> Result<CommandReport> {
-            runtime::SetFutureDispositionRequest request{s.actorUserId, event.eventId, playerId, disposition,
-                                                         event.expectedRevision};
+            runtime::SetFutureDispositionRequest request{
+                s.actorUserId, event.eventId, playerId, disposition, event.expectedRevision};
             auto result = s.services.eventController().runMutation<runtime::CommandOutcome>(
-                event.eventId, [&] { return runtime::ClubPlayerLifecycle(s.services.environment()).setFutureDisposition(request); });
+                event.eventId, [&] {
+                    return runtime::ClubPlayerLifecycle(s.services.environment())
+                        .setFutureDisposition(request);
+                });
             if (!result)
                 return result.error();
-            followUp(m_rounds, s, event, runtime::FollowUpTrigger::PLAYER_DISPOSITION_CHANGE, *result, "Player updated");
+            followUp(m_rounds,
+                     s,
+                     event,
+                     runtime::FollowUpTrigger::PLAYER_DISPOSITION_CHANGE,
+                     *result,
+                     "Player updated");
             return reportOf(*result);
         },
         std::move(done));
 }
 
-void ClubBoardFacadeImpl::pairPlayers(const EventRef& event, const std::string& playerId, const std::string& partnerId,
+void ClubBoardFacadeImpl::pairPlayers(const EventRef& event,
+                                      const std::string& playerId,
+                                      const std::string& partnerId,
                                       Done<CommandReport> done)
 {
     command<CommandReport>(
         kPairing,
         [this, event, playerId, partnerId](ServiceSession& s) -> Result<CommandReport> {
-            runtime::CreatePairingRequest request{s.actorUserId, event.eventId, playerId, partnerId, event.expectedRevision};
+            runtime::CreatePairingRequest request{
+                s.actorUserId, event.eventId, playerId, partnerId, event.expectedRevision};
             auto result = s.services.eventController().runMutation<runtime::PairingResult>(
-                event.eventId, [&] { return runtime::EventPlayerPairings(s.services.environment()).createKeepTogether(request); });
+                event.eventId, [&] {
+                    return runtime::EventPlayerPairings(s.services.environment())
+                        .createKeepTogether(request);
+                });
             if (!result)
                 return result.error();
-            followUp(m_rounds, s, event, runtime::FollowUpTrigger::PAIRING_CHANGE, *result, "Players paired");
+            followUp(m_rounds,
+                     s,
+                     event,
+                     runtime::FollowUpTrigger::PAIRING_CHANGE,
+                     *result,
+                     "Players paired");
             return reportOf(*result);
         },
         std::move(done));
 }
 
-void ClubBoardFacadeImpl::removePairing(const EventRef& event, const std::string& pairingId, Done<CommandReport> done)
+void ClubBoardFacadeImpl::removePairing(const EventRef& event,
+                                        const std::string& pairingId,
+                                        Done<CommandReport> done)
 {
     command<CommandReport>(
         kPairing,
         [this, event, pairingId](ServiceSession& s) -> Result<CommandReport> {
-            runtime::EndPairingRequest request{s.actorUserId, event.eventId, pairingId, event.expectedRevision};
+            runtime::EndPairingRequest request{
+                s.actorUserId, event.eventId, pairingId, event.expectedRevision};
             auto result = s.services.eventController().runMutation<runtime::PairingResult>(
-                event.eventId, [&] { return runtime::EventPlayerPairings(s.services.environment()).endKeepTogether(request); });
+                event.eventId, [&] {
+                    return runtime::EventPlayerPairings(s.services.environment())
+                        .endKeepTogether(request);
+                });
             if (!result)
                 return result.error();
-            followUp(m_rounds, s, event, runtime::FollowUpTrigger::PAIRING_CHANGE, *result, "Pairing removed");
+            followUp(m_rounds,
+                     s,
+                     event,
+                     runtime::FollowUpTrigger::PAIRING_CHANGE,
+                     *result,
+                     "Pairing removed");
             return reportOf(*result);
         },
         std::move(done));
 }
 
-void ClubBoardFacadeImpl::confirmPayment(const EventRef& event, const std::string& playerId, std::int64_t amountMinor,
+void ClubBoardFacadeImpl::confirmPayment(const EventRef& event,
+                                         const std::string& playerId,
+                                         std::int64_t amountMinor,
                                          Done<CommandReport> done)
 {
     command<CommandReport>(
         kPayment,
         [event, playerId, amountMinor](ServiceSession& s) -> Result<CommandReport> {
-            runtime::ConfirmPaymentRequest request{s.actorUserId, event.eventId, playerId, event.expectedRevision, amountMinor};
+            runtime::ConfirmPaymentRequest request{
+                s.actorUserId, event.eventId, playerId, event.expectedRevision, amountMinor};
             auto result = s.services.eventController().runMutation<runtime::PaymentResult>(
-                event.eventId, [&] { return runtime::Payments(s.services.environment()).confirmPayment(request); });
+                event.eventId, [&] {
+                    return runtime::Payments(s.services.environment()).confirmPayment(request);
+                });
             if (!result)
                 return result.error();
             return reportOf(*result);
@@ -395,19 +483,30 @@ void ClubBoardFacadeImpl::updateSettings(const EventRef& event,
             if (!state)
                 return state.error();
             const auto current = ui::board::currentLiveSettings(*state);
-            if (current.playingDurationSeconds != basedOn.playingDurationSeconds ||
-                current.changeoverDurationSeconds != basedOn.changeoverDurationSeconds ||
-                current.nextRoundPreparationLeadSeconds != basedOn.nextRoundPreparationLeadSeconds ||
-                current.upcomingRoundLockLeadSeconds != basedOn.upcomingRoundLockLeadSeconds ||
-                current.autoStartNextRound != basedOn.autoStartNextRound || current.enabledCourtIds != basedOn.enabledCourtIds ||
-                current.defaultFeeMinor != basedOn.defaultFeeMinor)
-                return Error::of(ErrorCode::STALE_REVISION, "The Event changed. Reopen and review before saving.");
-            runtime::UpdateSettingsRequest request{s.actorUserId, event.eventId, state->revision, settings};
+            if (current.playingDurationSeconds != basedOn.playingDurationSeconds
+                || current.changeoverDurationSeconds != basedOn.changeoverDurationSeconds
+                || current.nextRoundPreparationLeadSeconds
+                       != basedOn.nextRoundPreparationLeadSeconds
+                || current.upcomingRoundLockLeadSeconds != basedOn.upcomingRoundLockLeadSeconds
+                || current.autoStartNextRound != basedOn.autoStartNextRound
+                || current.enabledCourtIds != basedOn.enabledCourtIds
+                || current.defaultFeeMinor != basedOn.defaultFeeMinor)
+                return Error::of(ErrorCode::STALE_REVISION,
+                                 "The Event changed. Reopen and review before saving.");
+            runtime::UpdateSettingsRequest request{
+                s.actorUserId, event.eventId, state->revision, settings};
             auto result = s.services.eventController().runMutation<runtime::SettingsResult>(
-                event.eventId, [&] { return runtime::ClubEventSettings(s.services.environment()).update(request); });
+                event.eventId, [&] {
+                    return runtime::ClubEventSettings(s.services.environment()).update(request);
+                });
             if (!result)
                 return result.error();
-            followUp(m_rounds, s, event, runtime::FollowUpTrigger::SETTINGS_CHANGE, *result, "Settings saved");
+            followUp(m_rounds,
+                     s,
+                     event,
+                     runtime::FollowUpTrigger::SETTINGS_CHANGE,
+                     *result,
+                     "Settings saved");
             return reportOf(*result);
         },
         std::move(done));
@@ -420,7 +519,10 @@ void ClubBoardFacadeImpl::pauseEvent(const EventRef& event, Done<CommandReport> 
         [event](ServiceSession& s) -> Result<CommandReport> {
             runtime::EventRequest request{s.actorUserId, event.eventId, event.expectedRevision};
             auto result = s.services.eventController().runMutation<runtime::TimerCommandResult>(
-                event.eventId, [&] { return runtime::ClubEventLifecycle(s.services.environment()).pauseEvent(request); });
+                event.eventId, [&] {
+                    return runtime::ClubEventLifecycle(s.services.environment())
+                        .pauseEvent(request);
+                });
             if (!result)
                 return result.error();
             return reportOf(*result);
@@ -435,7 +537,10 @@ void ClubBoardFacadeImpl::resumeEvent(const EventRef& event, Done<CommandReport>
         [event](ServiceSession& s) -> Result<CommandReport> {
             runtime::EventRequest request{s.actorUserId, event.eventId, event.expectedRevision};
             auto result = s.services.eventController().runMutation<runtime::TimerCommandResult>(
-                event.eventId, [&] { return runtime::ClubEventLifecycle(s.services.environment()).resumeEvent(request); });
+                event.eventId, [&] {
+                    return runtime::ClubEventLifecycle(s.services.environment())
+                        .resumeEvent(request);
+                });
             if (!result)
                 return result.error();
             return reportOf(*result);
@@ -443,15 +548,19 @@ void ClubBoardFacadeImpl::resumeEvent(const EventRef& event, Done<CommandReport>
         std::move(done));
 }
 
-void ClubBoardFacadeImpl::pauseAutoStart(const EventRef& event, bool paused, Done<CommandReport> done)
+void ClubBoardFacadeImpl::pauseAutoStart(const EventRef& event,
+                                         bool paused,
+                                         Done<CommandReport> done)
 {
     command<CommandReport>(
         kEventAction,
         [event, paused](ServiceSession& s) -> Result<CommandReport> {
             runtime::EventRequest request{s.actorUserId, event.eventId, event.expectedRevision};
-            auto result = s.services.eventController().runMutation<runtime::TimerCommandResult>(event.eventId, [&] {
-                return runtime::ClubEventLifecycle(s.services.environment()).pauseAutoStart(request, paused);
-            });
+            auto result = s.services.eventController().runMutation<runtime::TimerCommandResult>(
+                event.eventId, [&] {
+                    return runtime::ClubEventLifecycle(s.services.environment())
+                        .pauseAutoStart(request, paused);
+                });
             if (!result)
                 return result.error();
             return reportOf(*result);
@@ -464,9 +573,13 @@ void ClubBoardFacadeImpl::endEvent(const EventRef& event, Done<CommandReport> do
     command<CommandReport>(
         kEnd,
         [event](ServiceSession& s) -> Result<CommandReport> {
-            runtime::EventLifecycleRequest request{s.actorUserId, event.eventId, event.expectedRevision};
+            runtime::EventLifecycleRequest request{
+                s.actorUserId, event.eventId, event.expectedRevision};
             auto result = s.services.eventController().runMutation<runtime::EventLifecycleResult>(
-                event.eventId, [&] { return runtime::EventAdministration(s.services.environment()).finishEvent(request); });
+                event.eventId, [&] {
+                    return runtime::EventAdministration(s.services.environment())
+                        .finishEvent(request);
+                });
             if (!result)
                 return result.error();
             return reportOf(*result);
@@ -477,14 +590,16 @@ void ClubBoardFacadeImpl::endEvent(const EventRef& event, Done<CommandReport> do
 void ClubBoardFacadeImpl::generateProposal(const EventRef& event, Done<CommandReport> done)
 {
     if (!m_rounds.generate) {
-        done(Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Round generation is not available in this version of Quorvel."));
+        done(Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                       "Round generation is not available in this version of Quorvel."));
         return;
     }
     auto generate = m_rounds.generate;
     command<CommandReport>(
         kRoundStart,
         [event, generate](ServiceSession& s) -> Result<CommandReport> {
-            return s.services.eventController().runMutation<CommandReport>(event.eventId, [&] { return generate(s, event); });
+            return s.services.eventController().runMutation<CommandReport>(
+                event.eventId, [&] { return generate(s, event); });
         },
         std::move(done));
 }
@@ -492,7 +607,8 @@ void ClubBoardFacadeImpl::generateProposal(const EventRef& event, Done<CommandRe
 void ClubBoardFacadeImpl::startRound(const EventRef& event, Done<ui::board::RoundStart> done)
 {
     if (!m_rounds.start) {
-        done(Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Starting rounds is not available in this version of Quorvel."));
+        done(Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                       "Starting rounds is not available in this version of Quorvel."));
         return;
     }
     auto start = m_rounds.start;

@@ -42,43 +42,70 @@ public:
     // services on the window's matching worker.
     static RoundServices coreRoundServices();
 
-    ClubBoardFacadeImpl(WindowController& controller, RoundServices rounds = {}, QObject* parent = nullptr);
+    ClubBoardFacadeImpl(WindowController& controller,
+                        RoundServices rounds = {},
+                        QObject* parent = nullptr);
 
     void listPlayers(Done<std::vector<domain::Player>> done) override;
     void listClubPlayers(Done<std::vector<domain::Player>> done) override;
-    void checkIn(const ui::board::EventRef& event, const std::string& playerId, std::int64_t feeMinor,
+    void checkIn(const ui::board::EventRef& event,
+                 const std::string& playerId,
+                 std::int64_t feeMinor,
                  Done<ui::board::CommandReport> done) override;
-    void addAndCheckIn(const ui::board::EventRef& event, const ui::board::NewVisitor& visitor,
+    void addAndCheckIn(const ui::board::EventRef& event,
+                       const ui::board::NewVisitor& visitor,
                        Done<ui::board::CheckedInVisitor> done) override;
-    void updateDetails(const ui::board::EventRef& event, const domain::Player& basedOn,
-                       const ui::board::PlayerDetailsChange& change, Done<ui::board::UpdatedPlayer> done) override;
-    void markAway(const ui::board::EventRef& event, const std::string& playerId, Done<ui::board::CommandReport> done) override;
-    void returnToWaiting(const ui::board::EventRef& event, const std::string& playerId,
+    void updateDetails(const ui::board::EventRef& event,
+                       const domain::Player& basedOn,
+                       const ui::board::PlayerDetailsChange& change,
+                       Done<ui::board::UpdatedPlayer> done) override;
+    void markAway(const ui::board::EventRef& event,
+                  const std::string& playerId,
+                  Done<ui::board::CommandReport> done) override;
+    void returnToWaiting(const ui::board::EventRef& event,
+                         const std::string& playerId,
                          Done<ui::board::CommandReport> done) override;
-    void leaveEvent(const ui::board::EventRef& event, const std::string& playerId, Done<ui::board::CommandReport> done) override;
-    void setFutureDisposition(const ui::board::EventRef& event, const std::string& playerId,
-                              domain::FutureDisposition disposition, Done<ui::board::CommandReport> done) override;
-    void pairPlayers(const ui::board::EventRef& event, const std::string& playerId, const std::string& partnerId,
+    void leaveEvent(const ui::board::EventRef& event,
+                    const std::string& playerId,
+                    Done<ui::board::CommandReport> done) override;
+    void setFutureDisposition(const ui::board::EventRef& event,
+                              const std::string& playerId,
+                              domain::FutureDisposition disposition,
+                              Done<ui::board::CommandReport> done) override;
+    void pairPlayers(const ui::board::EventRef& event,
+                     const std::string& playerId,
+                     const std::string& partnerId,
                      Done<ui::board::CommandReport> done) override;
-    void removePairing(const ui::board::EventRef& event, const std::string& pairingId,
+    void removePairing(const ui::board::EventRef& event,
+                       const std::string& pairingId,
                        Done<ui::board::CommandReport> done) override;
-    void confirmPayment(const ui::board::EventRef& event, const std::string& playerId, std::int64_t amountMinor,
+    void confirmPayment(const ui::board::EventRef& event,
+                        const std::string& playerId,
+                        std::int64_t amountMinor,
                         Done<ui::board::CommandReport> done) override;
-    void updateSettings(const ui::board::EventRef& event, const runtime::LiveSettings& basedOn,
-                        const runtime::LiveSettings& settings, Done<ui::board::CommandReport> done) override;
+    void updateSettings(const ui::board::EventRef& event,
+                        const runtime::LiveSettings& basedOn,
+                        const runtime::LiveSettings& settings,
+                        Done<ui::board::CommandReport> done) override;
     void pauseEvent(const ui::board::EventRef& event, Done<ui::board::CommandReport> done) override;
-    void resumeEvent(const ui::board::EventRef& event, Done<ui::board::CommandReport> done) override;
-    void pauseAutoStart(const ui::board::EventRef& event, bool paused, Done<ui::board::CommandReport> done) override;
+    void resumeEvent(const ui::board::EventRef& event,
+                     Done<ui::board::CommandReport> done) override;
+    void pauseAutoStart(const ui::board::EventRef& event,
+                        bool paused,
+                        Done<ui::board::CommandReport> done) override;
     void endEvent(const ui::board::EventRef& event, Done<ui::board::CommandReport> done) override;
-    void generateProposal(const ui::board::EventRef& event, Done<ui::board::CommandReport> done) override;
+    void generateProposal(const ui::board::EventRef& event,
+                          Done<ui::board::CommandReport> done) override;
     void startRound(const ui::board::EventRef& event, Done<ui::board::RoundStart> done) override;
     void refresh() override;
 
 private:
     // Runs a command on the service thread, then re-reads the open event when the command
     // committed or found the event changed, then answers.
-    template<typename R>
-    void command(const QString& unavailable, std::function<Result<R>(ServiceSession&)> work, Done<R> done);
+    template <typename R>
+    void command(const QString& unavailable,
+                 std::function<Result<R>(ServiceSession&)> work,
+                 Done<R> done);
 
     WindowController& m_controller;
     RoundServices m_rounds;

@@ -15,14 +15,16 @@ namespace {
 
 QString playerCommandsUnavailable(ui::EventSurface surface)
 {
-    return surface == ui::EventSurface::LiveBoard ? QObject::tr("Live Board commands are unavailable.")
-                                                  : QObject::tr("Event Player administration is unavailable.");
+    return surface == ui::EventSurface::LiveBoard
+               ? QObject::tr("Live Board commands are unavailable.")
+               : QObject::tr("Event Player administration is unavailable.");
 }
 
 QString paymentsUnavailable(ui::EventSurface surface)
 {
-    return surface == ui::EventSurface::LiveBoard ? QObject::tr("Live Board commands are unavailable.")
-                                                  : QObject::tr("Payment administration is unavailable.");
+    return surface == ui::EventSurface::LiveBoard
+               ? QObject::tr("Live Board commands are unavailable.")
+               : QObject::tr("Payment administration is unavailable.");
 }
 
 } // namespace
@@ -32,7 +34,8 @@ EventFacadeImpl::EventFacadeImpl(WindowController& controller, std::string event
     , m_controller(controller)
     , m_eventId(std::move(eventId))
 {
-    connect(&m_controller, &WindowController::openEventChanged, this, &ui::EventFacade::sessionChanged);
+    connect(
+        &m_controller, &WindowController::openEventChanged, this, &ui::EventFacade::sessionChanged);
 }
 
 runtime::EventSessionState EventFacadeImpl::session() const
@@ -67,12 +70,16 @@ void EventFacadeImpl::open()
         });
 }
 
-void EventFacadeImpl::loadRepresentationChoices(std::function<void(Result<ui::RepresentationChoices>)> done)
+void EventFacadeImpl::loadRepresentationChoices(
+    std::function<void(Result<ui::RepresentationChoices>)> done)
 {
     m_controller.withSession<ui::RepresentationChoices>(
-        this, tr("Representation administration is unavailable."),
+        this,
+        tr("Representation administration is unavailable."),
         [](ServiceSession& session) -> Result<ui::RepresentationChoices> {
-            auto organisations = services::OrganisationAdministration(session.services.environment()).listOrganisations();
+            auto organisations =
+                services::OrganisationAdministration(session.services.environment())
+                    .listOrganisations();
             if (!organisations)
                 return organisations.error();
             ui::RepresentationChoices choices;
@@ -87,13 +94,15 @@ void EventFacadeImpl::loadRepresentationChoices(std::function<void(Result<ui::Re
         std::move(done));
 }
 
-template<typename T>
+template <typename T>
 void EventFacadeImpl::runCommand(const QString& unavailable, Command<T> command, Done done)
 {
     m_controller.withSession<int>(
-        this, unavailable,
-        [eventId = m_eventId, unavailable = unavailable.toStdString(), command = std::move(command)](
-            ServiceSession& session) -> Result<int> {
+        this,
+        unavailable,
+        [eventId = m_eventId,
+         unavailable = unavailable.toStdString(),
+         command = std::move(command)](ServiceSession& session) -> Result<int> {
             auto* events = session.eventSession;
             if (!events || events->eventId() != eventId || !events->state().openEvent)
                 return Error::of(ErrorCode::AUTHENTICATION_REQUIRED, unavailable);
@@ -121,14 +130,16 @@ void EventFacadeImpl::checkInPlayer(const std::string& playerId,
 {
     runCommand<runtime::AttendanceResult>(
         tr("Event Player administration is unavailable."),
-        [eventId = m_eventId, playerId, representingOrganisationId](ServiceSession& session, std::int64_t revision) {
+        [eventId = m_eventId, playerId, representingOrganisationId](ServiceSession& session,
+                                                                    std::int64_t revision) {
             runtime::CheckInRequest request;
             request.actorUserId = session.actorUserId;
             request.eventId = eventId;
             request.playerId = playerId;
             request.expectedRevision = revision;
             request.representingOrganisationId = representingOrganisationId;
-            return runtime::AttendanceService(session.services.environment()).checkInPlayer(request);
+            return runtime::AttendanceService(session.services.environment())
+                .checkInPlayer(request);
         },
         std::move(done));
 }
@@ -178,7 +189,9 @@ void EventFacadeImpl::leavePlayer(ui::EventSurface surface, const std::string& p
         std::move(done));
 }
 
-void EventFacadeImpl::confirmPayment(ui::EventSurface surface, const std::string& playerId, Done done)
+void EventFacadeImpl::confirmPayment(ui::EventSurface surface,
+                                     const std::string& playerId,
+                                     Done done)
 {
     runCommand<runtime::PaymentResult>(
         paymentsUnavailable(surface),
@@ -193,23 +206,29 @@ void EventFacadeImpl::confirmPayment(ui::EventSurface surface, const std::string
         std::move(done));
 }
 
-void EventFacadeImpl::setRepresentation(const std::string& playerId, const std::string& organisationId, Done done)
+void EventFacadeImpl::setRepresentation(const std::string& playerId,
+                                        const std::string& organisationId,
+                                        Done done)
 {
     runCommand<runtime::EntryResult>(
         tr("Representation administration is unavailable."),
-        [eventId = m_eventId, playerId, organisationId](ServiceSession& session, std::int64_t revision) {
+        [eventId = m_eventId, playerId, organisationId](ServiceSession& session,
+                                                        std::int64_t revision) {
             runtime::SetRepresentationRequest request;
             request.actorUserId = session.actorUserId;
             request.eventId = eventId;
             request.playerId = playerId;
             request.representingOrganisationId = organisationId;
             request.expectedRevision = revision;
-            return runtime::EventPlayerEntries(session.services.environment()).setRepresentation(request);
+            return runtime::EventPlayerEntries(session.services.environment())
+                .setRepresentation(request);
         },
         std::move(done));
 }
 
-void EventFacadeImpl::finishGame(const std::string& gameId, const std::optional<domain::GameResult>& result, Done done)
+void EventFacadeImpl::finishGame(const std::string& gameId,
+                                 const std::optional<domain::GameResult>& result,
+                                 Done done)
 {
     runCommand<runtime::GameCommandResult>(
         tr("Game administration is unavailable."),

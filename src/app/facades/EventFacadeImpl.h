@@ -22,7 +22,8 @@ public:
     [[nodiscard]] domain::Instant now() const override;
 
     void open() override;
-    void loadRepresentationChoices(std::function<void(Result<ui::RepresentationChoices>)> done) override;
+    void
+    loadRepresentationChoices(std::function<void(Result<ui::RepresentationChoices>)> done) override;
     void checkInPlayer(const std::string& playerId,
                        const std::optional<std::string>& representingOrganisationId,
                        Done done) override;
@@ -30,18 +31,22 @@ public:
     void resumePlayer(ui::EventSurface surface, const std::string& playerId, Done done) override;
     void leavePlayer(ui::EventSurface surface, const std::string& playerId, Done done) override;
     void confirmPayment(ui::EventSurface surface, const std::string& playerId, Done done) override;
-    void setRepresentation(const std::string& playerId, const std::string& organisationId, Done done) override;
-    void finishGame(const std::string& gameId, const std::optional<domain::GameResult>& result, Done done) override;
+    void setRepresentation(const std::string& playerId,
+                           const std::string& organisationId,
+                           Done done) override;
+    void finishGame(const std::string& gameId,
+                    const std::optional<domain::GameResult>& result,
+                    Done done) override;
     void assignCourt(const std::string& courtId, Done done) override;
     void setCourtEnabled(const std::string& courtId, bool enabled, Done done) override;
 
     // A command on the open event: given the session, the actor and the revision the session
     // last read, it answers the command's own result (whose `revision` is announced).
-    template<typename T>
+    template <typename T>
     using Command = std::function<Result<T>(ServiceSession&, std::int64_t revision)>;
 
 private:
-    template<typename T>
+    template <typename T>
     void runCommand(const QString& unavailable, Command<T> command, Done done);
 
     WindowController& m_controller;

@@ -46,8 +46,8 @@ Result<ui::HomeData> readHome(ServiceSession& session)
     if (!home)
         return home.error();
     if (home->action == runtime::HomeAction::RESUME)
-        data.running = ui::RunningClubNight{home->eventId, home->eventName, home->roundNumber, home->playerCount,
-                                            home->courtCount};
+        data.running = ui::RunningClubNight{
+            home->eventId, home->eventName, home->roundNumber, home->playerCount, home->courtCount};
 
     const services::ClubEventProfileAdministration profiles(environment);
     auto all = profiles.list(session.actorUserId);
@@ -114,10 +114,12 @@ Result<ui::StartedClubNight> startNight(ServiceSession& session, const ui::ClubE
     auto stored = services::ClubEventProfileAdministration(environment).list(session.actorUserId);
     if (!stored)
         return stored.error();
-    const auto current = std::find_if(stored->begin(), stored->end(),
-                                      [&](const auto& profile) { return profile.id == request.openedTemplate.id; });
+    const auto current = std::find_if(stored->begin(), stored->end(), [&](const auto& profile) {
+        return profile.id == request.openedTemplate.id;
+    });
     if (current != stored->end() && !(*current == request.openedTemplate))
-        return Error::of(ErrorCode::INVALID_RUNTIME_STATE, "The event template changed. Reopen and review before starting.");
+        return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                         "The event template changed. Reopen and review before starting.");
 
     runtime::StartClubEventRequest start;
     start.actorUserId = session.actorUserId;
@@ -149,15 +151,18 @@ HomeFacadeImpl::HomeFacadeImpl(WindowController& controller, QObject* parent)
 
 void HomeFacadeImpl::load(std::function<void(Result<ui::HomeData>)> done)
 {
-    m_controller.withSession<ui::HomeData>(this, tr("Club Event configuration is unavailable."), loadHome,
-                                           std::move(done));
+    m_controller.withSession<ui::HomeData>(
+        this, tr("Club Event configuration is unavailable."), loadHome, std::move(done));
 }
 
-void HomeFacadeImpl::start(const ui::ClubEventStart& request, std::function<void(Result<ui::StartedClubNight>)> done)
+void HomeFacadeImpl::start(const ui::ClubEventStart& request,
+                           std::function<void(Result<ui::StartedClubNight>)> done)
 {
     m_controller.withSession<ui::StartedClubNight>(
-        this, tr("Club Event start is unavailable."),
-        [request](ServiceSession& session) { return startNight(session, request); }, std::move(done));
+        this,
+        tr("Club Event start is unavailable."),
+        [request](ServiceSession& session) { return startNight(session, request); },
+        std::move(done));
 }
 
 } // namespace qv::app

@@ -18,7 +18,8 @@ public:
     HomeFacadeImpl(WindowController& controller, QObject* parent);
 
     void load(std::function<void(Result<ui::HomeData>)> done) override;
-    void start(const ui::ClubEventStart& request, std::function<void(Result<ui::StartedClubNight>)> done) override;
+    void start(const ui::ClubEventStart& request,
+               std::function<void(Result<ui::StartedClubNight>)> done) override;
 
 private:
     WindowController& m_controller;

@@ -46,7 +46,8 @@ platform::SaveOutcome DesktopHost::save(std::string_view suggestedName, std::str
         if (!window)
             return;
         if (outcome.success)
-            window->saveConfirmation()->showSaved(toQString(outcome.fileName), toQString(outcome.folder));
+            window->saveConfirmation()->showSaved(toQString(outcome.fileName),
+                                                  toQString(outcome.folder));
         else
             window->saveConfirmation()->showFailed(toQString(outcome.fileName));
     });

@@ -17,7 +17,9 @@ class MainWindow;
 class DesktopHost final : public platform::HostCommands
 {
 public:
-    DesktopHost(MainWindow& window, std::filesystem::path exportsFolder, std::filesystem::path fallbackFolder);
+    DesktopHost(MainWindow& window,
+                std::filesystem::path exportsFolder,
+                std::filesystem::path fallbackFolder);
 
     std::optional<std::string> toggleWindowChrome() override;
     std::optional<std::string> openExportsFolder() override;

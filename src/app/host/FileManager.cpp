@@ -24,8 +24,8 @@ void showInFileManager(const std::filesystem::path& file)
 #ifdef Q_OS_WIN
     // Selecting through the shell API needs no command line, so nothing can be misquoted and no
     // other explorer.exe on the search path can be started.
-    if (PIDLIST_ABSOLUTE item = ILCreateFromPathW(reinterpret_cast<const wchar_t*>(
-            QDir::toNativeSeparators(absolute).utf16()))) {
+    if (PIDLIST_ABSOLUTE item = ILCreateFromPathW(
+            reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(absolute).utf16()))) {
         SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
         ILFree(item);
         return;
@@ -33,7 +33,8 @@ void showInFileManager(const std::filesystem::path& file)
 #else
     auto bus = QDBusConnection::sessionBus();
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
-    if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service).value()) {
+    if (bus.isConnected() && bus.interface()
+        && bus.interface()->isServiceRegistered(service).value()) {
         auto call = QDBusMessage::createMethodCall(service,
                                                    QStringLiteral("/org/freedesktop/FileManager1"),
                                                    service,

@@ -77,7 +77,8 @@ void Navigator::settle(const shell::Location& requested, bool replaceEntry, bool
         m_history.push_back(navigation.location);
         ++m_index;
     }
-    const bool changed = !(navigation.location == m_current.location) || navigation.route.id != m_current.route.id;
+    const bool changed =
+        !(navigation.location == m_current.location) || navigation.route.id != m_current.route.id;
     m_current = navigation;
     if (changed || notifyAlways)
         emit routeChanged(m_current);

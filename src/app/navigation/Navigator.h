@@ -29,7 +29,10 @@ public:
     void back();
     void forward();
     [[nodiscard]] bool canGoBack() const { return m_index > 0; }
-    [[nodiscard]] bool canGoForward() const { return m_index + 1 < static_cast<int>(m_history.size()); }
+    [[nodiscard]] bool canGoForward() const
+    {
+        return m_index + 1 < static_cast<int>(m_history.size());
+    }
 
     // Asks for the guards to be evaluated again; coalesced to once per event-loop turn.
     void scheduleReevaluation();

@@ -13,7 +13,7 @@ namespace qv::app {
 // Runs `job` on the window's service thread and hands its answer to `onResult` on the GUI
 // thread. When `context` is destroyed first, the answer is dropped: a closed dialog never
 // receives a late result. The GUI thread never waits.
-template<typename R>
+template <typename R>
 void callService(platform::ServiceLoop& loop,
                  QObject* context,
                  std::function<R()> job,

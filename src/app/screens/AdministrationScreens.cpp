@@ -22,7 +22,8 @@ QWidget* adminScreen(const ScreenContext& context, Args&&... args)
     auto* screen = new Screen(*facade, std::forward<Args>(args)...);
     facade->setParent(screen);
     if constexpr (requires { &Screen::navigateRequested; })
-        QObject::connect(screen, &Screen::navigateRequested, &context.navigator, &Navigator::navigate);
+        QObject::connect(
+            screen, &Screen::navigateRequested, &context.navigator, &Navigator::navigate);
     return screen;
 }
 
@@ -30,27 +31,33 @@ QWidget* adminScreen(const ScreenContext& context, Args&&... args)
 
 void registerAdministrationScreens(ScreenRegistry& registry)
 {
-    registry.add(RouteId::AdminOrganisation,
-                 [](const ScreenContext& context) { return adminScreen<ui::OrganisationAdminScreen>(context); });
-    registry.add(RouteId::AdminPlayers,
-                 [](const ScreenContext& context) { return adminScreen<ui::PlayerListScreen>(context); });
+    registry.add(RouteId::AdminOrganisation, [](const ScreenContext& context) {
+        return adminScreen<ui::OrganisationAdminScreen>(context);
+    });
+    registry.add(RouteId::AdminPlayers, [](const ScreenContext& context) {
+        return adminScreen<ui::PlayerListScreen>(context);
+    });
     registry.add(RouteId::AdminPlayerNew, [](const ScreenContext& context) {
         return adminScreen<ui::PlayerFormScreen>(context, std::optional<std::string>());
     });
     registry.add(RouteId::AdminPlayerEdit, [](const ScreenContext& context) {
         return adminScreen<ui::PlayerFormScreen>(context, context.navigation.route.playerId);
     });
-    registry.add(RouteId::AdminCourts,
-                 [](const ScreenContext& context) { return adminScreen<ui::CourtListScreen>(context); });
+    registry.add(RouteId::AdminCourts, [](const ScreenContext& context) {
+        return adminScreen<ui::CourtListScreen>(context);
+    });
     registry.add(RouteId::AdminCourtNew, [](const ScreenContext& context) {
         return adminScreen<ui::CourtFormScreen>(context, std::optional<std::string>());
     });
     registry.add(RouteId::AdminCourtEdit, [](const ScreenContext& context) {
         return adminScreen<ui::CourtFormScreen>(context, context.navigation.route.courtId);
     });
-    registry.add(RouteId::AdminUsers, [](const ScreenContext& context) { return adminScreen<ui::UserAdminScreen>(context); });
-    registry.add(RouteId::AdminClubEvent,
-                 [](const ScreenContext& context) { return adminScreen<ui::EventTemplatesScreen>(context); });
+    registry.add(RouteId::AdminUsers, [](const ScreenContext& context) {
+        return adminScreen<ui::UserAdminScreen>(context);
+    });
+    registry.add(RouteId::AdminClubEvent, [](const ScreenContext& context) {
+        return adminScreen<ui::EventTemplatesScreen>(context);
+    });
 }
 
 } // namespace qv::app

@@ -35,7 +35,9 @@ QWidget* createClubBoard(const ScreenContext& context)
     Navigator* navigation = &context.navigator;
     ui::recovery::BoardRecoveryHooks hooks;
     hooks.restoreBackup = [navigation] { navigation->navigate(QStringLiteral("/admin/data")); };
-    hooks.inspectDiagnostics = [navigation] { navigation->navigate(QStringLiteral("/diagnostics")); };
+    hooks.inspectDiagnostics = [navigation] {
+        navigation->navigate(QStringLiteral("/diagnostics"));
+    };
     screen->setLifecycle(*lifecycle, hooks);
     auto* editing = new ProposalEditingFacadeImpl(controller, screen);
     const auto& user = controller.state().currentUser;
@@ -51,15 +53,25 @@ QWidget* createClubBoard(const ScreenContext& context)
     show();
     // Opening the board's event is a no-op when the window already has it open.
     controller.withCoordinator<int>(
-        screen, [eventId](application::StartupCoordinator& coordinator) { coordinator.openEvent(eventId); return 0; },
+        screen,
+        [eventId](application::StartupCoordinator& coordinator) {
+            coordinator.openEvent(eventId);
+            return 0;
+        },
         [](int) {});
 
     Navigator& navigator = context.navigator;
-    QObject::connect(screen, &ui::board::ClubBoardScreen::returnHomeRequested, screen,
+    QObject::connect(screen,
+                     &ui::board::ClubBoardScreen::returnHomeRequested,
+                     screen,
                      [&navigator] { navigator.navigate(QStringLiteral("/home")); });
-    QObject::connect(screen, &ui::board::ClubBoardScreen::viewSummaryRequested, screen, [&navigator](const QString& id) {
-        navigator.navigate(toQString(shell::eventPath(toStdString(id), "reports")));
-    });
+    QObject::connect(screen,
+                     &ui::board::ClubBoardScreen::viewSummaryRequested,
+                     screen,
+                     [&navigator](const QString& id) {
+                         navigator.navigate(
+                             toQString(shell::eventPath(toStdString(id), "reports")));
+                     });
     return screen;
 }
 
@@ -74,23 +86,29 @@ QWidget* createEventRecovery(const ScreenContext& context)
     host->setObjectName(QStringLiteral("eventRecoveryRoute"));
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* waiting = new ui::recovery::EventRecoveryScreen(*new LifecycleFacadeImpl(controller, host), wallClock(), host);
+    auto* waiting = new ui::recovery::EventRecoveryScreen(
+        *new LifecycleFacadeImpl(controller, host), wallClock(), host);
     layout->addWidget(waiting);
     Navigator& navigator = context.navigator;
-    QObject::connect(waiting, &ui::recovery::EventRecoveryScreen::restoreRequested, host,
+    QObject::connect(waiting,
+                     &ui::recovery::EventRecoveryScreen::restoreRequested,
+                     host,
                      [&navigator] { navigator.navigate(QStringLiteral("/admin/data")); });
-    QObject::connect(waiting, &ui::recovery::EventRecoveryScreen::diagnosticsRequested, host,
+    QObject::connect(waiting,
+                     &ui::recovery::EventRecoveryScreen::diagnosticsRequested,
+                     host,
                      [&navigator] { navigator.navigate(QStringLiteral("/diagnostics")); });
-    QObject::connect(waiting, &ui::recovery::EventRecoveryScreen::refreshRequested, host, [&controller, host] {
-        controller.withCoordinator<int>(
-            host,
-            [](application::StartupCoordinator& coordinator) {
-                if (auto* session = coordinator.eventSession())
-                    session->refresh();
-                return 0;
-            },
-            [](int) {});
-    });
+    QObject::connect(
+        waiting, &ui::recovery::EventRecoveryScreen::refreshRequested, host, [&controller, host] {
+            controller.withCoordinator<int>(
+                host,
+                [](application::StartupCoordinator& coordinator) {
+                    if (auto* session = coordinator.eventSession())
+                        session->refresh();
+                    return 0;
+                },
+                [](int) {});
+        });
     // Copies what the context refers to: the route's context does not outlive this call.
     const shell::Navigation navigation = context.navigation;
     const application::AppState state = context.state;
@@ -115,7 +133,11 @@ QWidget* createEventRecovery(const ScreenContext& context)
     QObject::connect(&controller, &WindowController::openEventChanged, host, show);
     show();
     controller.withCoordinator<int>(
-        host, [eventId](application::StartupCoordinator& coordinator) { coordinator.openEvent(eventId); return 0; },
+        host,
+        [eventId](application::StartupCoordinator& coordinator) {
+            coordinator.openEvent(eventId);
+            return 0;
+        },
         [](int) {});
     return host;
 }

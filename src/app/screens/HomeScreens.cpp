@@ -13,7 +13,8 @@ void registerHomeScreens(ScreenRegistry& registry)
 {
     registry.add(shell::RouteId::Home, [](const ScreenContext& context) -> QWidget* {
         auto* facade = new HomeFacadeImpl(context.controller, nullptr);
-        const bool admin = context.state.currentUser && context.state.currentUser->role == domain::Role::ADMIN;
+        const bool admin =
+            context.state.currentUser && context.state.currentUser->role == domain::Role::ADMIN;
         auto* screen = new ui::HomeScreen(*facade, admin);
         facade->setParent(screen);
         Navigator* navigator = &context.navigator;
@@ -22,10 +23,12 @@ void registerHomeScreens(ScreenRegistry& registry)
         };
         QObject::connect(screen, &ui::HomeScreen::resumeRequested, navigator, openBoard);
         QObject::connect(screen, &ui::HomeScreen::clubEventStarted, navigator, openBoard);
-        QObject::connect(screen, &ui::HomeScreen::setUpRequested, navigator,
-                         [navigator] { navigator->navigate(QStringLiteral("/admin/club-event")); });
-        QObject::connect(screen, &ui::HomeScreen::diagnosticsRequested, navigator,
-                         [navigator] { navigator->navigate(QStringLiteral("/diagnostics")); });
+        QObject::connect(screen, &ui::HomeScreen::setUpRequested, navigator, [navigator] {
+            navigator->navigate(QStringLiteral("/admin/club-event"));
+        });
+        QObject::connect(screen, &ui::HomeScreen::diagnosticsRequested, navigator, [navigator] {
+            navigator->navigate(QStringLiteral("/diagnostics"));
+        });
         return screen;
     });
 }

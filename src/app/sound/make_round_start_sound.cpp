@@ -32,8 +32,8 @@ double bell(double t, const Note& note)
     const double release = std::min(1.0, (note.lengthSeconds - t) / 0.25);
     const double decay = std::exp(-t * 2.2 / note.lengthSeconds * 2.0);
     const double phase = 2.0 * std::numbers::pi * note.frequency * t;
-    const double tone = std::sin(phase) + 0.45 * std::sin(2.0 * phase) + 0.18 * std::sin(3.0 * phase)
-                        + 0.08 * std::sin(4.2 * phase);
+    const double tone = std::sin(phase) + 0.45 * std::sin(2.0 * phase)
+                        + 0.18 * std::sin(3.0 * phase) + 0.08 * std::sin(4.2 * phase);
     return note.loudness * attack * release * decay * tone / 1.71;
 }
 
@@ -53,9 +53,15 @@ int main(int argc, char* argv[])
     }
     // C5 E5 G5, pause, F5 A5 C6, then a held C major chord.
     const std::vector<Note> notes = {
-        {0.00, 523.25, 0.9, 0.55}, {0.30, 659.25, 0.9, 0.55}, {0.60, 783.99, 1.2, 0.60},
-        {2.00, 698.46, 0.9, 0.55}, {2.30, 880.00, 0.9, 0.55}, {2.60, 1046.50, 1.2, 0.60},
-        {4.00, 523.25, 4.9, 0.40}, {4.05, 659.25, 4.85, 0.35}, {4.10, 783.99, 4.8, 0.35},
+        {0.00, 523.25, 0.9, 0.55},
+        {0.30, 659.25, 0.9, 0.55},
+        {0.60, 783.99, 1.2, 0.60},
+        {2.00, 698.46, 0.9, 0.55},
+        {2.30, 880.00, 0.9, 0.55},
+        {2.60, 1046.50, 1.2, 0.60},
+        {4.00, 523.25, 4.9, 0.40},
+        {4.05, 659.25, 4.85, 0.35},
+        {4.10, 783.99, 4.8, 0.35},
         {4.15, 1046.50, 4.75, 0.25},
     };
     const auto sampleCount = static_cast<std::uint32_t>(kSampleRate * kLengthSeconds);
@@ -83,6 +89,7 @@ int main(int argc, char* argv[])
     writeLittleEndian(out, 16, 2);
     out.write("data", 4);
     writeLittleEndian(out, dataBytes, 4);
-    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(dataBytes));
+    out.write(reinterpret_cast<const char*>(samples.data()),
+              static_cast<std::streamsize>(dataBytes));
     return out ? 0 : 1;
 }

@@ -1,8 +1,7 @@
-#include "window/ScreenRegistry.h"
-
 #include "screens/ClubBoardScreens.h"
 #include "screens/EventScreens.h"
 #include "screens/HomeScreens.h"
+#include "window/ScreenRegistry.h"
 
 namespace qv::app {
 

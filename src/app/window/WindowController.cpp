@@ -3,8 +3,8 @@
 #include "app/FatalErrorScreen.h"
 #include "app/UnsupportedPlatformScreen.h"
 #include "application/StartupCoordinator.h"
-#include "diagnostics/DiagnosticsConfig.h"
 #include "auth/LoginScreen.h"
+#include "diagnostics/DiagnosticsConfig.h"
 #include "domain/EnumText.h"
 #include "host/DesktopHost.h"
 #include "host/MainWindow.h"
@@ -29,7 +29,9 @@
 namespace qv::app {
 namespace {
 
-QWidget* placeholderScreen(const QString& title, const QString& text, const QString& objectName = QStringLiteral("placeholderScreen"))
+QWidget* placeholderScreen(const QString& title,
+                           const QString& text,
+                           const QString& objectName = QStringLiteral("placeholderScreen"))
 {
     auto* screen = new QWidget;
     screen->setObjectName(objectName);
@@ -72,8 +74,10 @@ WindowController::~WindowController()
 
 void WindowController::start()
 {
-    const auto capabilities = shell::checkCapabilities(shell::nativeCapabilityProbes(m_settings.location.profileDirectory));
-    auto checked = shell::StartupStep::of("capabilities.checked", "capabilities", capabilities.supported ? "INFO" : "ERROR");
+    const auto capabilities = shell::checkCapabilities(
+        shell::nativeCapabilityProbes(m_settings.location.profileDirectory));
+    auto checked = shell::StartupStep::of(
+        "capabilities.checked", "capabilities", capabilities.supported ? "INFO" : "ERROR");
     checked.workerAvailable = capabilities.workerAvailable;
     checked.opfsAvailable = capabilities.opfsAvailable;
     checked.webLocksAvailable = capabilities.webLocksAvailable;
@@ -96,7 +100,8 @@ void WindowController::launch()
 {
     m_shutDown = false;
     m_window.setScreen(ui::createLoadingScreen());
-    m_preferences = std::make_unique<platform::JsonFilePreferences>(m_settings.location.profileDirectory / "preferences.json");
+    m_preferences = std::make_unique<platform::JsonFilePreferences>(
+        m_settings.location.profileDirectory / "preferences.json");
     applyDiagnosticsOptions();
     m_uiPreferences = std::make_unique<shell::UiPreferencesStore>(*m_preferences);
     applyThemePreference();
@@ -118,7 +123,8 @@ void WindowController::launch()
     options.services.crypto = &m_crypto;
     auto* loop = m_serviceLoop.get();
     options.services.dispatcher = [loop](std::function<void()> job) { loop->post(std::move(job)); };
-    options.initialEventId = shell::initialEventIdFromPath(shell::Location::parse(toStdString(m_settings.startAddress)).path);
+    options.initialEventId = shell::initialEventIdFromPath(
+        shell::Location::parse(toStdString(m_settings.startAddress)).path);
     options.buildId = m_settings.buildId;
     options.appVersion = m_settings.appVersion;
 
@@ -144,8 +150,8 @@ void WindowController::launch()
                     self->applyState(state);
             });
         });
-        m_coordinator = std::make_unique<application::StartupCoordinator>(std::move(options), *m_stateStore,
-                                                                          m_openEventStore.get());
+        m_coordinator = std::make_unique<application::StartupCoordinator>(
+            std::move(options), *m_stateStore, m_openEventStore.get());
         m_coordinator->start();
     });
 }
@@ -157,7 +163,8 @@ void WindowController::applyDiagnosticsOptions()
     if (!m_settings.diagnosticsConfig)
         return;
     const Json value = Json::parse(*m_settings.diagnosticsConfig, nullptr, false);
-    auto config = diagnostics::parseDiagnosticsConfig(value, diagnostics::loadDiagnosticsConfig(m_preferences.get()));
+    auto config = diagnostics::parseDiagnosticsConfig(
+        value, diagnostics::loadDiagnosticsConfig(m_preferences.get()));
     if (config)
         diagnostics::storeDiagnosticsConfig(m_preferences.get(), *config);
     else
@@ -185,8 +192,9 @@ void WindowController::shutdown()
 
 void WindowController::reload()
 {
-    m_settings.startAddress = m_navigator->currentAddress().isEmpty() ? m_settings.startAddress
-                                                                       : m_navigator->currentAddress();
+    m_settings.startAddress = m_navigator->currentAddress().isEmpty()
+                                  ? m_settings.startAddress
+                                  : m_navigator->currentAddress();
     shutdown();
     m_serviceLoop.reset();
     m_state = {};
@@ -204,7 +212,8 @@ void WindowController::leaveSettledRecovery()
 {
     // A timed club night whose recovery is settled goes back to its Club Board.
     const auto& current = m_navigator->current().route;
-    if (current.id != shell::RouteId::EventRecovery || m_state.bootstrapState != shell::BootstrapState::READY
+    if (current.id != shell::RouteId::EventRecovery
+        || m_state.bootstrapState != shell::BootstrapState::READY
         || m_openEvent.status != runtime::SessionStatus::READY || !current.eventId
         || openTimedClubNight() != current.eventId)
         return;
@@ -216,7 +225,8 @@ void WindowController::render()
     using shell::BootstrapState;
     switch (m_state.bootstrapState) {
     case BootstrapState::INITIALIZING:
-        if (!m_window.screen() || m_window.screen()->objectName() != QStringLiteral("loadingScreen"))
+        if (!m_window.screen()
+            || m_window.screen()->objectName() != QStringLiteral("loadingScreen"))
             m_window.setScreen(ui::createLoadingScreen());
         return;
     case BootstrapState::FATAL_ERROR: {
@@ -230,7 +240,11 @@ void WindowController::render()
             m_retrying = true;
             screen->setRetrying(true);
             withCoordinator<int>(
-                this, [](application::StartupCoordinator& coordinator) { coordinator.retry(); return 0; },
+                this,
+                [](application::StartupCoordinator& coordinator) {
+                    coordinator.retry();
+                    return 0;
+                },
                 [this](int) { m_retrying = false; });
         });
         connect(screen, &ui::FatalErrorScreen::downloadReportRequested, this, [this] {
@@ -252,21 +266,31 @@ void WindowController::render()
         if (m_settings.buildId != m_settings.appVersion)
             caption += tr(" · build %1").arg(toQString(m_settings.buildId));
         auto* shell = new ui::ApplicationShell(caption);
-        connect(shell, &ui::ApplicationShell::navigateRequested, m_navigator.get(), &Navigator::navigate);
+        connect(shell,
+                &ui::ApplicationShell::navigateRequested,
+                m_navigator.get(),
+                &Navigator::navigate);
         connect(shell, &ui::ApplicationShell::logoutRequested, this, [this] {
             withCoordinator<int>(
-                this, [](application::StartupCoordinator& coordinator) { coordinator.logout(); return 0; },
+                this,
+                [](application::StartupCoordinator& coordinator) {
+                    coordinator.logout();
+                    return 0;
+                },
                 [this](int) { m_navigator->navigate(QStringLiteral("/login")); });
         });
         shell->setNavigationCollapsed(m_uiPreferences->preferences().navigationCollapsed);
-        connect(shell, &ui::ApplicationShell::navigationCollapsedChanged, this,
+        connect(shell,
+                &ui::ApplicationShell::navigationCollapsedChanged,
+                this,
                 [this](bool collapsed) { m_uiPreferences->setNavigationCollapsed(collapsed); });
         m_shell = shell;
         m_window.setScreen(shell);
     }
     updateShellIdentity();
     if (fresh)
-        m_navigator->replace(m_navigator->currentAddress().isEmpty() || m_navigator->current().location.path == "/"
+        m_navigator->replace(m_navigator->currentAddress().isEmpty()
+                                     || m_navigator->current().location.path == "/"
                                  ? m_settings.startAddress
                                  : m_navigator->currentAddress());
     else
@@ -300,16 +324,20 @@ void WindowController::updateShellIdentity()
     if (m_state.activeEventId) {
         targets.currentEventIsClubBoard = openTimedClubNight() == m_state.activeEventId;
         // A held event is shown on its recovery route, so its entry leads there.
-        targets.currentEventPath = toQString(guards.recoveryEventId ? shell::recoveryPath(*guards.recoveryEventId)
-                                             : targets.currentEventIsClubBoard ? shell::clubBoardPath(*m_state.activeEventId)
-                                                                               : shell::eventPath(*m_state.activeEventId, "overview"));
+        targets.currentEventPath =
+            toQString(guards.recoveryEventId ? shell::recoveryPath(*guards.recoveryEventId)
+                      : targets.currentEventIsClubBoard
+                          ? shell::clubBoardPath(*m_state.activeEventId)
+                          : shell::eventPath(*m_state.activeEventId, "overview"));
     }
     targets.reachable = [guards](const QString& path) {
         const std::string wanted = toStdString(path);
-        return shell::resolveNavigation(shell::Location::parse(wanted), guards).location.path == wanted;
+        return shell::resolveNavigation(shell::Location::parse(wanted), guards).location.path
+               == wanted;
     };
     if (guards.recoveryEventId)
-        targets.unreachableHint = tr("The Event is held. Recover it or end it on its board to open these pages; Data stays open.");
+        targets.unreachableHint = tr("The Event is held. Recover it or end it on its board to open "
+                                     "these pages; Data stays open.");
     m_shell->setNavigationTargets(targets);
 }
 
@@ -320,9 +348,10 @@ shell::GuardContext WindowController::guardContext() const
     if (m_state.bootstrapState == shell::BootstrapState::EVENT_RECOVERY_REQUIRED)
         context.recoveryEventId = m_state.activeEventId;
     if (m_state.currentUser)
-        context.currentUser = shell::GuardContext::User{m_state.currentUser->id,
-                                                        m_state.currentUser->role == domain::Role::ADMIN,
-                                                        m_state.currentUser->active};
+        context.currentUser =
+            shell::GuardContext::User{m_state.currentUser->id,
+                                      m_state.currentUser->role == domain::Role::ADMIN,
+                                      m_state.currentUser->active};
     return context;
 }
 
@@ -333,7 +362,8 @@ void WindowController::showRoute(const shell::Navigation& navigation)
     m_shell->setClubBoardLayout(usesClubBoardLayout(navigation));
     // Screens are built on demand, on the next turn of the event loop; meanwhile the main area
     // says so.
-    m_shell->setScreen(placeholderScreen(tr("Loading page"), QString(), QStringLiteral("loadingPage")));
+    m_shell->setScreen(
+        placeholderScreen(tr("Loading page"), QString(), QStringLiteral("loadingPage")));
     updateShellIdentity();
     const auto generation = ++m_routeGeneration;
     QTimer::singleShot(0, this, [this, generation, navigation] {
@@ -349,7 +379,8 @@ bool WindowController::usesClubBoardLayout(const shell::Navigation& navigation) 
     if (navigation.route.id == shell::RouteId::ClubBoard)
         return true;
     // A timed club night's recovery is shown on its compact board.
-    return navigation.route.id == shell::RouteId::EventRecovery && openTimedClubNight() == navigation.route.eventId;
+    return navigation.route.id == shell::RouteId::EventRecovery
+           && openTimedClubNight() == navigation.route.eventId;
 }
 
 std::optional<std::string> WindowController::openTimedClubNight() const
@@ -364,8 +395,10 @@ void WindowController::applyThemePreference()
 {
     // "system" keeps the platform's look, which the application already has.
     const auto& theme = m_uiPreferences->preferences().themePreference;
-    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()); application && theme != "system")
-        ui::theme::apply(*application, theme == "dark" ? ui::ThemeVariant::Dark : ui::ThemeVariant::Light);
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+        application && theme != "system")
+        ui::theme::apply(*application,
+                         theme == "dark" ? ui::ThemeVariant::Dark : ui::ThemeVariant::Light);
 }
 
 QWidget* WindowController::createScreen(const shell::Navigation& navigation)
@@ -383,39 +416,48 @@ QWidget* WindowController::createScreen(const shell::Navigation& navigation)
     const ScreenContext context{*this, *m_navigator, m_host, navigation, m_state};
     if (QWidget* screen = m_screens.create(context))
         return screen;
-    return placeholderScreen(tr("Not available yet"), tr("This page is not part of this version of Quorvel."));
+    return placeholderScreen(tr("Not available yet"),
+                             tr("This page is not part of this version of Quorvel."));
 }
 
 QWidget* WindowController::createSetupScreen()
 {
     auto* screen = new ui::SetupScreen;
-    connect(screen, &ui::SetupScreen::setupRequested, this, [this, screen](const ui::SetupScreen::Submission& form) {
-        services::SetupInput input;
-        input.name = toStdString(form.organisationName);
-        input.sport = form.sport == QStringLiteral("TENNIS") ? domain::Sport::TENNIS : domain::Sport::BADMINTON;
-        input.defaultEventFeeMinor = form.defaultEventFeeMinor;
-        input.admin.firstName = toStdString(form.adminFirstName);
-        input.admin.lastName = toStdString(form.adminLastName);
-        if (form.adminEmail)
-            input.admin.email = toStdString(*form.adminEmail);
-        if (form.adminPhone)
-            input.admin.phone = toStdString(*form.adminPhone);
-        input.admin.gender = domain::enumFromName<domain::Gender>(toStdString(form.adminGender)).value_or(domain::Gender::UNSPECIFIED);
-        input.admin.pin = toStdString(form.pin);
-        screen->setBusy(true);
-        withCoordinator<Result<domain::Organisation>>(
-            screen,
-            [input](application::StartupCoordinator& coordinator) { return coordinator.setup(input); },
-            [this, screen](Result<domain::Organisation> result) {
-                screen->setBusy(false);
-                if (!result) {
-                    screen->showError(toQString(result.error().message));
-                    return;
-                }
-                screen->clear();
-                m_navigator->replace(toQString(shell::afterSetupPath(guardContext())));
+    connect(screen,
+            &ui::SetupScreen::setupRequested,
+            this,
+            [this, screen](const ui::SetupScreen::Submission& form) {
+                services::SetupInput input;
+                input.name = toStdString(form.organisationName);
+                input.sport = form.sport == QStringLiteral("TENNIS") ? domain::Sport::TENNIS
+                                                                     : domain::Sport::BADMINTON;
+                input.defaultEventFeeMinor = form.defaultEventFeeMinor;
+                input.admin.firstName = toStdString(form.adminFirstName);
+                input.admin.lastName = toStdString(form.adminLastName);
+                if (form.adminEmail)
+                    input.admin.email = toStdString(*form.adminEmail);
+                if (form.adminPhone)
+                    input.admin.phone = toStdString(*form.adminPhone);
+                input.admin.gender =
+                    domain::enumFromName<domain::Gender>(toStdString(form.adminGender))
+                        .value_or(domain::Gender::UNSPECIFIED);
+                input.admin.pin = toStdString(form.pin);
+                screen->setBusy(true);
+                withCoordinator<Result<domain::Organisation>>(
+                    screen,
+                    [input](application::StartupCoordinator& coordinator) {
+                        return coordinator.setup(input);
+                    },
+                    [this, screen](Result<domain::Organisation> result) {
+                        screen->setBusy(false);
+                        if (!result) {
+                            screen->showError(toQString(result.error().message));
+                            return;
+                        }
+                        screen->clear();
+                        m_navigator->replace(toQString(shell::afterSetupPath(guardContext())));
+                    });
             });
-    });
     return screen;
 }
 
@@ -435,31 +477,36 @@ QWidget* WindowController::createLoginScreen()
                 users.push_back({toQString(user.id), toQString(user.displayName())});
             screen->setUsers(users, toQString(choices->preselectedUserId.value_or("")));
         });
-    connect(screen, &ui::LoginScreen::loginRequested, this, [this, screen](const QString& userId, const QString& pin) {
-        screen->setBusy(true);
-        // Once the user is signed in the guards move this window off "/login", and the screen
-        // goes, before the answer arrives: the answer belongs to the window, and the address to
-        // return to is read now.
-        const auto redirect = m_navigator->current().location.parameter("redirect");
-        QPointer<ui::LoginScreen> form(screen);
-        withCoordinator<Result<domain::User>>(
+    connect(screen,
+            &ui::LoginScreen::loginRequested,
             this,
-            [userId = toStdString(userId), pin = toStdString(pin)](application::StartupCoordinator& coordinator) {
-                return coordinator.login(userId, pin);
-            },
-            [this, form, redirect](Result<domain::User> user) {
-                if (form)
-                    form->setBusy(false);
-                if (!user) {
-                    if (form)
-                        form->showError(toQString(user.error().message));
-                    return;
-                }
-                if (form)
-                    form->clear();
-                m_navigator->replace(toQString(shell::afterSignInPath(guardContext(), redirect)));
+            [this, screen](const QString& userId, const QString& pin) {
+                screen->setBusy(true);
+                // Once the user is signed in the guards move this window off "/login", and the
+                // screen goes, before the answer arrives: the answer belongs to the window, and the
+                // address to return to is read now.
+                const auto redirect = m_navigator->current().location.parameter("redirect");
+                QPointer<ui::LoginScreen> form(screen);
+                withCoordinator<Result<domain::User>>(
+                    this,
+                    [userId = toStdString(userId),
+                     pin = toStdString(pin)](application::StartupCoordinator& coordinator) {
+                        return coordinator.login(userId, pin);
+                    },
+                    [this, form, redirect](Result<domain::User> user) {
+                        if (form)
+                            form->setBusy(false);
+                        if (!user) {
+                            if (form)
+                                form->showError(toQString(user.error().message));
+                            return;
+                        }
+                        if (form)
+                            form->clear();
+                        m_navigator->replace(
+                            toQString(shell::afterSignInPath(guardContext(), redirect)));
+                    });
             });
-    });
     return screen;
 }
 

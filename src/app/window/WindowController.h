@@ -6,13 +6,13 @@
 #include "platform/Crypto.h"
 #include "platform/DataLocation.h"
 #include "platform/KeyValueStore.h"
+#include "platform/ServiceCall.h"
 #include "platform/ServiceLoop.h"
 #include "services/auth/PinAttemptThrottle.h"
 #include "shell/RoundSoundCue.h"
 #include "shell/Routes.h"
 #include "shell/StartupLog.h"
 #include "shell/UiPreferences.h"
-#include "platform/ServiceCall.h"
 #include "window/ScreenRegistry.h"
 #include "window/ServiceSession.h"
 
@@ -62,7 +62,10 @@ public:
         diagnostics::ConsoleSink::Output consoleOutput;
     };
 
-    WindowController(MainWindow& window, DesktopHost& host, shell::StartupLog& startupLog, Settings settings);
+    WindowController(MainWindow& window,
+                     DesktopHost& host,
+                     shell::StartupLog& startupLog,
+                     Settings settings);
     ~WindowController() override;
 
     // Checks the platform, then starts on the service thread.
@@ -79,14 +82,14 @@ public:
     [[nodiscard]] platform::ServiceLoop& serviceLoop() { return *m_serviceLoop; }
     // Runs work with the coordinator on the service thread; the answer comes back on the GUI
     // thread, unless `context` was destroyed meanwhile.
-    template<typename R>
+    template <typename R>
     void withCoordinator(QObject* context,
                          std::function<R(application::StartupCoordinator&)> work,
                          std::function<void(R)> done);
     // Runs a screen's call on the service thread with the signed-in user as actor. When the
     // services are not running or nobody is signed in, `done` gets AUTHENTICATION_REQUIRED with
     // `unavailable` (for example "User administration is unavailable.") and `work` never runs.
-    template<typename R>
+    template <typename R>
     void withSession(QObject* context,
                      const QString& unavailable,
                      std::function<Result<R>(ServiceSession&)> work,
@@ -145,16 +148,19 @@ private:
     std::uint64_t m_routeGeneration = 0;
 };
 
-template<typename R>
+template <typename R>
 void WindowController::withCoordinator(QObject* context,
                                        std::function<R(application::StartupCoordinator&)> work,
                                        std::function<void(R)> done)
 {
-    callService<R>(*m_serviceLoop, context, [this, work = std::move(work)]() -> R { return work(*m_coordinator); },
-                   std::move(done));
+    callService<R>(
+        *m_serviceLoop,
+        context,
+        [this, work = std::move(work)]() -> R { return work(*m_coordinator); },
+        std::move(done));
 }
 
-template<typename R>
+template <typename R>
 void WindowController::withSession(QObject* context,
                                    const QString& unavailable,
                                    std::function<Result<R>(ServiceSession&)> work,
@@ -168,8 +174,11 @@ void WindowController::withSession(QObject* context,
             const auto state = m_stateStore ? m_stateStore->state() : application::AppState{};
             if (!services || !state.currentUser)
                 return Error::of(ErrorCode::AUTHENTICATION_REQUIRED, unavailable);
-            ServiceSession session{*services, state, state.currentUser->id,
-                                   state.ownerOrganisation ? state.ownerOrganisation->id : std::string(),
+            ServiceSession session{*services,
+                                   state,
+                                   state.currentUser->id,
+                                   state.ownerOrganisation ? state.ownerOrganisation->id
+                                                           : std::string(),
                                    m_coordinator->eventSession()};
             return work(session);
         },

@@ -208,8 +208,8 @@ private:
         if (!m_settings.singles)
             return success();
         auto& store = env().persistence;
-        auto switched = store.transactionManager.run(
-            [&](const persistence::Transaction& tx) -> Result<bool> {
+        auto switched =
+            store.transactionManager.run([&](const persistence::Transaction& tx) -> Result<bool> {
                 auto event = store.events.findById(eventId, tx);
                 if (!event || !*event)
                     return event ? Error::of(ErrorCode::NOT_FOUND) : event.error();

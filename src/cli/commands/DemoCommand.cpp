@@ -40,19 +40,19 @@ constexpr auto U = domain::Gender::UNSPECIFIED;
 // A club's usual spread: most players in the middle of the scale, a few beginners and a few
 // strong players; women and men in similar numbers; some names with accents and macrons.
 constexpr std::array<DemoPlayer, 40> kPlayers{{
-    {"José", "Ramírez", 7, M},       {"Zoë", "Fletcher", 6, F},       {"Aroha", "Ngata", 5, F},
-    {"Liam", "O'Connor", 8, M},      {"Mere", "Tāwhiri", 4, F},       {"Chloé", "Dubois", 6, F},
-    {"Søren", "Madsen", 9, M},       {"Priya", "Sharma", 7, F},       {"Tāne", "Walker", 5, M},
-    {"Emma", "Wilson", 3, F},        {"Noah", "Chen", 6, M},          {"Renée", "Martin", 4, F},
-    {"Hemi", "Parata", 7, M},        {"Olivia", "Brown", 5, F},       {"Jack", "Taylor", 2, M},
-    {"Mia", "Nguyen", 8, F},         {"Lucas", "Schmidt", 4, M},      {"Ava", "Patel", 6, F},
-    {"Kai", "Tipene", 5, U},         {"Isla", "MacDonald", 3, F},     {"Ethan", "Kim", 7, M},
-    {"Grace", "Lee", 5, F},          {"Oliver", "Smith", 6, M},       {"Ruby", "Jones", 1, F},
-    {"Mateo", "García", 8, M},       {"Sophie", "Clarke", 5, F},      {"Leo", "Rossi", 4, M},
-    {"Hannah", "Müller", 6, F},      {"Max", "Anderson", 10, M},      {"Ella", "Thompson", 4, F},
-    {"Finn", "Murphy", 5, M},        {"Anika", "Singh", 7, F},        {"Sam", "Harris", 3, U},
-    {"Lily", "Wang", 6, F},          {"Tom", "Evans", 5, M},          {"Maia", "Rangi", 2, F},
-    {"Ben", "Roberts", 6, M},        {"Yuki", "Tanaka", 7, F},        {"Ari", "Cohen", 4, U},
+    {"José", "Ramírez", 7, M},  {"Zoë", "Fletcher", 6, F},   {"Aroha", "Ngata", 5, F},
+    {"Liam", "O'Connor", 8, M}, {"Mere", "Tāwhiri", 4, F},   {"Chloé", "Dubois", 6, F},
+    {"Søren", "Madsen", 9, M},  {"Priya", "Sharma", 7, F},   {"Tāne", "Walker", 5, M},
+    {"Emma", "Wilson", 3, F},   {"Noah", "Chen", 6, M},      {"Renée", "Martin", 4, F},
+    {"Hemi", "Parata", 7, M},   {"Olivia", "Brown", 5, F},   {"Jack", "Taylor", 2, M},
+    {"Mia", "Nguyen", 8, F},    {"Lucas", "Schmidt", 4, M},  {"Ava", "Patel", 6, F},
+    {"Kai", "Tipene", 5, U},    {"Isla", "MacDonald", 3, F}, {"Ethan", "Kim", 7, M},
+    {"Grace", "Lee", 5, F},     {"Oliver", "Smith", 6, M},   {"Ruby", "Jones", 1, F},
+    {"Mateo", "García", 8, M},  {"Sophie", "Clarke", 5, F},  {"Leo", "Rossi", 4, M},
+    {"Hannah", "Müller", 6, F}, {"Max", "Anderson", 10, M},  {"Ella", "Thompson", 4, F},
+    {"Finn", "Murphy", 5, M},   {"Anika", "Singh", 7, F},    {"Sam", "Harris", 3, U},
+    {"Lily", "Wang", 6, F},     {"Tom", "Evans", 5, M},      {"Maia", "Rangi", 2, F},
+    {"Ben", "Roberts", 6, M},   {"Yuki", "Tanaka", 7, F},    {"Ari", "Cohen", 4, U},
     {"Jamie", "Hughes", 5, M},
 }};
 
@@ -108,8 +108,9 @@ struct DemoProgress
     [[nodiscard]] bool started() const { return organisation.has_value(); }
     [[nodiscard]] bool complete() const
     {
-        return operatorUser && operatorHasPin && courtNames.size() == static_cast<std::size_t>(kCourtCount) &&
-               playerNames.size() == kPlayers.size() && profile;
+        return operatorUser && operatorHasPin
+               && courtNames.size() == static_cast<std::size_t>(kCourtCount)
+               && playerNames.size() == kPlayers.size() && profile;
     }
 };
 
@@ -244,7 +245,8 @@ Result<DemoClub> finishDemoClub(ClubServices& club, DemoProgress progress, const
         if (!listed)
             return listed.error();
         if (listed->size() != 1)
-            return Error::of(ErrorCode::INVALID_RUNTIME_STATE, "The demo Admin was not found after setup.");
+            return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                             "The demo Admin was not found after setup.");
         demo.admin = listed->front();
     }
     const std::string& actor = demo.admin.id;
@@ -286,7 +288,8 @@ Result<DemoClub> finishDemoClub(ClubServices& club, DemoProgress progress, const
     for (const auto& player : kPlayers) {
         if (progress.playerNames.contains({player.firstName, player.lastName}))
             continue;
-        auto created = players.createPlayer(actor, {player.firstName, player.lastName, player.skillLevel, player.gender});
+        auto created = players.createPlayer(
+            actor, {player.firstName, player.lastName, player.skillLevel, player.gender});
         if (!created)
             return created.error();
     }
@@ -356,9 +359,11 @@ int DemoCommand::run(const CommandLine& line, Console& console)
         return kCommandFailedStatus;
     }
     if (!progress->has_value() || (*progress)->complete()) {
-        reportError(console, Error::of(ErrorCode::SETUP_ALREADY_COMPLETED,
-                                       "This data root already holds a club; the demo club is only set up on an "
-                                       "empty data root. Nothing was changed."));
+        reportError(
+            console,
+            Error::of(ErrorCode::SETUP_ALREADY_COMPLETED,
+                      "This data root already holds a club; the demo club is only set up on an "
+                      "empty data root. Nothing was changed."));
         return kCommandFailedStatus;
     }
     auto pin = readPin(console, kCommand);
@@ -375,16 +380,18 @@ int DemoCommand::run(const CommandLine& line, Console& console)
     }
     if (resumed)
         console.err << "quorvel-cli " << kCommand
-                    << ": finished the demo club an earlier run had started; both users now have this PIN.\n";
+                    << ": finished the demo club an earlier run had started; both users now have "
+                       "this PIN.\n";
     Json courtNames = Json::array();
     for (const auto& court : demo->courts)
         courtNames.push_back(court.name);
-    const Json summary{{"organisation", organisationJson(demo->organisation)},
-                       {"admin", userSummary(demo->admin)},
-                       {"operator", userSummary(demo->operatorUser)},
-                       {"courts", courtNames},
-                       {"players", demo->players},
-                       {"defaultTemplate", {{"id", demo->profile.id}, {"name", demo->profile.name}}}};
+    const Json summary{
+        {"organisation", organisationJson(demo->organisation)},
+        {"admin", userSummary(demo->admin)},
+        {"operator", userSummary(demo->operatorUser)},
+        {"courts", courtNames},
+        {"players", demo->players},
+        {"defaultTemplate", {{"id", demo->profile.id}, {"name", demo->profile.name}}}};
     console.out << summary.dump(2) << "\n";
     return kSuccessStatus;
 }

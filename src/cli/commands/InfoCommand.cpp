@@ -27,7 +27,8 @@ int InfoCommand::run(const CommandLine&, Console& console)
         return 1;
     }
     Json info = Json::object();
-    info["dataRoot"] = opened->location.dataRoot ? Json(opened->location.dataRoot->string()) : Json(nullptr);
+    info["dataRoot"] =
+        opened->location.dataRoot ? Json(opened->location.dataRoot->string()) : Json(nullptr);
     info["profileDirectory"] = opened->location.profileDirectory.string();
     info["databasePath"] = opened->storage->databasePath().string();
     info["schemaVersion"] = version->has_value() ? Json(**version) : Json(nullptr);

@@ -38,9 +38,8 @@ Json failure(const Error& error)
 }
 
 template <typename T>
-Result<T> readMember(const JsonInput& arguments,
-                     std::string_view key,
-                     Result<T> (*read)(const JsonInput&))
+Result<T>
+readMember(const JsonInput& arguments, std::string_view key, Result<T> (*read)(const JsonInput&))
 {
     auto member = arguments.member(key);
     if (!member)
@@ -49,9 +48,8 @@ Result<T> readMember(const JsonInput& arguments,
 }
 
 template <typename T>
-Result<std::optional<T>> readOptional(const JsonInput& arguments,
-                                      std::string_view key,
-                                      Result<T> (*read)(const JsonInput&))
+Result<std::optional<T>>
+readOptional(const JsonInput& arguments, std::string_view key, Result<T> (*read)(const JsonInput&))
 {
     auto member = arguments.optionalMember(key);
     if (!member)
@@ -159,10 +157,12 @@ Outcome handle(const runtime::MatchingAdapter& adapter, const Json& request)
 std::string MatchCommand::usage() const
 {
     return "Usage: quorvel-cli match < request.json\n\n"
-           "Reads one JSON object from standard input, {\"operation\": NAME, \"arguments\": {...}},\n"
+           "Reads one JSON object from standard input, {\"operation\": NAME, \"arguments\": "
+           "{...}},\n"
            "asks matching and prints {\"ok\": true, \"value\": ...} or\n"
            "{\"ok\": false, \"error\": {\"code\", \"message\"}}. Operations and arguments:\n"
-           "  generateRound         snapshot, selection (courtIds, excludedPlayerIds), captureTrace\n"
+           "  generateRound         snapshot, selection (courtIds, excludedPlayerIds), "
+           "captureTrace\n"
            "  getNextMatch          snapshot, courtId, captureTrace\n"
            "  validateProposedGame  snapshot, game (courtId, format, teams, source), policy\n"
            "                        (relaxedPriorities)\n"

@@ -1061,7 +1061,8 @@ int runOnDataRoot(const CommandLine& line, const NightOptions& night, Console& c
         console.err << "quorvel-cli simulate: " << what << "\n";
         return kUsageStatus;
     };
-    if (night.gameMode || night.leavers > 0 || night.switchAutoStartAfterRound > 0 || night.edits > 0)
+    if (night.gameMode || night.leavers > 0 || night.switchAutoStartAfterRound > 0
+        || night.edits > 0)
         return bad("--mode games, --leavers, --switch-auto-start and --edits are not available "
                    "with --data-root or --speed");
     const auto root = line.value("data-root");

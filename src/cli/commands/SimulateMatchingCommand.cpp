@@ -11,7 +11,8 @@ namespace qv::cli {
 namespace {
 
 // A whole number option; `fallback` when it is not given.
-std::optional<std::int64_t> number(const CommandLine& line, const std::string& name, std::int64_t fallback)
+std::optional<std::int64_t>
+number(const CommandLine& line, const std::string& name, std::int64_t fallback)
 {
     const auto text = line.value(name);
     if (!text)
@@ -61,7 +62,8 @@ int SimulateMatchingCommand::run(const CommandLine& line, Console& console)
     const auto late = number(line, "late", 0);
     const auto leavers = number(line, "leavers", 0);
     if (!players || !courts || !rounds || !seed || !late || !leavers || *seed < 0)
-        return bad("--players, --courts, --rounds, --seed, --late and --leavers take whole numbers");
+        return bad(
+            "--players, --courts, --rounds, --seed, --late and --leavers take whole numbers");
     const auto narrow = [](std::int64_t value) {
         return static_cast<int>(std::clamp<std::int64_t>(value, -1, 1'000'000));
     };

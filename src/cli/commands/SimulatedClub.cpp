@@ -87,9 +87,9 @@ Result<SimulatedClub> seedSimulatedClub(const services::ServiceEnvironment& envi
         if (playerIds.contains(n))
             continue;
         const auto gender = n % 2 == 0 ? domain::Gender::FEMALE : domain::Gender::MALE;
-        auto player = services::PlayerAdministration(environment)
-                          .createPlayer(actorUserId,
-                                        {"Player", "No. " + std::to_string(n), level, gender});
+        auto player =
+            services::PlayerAdministration(environment)
+                .createPlayer(actorUserId, {"Player", "No. " + std::to_string(n), level, gender});
         if (!player)
             return player.error();
         playerIds[n] = player->id;
@@ -117,7 +117,8 @@ Result<SimulatedClub> seedSimulatedClub(const services::ServiceEnvironment& envi
     profile.name = kProfileName;
     profile.defaultCourtIds = club.courtIds;
     profile.defaultFeeMinor = 800;
-    auto stored = services::ClubEventProfileAdministration(environment).create(actorUserId, profile);
+    auto stored =
+        services::ClubEventProfileAdministration(environment).create(actorUserId, profile);
     if (!stored)
         return stored.error();
     club.profileId = stored->id;

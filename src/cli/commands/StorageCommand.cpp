@@ -10,8 +10,8 @@ std::optional<OpenedStorage> openClubStorage(Console& console)
 {
     OpenedStorage opened;
     opened.location = platform::resolveDataLocation(platform::currentDataLocationInputs());
-    opened.storage = std::make_unique<application::LocalStorage>(
-        application::LocalStorage::Options{opened.location.profileDirectory, nullptr, nullptr, nullptr, {}});
+    opened.storage = std::make_unique<application::LocalStorage>(application::LocalStorage::Options{
+        opened.location.profileDirectory, nullptr, nullptr, nullptr, {}});
     auto result = opened.storage->open();
     if (!result) {
         if (auto failure = persistence::startupFailureFromError(result.error()))

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "application/StateStore.h"
 #include "domain/Organisation.h"
 #include "domain/User.h"
 #include "foundation/Error.h"
 #include "runtime/control/EventSession.h"
 #include "shell/BootstrapState.h"
-#include "application/StateStore.h"
 
 #include <optional>
 #include <string>

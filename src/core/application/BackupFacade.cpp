@@ -32,8 +32,9 @@ portability::BackupActor BackupFacade::actor() const
     return portability::BackupActor::user(user ? user->id : std::string());
 }
 
-Result<portability::BackupFileResult> BackupFacade::createBackup(const std::filesystem::path& directory,
-                                                                 const portability::BackupProgress& progress)
+Result<portability::BackupFileResult>
+BackupFacade::createBackup(const std::filesystem::path& directory,
+                           const portability::BackupProgress& progress)
 {
     auto backups = service();
     if (!backups)
@@ -49,8 +50,9 @@ Result<portability::BackupInspection> BackupFacade::inspectBackup(const std::fil
     return backups->inspectBackup(file);
 }
 
-Result<portability::RestoreResult> BackupFacade::restoreBackup(const std::filesystem::path& file,
-                                                               const portability::BackupProgress& progress)
+Result<portability::RestoreResult>
+BackupFacade::restoreBackup(const std::filesystem::path& file,
+                            const portability::BackupProgress& progress)
 {
     auto backups = service();
     if (!backups)

@@ -24,15 +24,17 @@ public:
 
     // Writes the backup into `directory` under its standard name. PERSISTENCE_ERROR "Backup
     // creation is unavailable." while the application has no services.
-    Result<portability::BackupFileResult> createBackup(const std::filesystem::path& directory,
-                                                       const portability::BackupProgress& progress = {});
+    Result<portability::BackupFileResult>
+    createBackup(const std::filesystem::path& directory,
+                 const portability::BackupProgress& progress = {});
     // INVALID_BACKUP "Backup inspection is unavailable." while the application has no services.
     Result<portability::BackupInspection> inspectBackup(const std::filesystem::path& file);
     // RESTORE_FAILED "Restore is unavailable." while the application has no services, and
     // "Restore completed, but application restart failed. Reload Quorvel." when the data was
     // replaced but the application could not start again.
-    Result<portability::RestoreResult> restoreBackup(const std::filesystem::path& file,
-                                                     const portability::BackupProgress& progress = {});
+    Result<portability::RestoreResult>
+    restoreBackup(const std::filesystem::path& file,
+                  const portability::BackupProgress& progress = {});
 
 private:
     std::optional<portability::BackupService> service();

@@ -21,10 +21,8 @@ LocalStorage::LocalStorage(Options options)
         m_options.monotonic = &s_steadyClock;
     m_worker = std::make_unique<persistence::StorageWorker>(persistence::StorageWorker::Config{
         m_options.profileDirectory, m_options.clock, m_options.monotonic, m_options.logger, {}});
-    m_client = std::make_unique<persistence::StorageClient>(*m_worker,
-                                                            *m_options.logger,
-                                                            *m_options.monotonic,
-                                                            m_options.startupEvents);
+    m_client = std::make_unique<persistence::StorageClient>(
+        *m_worker, *m_options.logger, *m_options.monotonic, m_options.startupEvents);
 }
 
 LocalStorage::~LocalStorage()

@@ -36,7 +36,8 @@ public:
     // persistence::startupFailureFromError).
     Result<void> open();
     // Closes the database within the limit, then stops the worker. Idempotent.
-    Result<void> close(std::chrono::milliseconds limit = persistence::StorageClient::kDefaultCloseLimit);
+    Result<void>
+    close(std::chrono::milliseconds limit = persistence::StorageClient::kDefaultCloseLimit);
 
     [[nodiscard]] persistence::StorageClient& client() { return *m_client; }
     [[nodiscard]] std::filesystem::path databasePath() const;

@@ -218,8 +218,9 @@ void StartupCoordinator::buildEventSession()
                                                              m_services->eventController(),
                                                              m_services->changes(),
                                                              std::move(hooks));
-    m_eventSession->onFault(
-        [this, generation = m_generation](const Error& error) { failAtRuntime(error, generation); });
+    m_eventSession->onFault([this, generation = m_generation](const Error& error) {
+        failAtRuntime(error, generation);
+    });
     buildTimerDriver();
 }
 

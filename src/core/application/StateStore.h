@@ -11,7 +11,7 @@ namespace qv::application {
 // A value that listeners follow: every change is reported, with a copy, to every listener.
 // Changed on the service thread; listeners must not block (the GUI adapter posts the copy to
 // the GUI thread).
-template<typename T>
+template <typename T>
 class StateStore
 {
 public:

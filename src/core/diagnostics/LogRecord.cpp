@@ -43,7 +43,6 @@ bool isIdentifierText(std::string_view text)
     return true;
 }
 
-
 std::optional<Json> sanitizeContextValue(const Json& value)
 {
     switch (value.type()) {

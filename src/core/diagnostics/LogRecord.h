@@ -1,10 +1,9 @@
 #pragma once
 
-#include "foundation/IsoTime.h"
-
 #include "diagnostics/EventCatalogue.h"
 #include "diagnostics/LogLevel.h"
 #include "diagnostics/OperationContext.h"
+#include "foundation/IsoTime.h"
 #include "foundation/Json.h"
 
 #include <cstdint>
@@ -17,7 +16,6 @@ namespace qv::diagnostics {
 // Identifier text: 1 to 128 characters, each printable ASCII from '!' to '~' (no blank). Ids,
 // codes and short machine words pass; names and free text (which contain blanks) do not.
 bool isIdentifierText(std::string_view text);
-
 
 // What one context value becomes in a record, or nullopt when it is left out:
 // - text is kept when it is identifier text;

@@ -42,7 +42,8 @@ Result<Json> parseJsonInput(std::string_view text, std::size_t maximumDepth)
 {
     if (nestingDepth(text, maximumDepth) > maximumDepth)
         return Error::of(ErrorCode::INVALID_ARGUMENT,
-                         "The input nests deeper than " + std::to_string(maximumDepth) + " levels.");
+                         "The input nests deeper than " + std::to_string(maximumDepth)
+                             + " levels.");
     Json json = Json::parse(text.begin(), text.end(), nullptr, false);
     if (json.is_discarded())
         return Error::of(ErrorCode::INVALID_ARGUMENT, "The input is not valid JSON.");

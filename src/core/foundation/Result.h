@@ -13,7 +13,7 @@ namespace qv {
 // boundary; propagate with a plain early return:
 //     auto player = players.findById(id);
 //     if (!player) return player.error();
-template<typename T>
+template <typename T>
 class [[nodiscard]] Result
 {
 public:
@@ -23,10 +23,12 @@ public:
     Result(Error error) // NOLINT(google-explicit-constructor)
         : m_state(std::in_place_index<1>, std::move(error))
     {}
-    template<typename U>
-        requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T>
-                 && !std::is_same_v<std::decay_t<U>, Error> && !std::is_same_v<std::decay_t<U>, Result>)
-    Result(U&& value) // NOLINT(google-explicit-constructor)
+    template <typename U>
+    requires(
+        std::is_constructible_v<
+            T,
+            U&&> && !std::is_same_v<std::decay_t<U>, T> && !std::is_same_v<std::decay_t<U>, Error> && !std::is_same_v<std::decay_t<U>, Result>)
+        Result(U&& value) // NOLINT(google-explicit-constructor)
         : m_state(std::in_place_index<0>, T(std::forward<U>(value)))
     {}
 
@@ -65,7 +67,7 @@ public:
         return std::get<1>(std::move(m_state));
     }
 
-    template<typename U>
+    template <typename U>
     [[nodiscard]] T valueOr(U&& fallback) const&
     {
         return ok() ? value() : static_cast<T>(std::forward<U>(fallback));
@@ -75,7 +77,7 @@ private:
     std::variant<T, Error> m_state;
 };
 
-template<>
+template <>
 class [[nodiscard]] Result<void>
 {
 public:

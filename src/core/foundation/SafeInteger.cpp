@@ -24,7 +24,8 @@ std::optional<std::int64_t> safeIntegerFromDouble(double value)
 {
     if (!std::isfinite(value) || std::trunc(value) != value)
         return std::nullopt;
-    if (value > static_cast<double>(kMaxSafeInteger) || value < -static_cast<double>(kMaxSafeInteger))
+    if (value > static_cast<double>(kMaxSafeInteger)
+        || value < -static_cast<double>(kMaxSafeInteger))
         return std::nullopt;
     return static_cast<std::int64_t>(value);
 }

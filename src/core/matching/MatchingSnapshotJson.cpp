@@ -78,7 +78,8 @@ Result<std::vector<std::string>> memberStrings(const JsonInput& input, std::stri
 
 // Every element of the array member `key`, read with `read`; an absent optional list is empty.
 template <typename T, typename Read>
-Result<std::vector<T>> memberList(const JsonInput& input, std::string_view key, bool required, Read read)
+Result<std::vector<T>>
+memberList(const JsonInput& input, std::string_view key, bool required, Read read)
 {
     std::optional<JsonInput> list;
     if (required) {

@@ -1,6 +1,5 @@
 #include "persistence/DatabaseResetNotifier.h"
 
-
 namespace qv::persistence {
 
 Json DatabaseResetMessage::toJson() const
@@ -32,7 +31,8 @@ std::string newGenerationId(platform::Crypto& crypto, const platform::Clock& clo
 Result<void> DatabaseResetNotifier::publish(const DatabaseResetMessage& message)
 {
     if (message.generationId.empty())
-        return Error::of(ErrorCode::INVALID_ARGUMENT, "A database reset needs a generation identifier.");
+        return Error::of(ErrorCode::INVALID_ARGUMENT,
+                         "A database reset needs a generation identifier.");
     m_channel.publish(message);
     return success();
 }

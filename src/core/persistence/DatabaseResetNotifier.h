@@ -2,9 +2,9 @@
 
 #include "foundation/Json.h"
 #include "foundation/Result.h"
-#include "platform/MessageChannel.h"
 #include "platform/Clock.h"
 #include "platform/Crypto.h"
+#include "platform/MessageChannel.h"
 
 #include <cstdint>
 #include <functional>
@@ -50,7 +50,10 @@ public:
     // Refuses a message with an empty generation identifier; does nothing after close().
     Result<void> publish(const DatabaseResetMessage& message);
     // Answers the function that removes this listener again.
-    std::function<void()> subscribe(Listener listener) { return m_channel.subscribe(std::move(listener)); }
+    std::function<void()> subscribe(Listener listener)
+    {
+        return m_channel.subscribe(std::move(listener));
+    }
     // Drops every listener and leaves the channel. Idempotent.
     void close() { m_channel.close(); }
 

@@ -121,7 +121,8 @@ std::shared_ptr<ChannelEndpoint> ChannelHub::open(const std::string& profileKey,
                                                   const std::string& channelName,
                                                   Dispatcher dispatcher)
 {
-    auto endpoint = std::make_shared<Endpoint>(m_impl, profileKey + "\n" + channelName, std::move(dispatcher));
+    auto endpoint =
+        std::make_shared<Endpoint>(m_impl, profileKey + "\n" + channelName, std::move(dispatcher));
     std::lock_guard lock(m_impl->mutex);
     m_impl->channels[profileKey + "\n" + channelName].push_back(endpoint);
     return endpoint;

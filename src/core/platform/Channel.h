@@ -29,9 +29,8 @@ class ChannelHub
 public:
     static ChannelHub& instance();
 
-    std::shared_ptr<ChannelEndpoint> open(const std::string& profileKey,
-                                          const std::string& channelName,
-                                          Dispatcher dispatcher);
+    std::shared_ptr<ChannelEndpoint>
+    open(const std::string& profileKey, const std::string& channelName, Dispatcher dispatcher);
 
     struct Impl; // shared with the endpoints, defined in the source file
 

@@ -1,11 +1,10 @@
 #include "Crypto.h"
 
+#include <limits>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
-
-#include <limits>
 
 namespace qv::platform {
 
@@ -104,10 +103,10 @@ std::optional<Bytes> base64Decode(std::string_view text)
         return std::nullopt;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-                              || c == '+' || c == '/';
-        const bool padding = c == '=' && i + 2 >= text.size()
-                             && (i + 1 == text.size() || text[i + 1] == '=');
+        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
+                              || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        const bool padding =
+            c == '=' && i + 2 >= text.size() && (i + 1 == text.size() || text[i + 1] == '=');
         if (!alphabet && !padding)
             return std::nullopt;
     }

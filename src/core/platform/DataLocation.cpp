@@ -10,7 +10,8 @@ bool entryExists(const std::filesystem::path& path)
 {
     std::error_code error;
     // symlink_status: any kind of entry counts, even a dangling link.
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found
+    return std::filesystem::symlink_status(path, error).type()
+               != std::filesystem::file_type::not_found
            && !error;
 }
 
@@ -35,8 +36,8 @@ DataLocation resolveDataLocation(const DataLocationInputs& inputs)
         location.dataRoot = *inputs.executableDirectory / "data";
         location.portable = true;
     }
-    location.profileDirectory = (location.dataRoot ? *location.dataRoot : inputs.perUserDataDirectory)
-                                / "webview";
+    location.profileDirectory =
+        (location.dataRoot ? *location.dataRoot : inputs.perUserDataDirectory) / "webview";
     return location;
 }
 

@@ -2,13 +2,12 @@
 
 #include "foundation/Json.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <fcntl.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace qv::platform {
 namespace {
@@ -24,8 +23,8 @@ bool isReservedDeviceName(std::string stem)
     static const std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
     if (std::find(kPlain.begin(), kPlain.end(), stem) != kPlain.end())
         return true;
-    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1'
-           && stem[3] <= '9';
+    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT"))
+           && stem[3] >= '1' && stem[3] <= '9';
 }
 
 // Writes the content to a temporary file beside the destination and moves it over the
@@ -60,7 +59,8 @@ bool writeReserved(const std::filesystem::path& destination, std::string_view co
 }
 
 // Creates the first free name in the folder exclusively; nullopt when none could be made.
-std::optional<std::filesystem::path> reserveName(const std::filesystem::path& folder, const std::string& name)
+std::optional<std::filesystem::path> reserveName(const std::filesystem::path& folder,
+                                                 const std::string& name)
 {
     for (int number = 0; number <= kMaxAlternatives; ++number) {
         const auto candidate = folder / (number == 0 ? name : numberedFileName(name, number));
@@ -80,11 +80,13 @@ std::optional<std::filesystem::path> reserveName(const std::filesystem::path& fo
 std::string safeFileName(std::string_view suggestedName)
 {
     const auto lastSeparator = suggestedName.find_last_of("/\\");
-    std::string name(lastSeparator == std::string_view::npos ? suggestedName
-                                                             : suggestedName.substr(lastSeparator + 1));
+    std::string name(lastSeparator == std::string_view::npos
+                         ? suggestedName
+                         : suggestedName.substr(lastSeparator + 1));
     for (char& c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos)
+        if (byte < 0x20 || byte == 0x7f
+            || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos)
             c = '_';
     }
     while (!name.empty() && (name.back() == '.' || name.back() == ' '))
@@ -160,9 +162,11 @@ std::string saveConfirmationPayload(const SaveOutcome& outcome)
 {
     // Written by hand to keep the member order fixed.
     const auto quote = [](const std::string& text) {
-        return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace); // lossy for bad UTF-8
+        return Json(text).dump(
+            -1, ' ', false, Json::error_handler_t::replace); // lossy for bad UTF-8
     };
-    std::string json = "{\"fileName\":" + quote(outcome.fileName) + ",\"folder\":" + quote(outcome.folder)
+    std::string json = "{\"fileName\":" + quote(outcome.fileName)
+                       + ",\"folder\":" + quote(outcome.folder)
                        + ",\"success\":" + (outcome.success ? "true" : "false") + "}";
     std::string escaped;
     escaped.reserve(json.size());

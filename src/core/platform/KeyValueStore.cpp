@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
-
 #include <unistd.h>
 
 namespace qv::platform {

@@ -2,14 +2,13 @@
 
 #include "platform/Crypto.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <sys/file.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace qv::platform {
 namespace {

@@ -43,7 +43,10 @@ public:
     // here (the lock directory cannot be created, or the file system refuses locks).
     Result<std::optional<LockHandle>> tryAcquire(const std::string& name);
 
-    [[nodiscard]] const std::filesystem::path& profileDirectory() const { return m_profileDirectory; }
+    [[nodiscard]] const std::filesystem::path& profileDirectory() const
+    {
+        return m_profileDirectory;
+    }
 
     // Whether OS file locks work in the given directory (used by the start-up capability check).
     static bool fileLockingWorks(const std::filesystem::path& directory);

@@ -16,7 +16,7 @@ namespace qv::platform {
 // A broadcast channel that carries one kind of message. Received JSON is read with
 // Message::fromJson and anything that does not parse is dropped silently; listeners run on the
 // dispatcher the endpoint was opened with. After close() nothing is sent or delivered.
-template<typename Message>
+template <typename Message>
 class MessageChannel
 {
 public:

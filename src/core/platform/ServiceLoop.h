@@ -37,7 +37,7 @@ public:
 
     // Runs a job on the loop and waits for its answer. Must not be called from the loop itself.
     // Throws std::runtime_error when the loop has stopped (the job cannot run any more).
-    template<typename F>
+    template <typename F>
     auto invoke(F&& job) -> decltype(job())
     {
         using R = decltype(job());
@@ -48,7 +48,10 @@ public:
         return answer.get();
     }
 
-    [[nodiscard]] bool isLoopThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+    [[nodiscard]] bool isLoopThread() const
+    {
+        return std::this_thread::get_id() == m_thread.get_id();
+    }
 
     // Finishes the job in progress, drops the rest and joins the thread. Idempotent.
     void stop();

@@ -114,7 +114,8 @@ bool Worker::terminate(std::chrono::milliseconds limit, const Error& reason)
         task.reject(reason);
 
     std::unique_lock lock(m_state->mutex);
-    bool finished = m_state->finishedSignal.wait_for(lock, limit, [&] { return m_state->finished; });
+    bool finished =
+        m_state->finishedSignal.wait_for(lock, limit, [&] { return m_state->finished; });
     lock.unlock();
     if (finished)
         m_thread.join();

@@ -3,8 +3,8 @@
 #include "foundation/Error.h"
 #include "foundation/Result.h"
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -48,7 +48,7 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    template<typename R>
+    template <typename R>
     std::future<Result<R>> submit(std::function<Result<R>()> job)
     {
         auto promise = std::make_shared<std::promise<Result<R>>>();
@@ -71,7 +71,7 @@ public:
     }
 
     // Runs a job and waits for its answer on the calling thread.
-    template<typename R>
+    template <typename R>
     Result<R> call(std::function<Result<R>()> job)
     {
         return submit<R>(std::move(job)).get();
@@ -85,7 +85,8 @@ public:
     // Waits up to `limit` for the thread; a thread still busy after that is abandoned.
     // Returns false when the thread had to be abandoned.
     bool terminate(std::chrono::milliseconds limit = std::chrono::milliseconds(5000),
-                   const Error& reason = Error::of(ErrorCode::WORKER_FAILED, "The worker was terminated."));
+                   const Error& reason = Error::of(ErrorCode::WORKER_FAILED,
+                                                   "The worker was terminated."));
 
     [[nodiscard]] const std::string& name() const { return m_name; }
 
@@ -118,7 +119,7 @@ private:
 // Waits for a worker's answer. Answers to short requests usually arrive within microseconds,
 // so the caller first polls briefly before it sleeps; sleeping and waking again costs more than
 // most statements take.
-template<typename Future>
+template <typename Future>
 auto awaitAnswer(Future&& answer)
 {
     const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);

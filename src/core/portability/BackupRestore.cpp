@@ -260,7 +260,8 @@ Result<void> replaceDatabase(services::ServiceEnvironment& environment,
                 auto flush = [&]() -> Result<void> {
                     if (pending == 0)
                         return success();
-                    const auto sql = pending == kRowsPerStatement ? fullSql : insertSql(section, pending);
+                    const auto sql =
+                        pending == kRowsPerStatement ? fullSql : insertSql(section, pending);
                     if (auto inserted = database.run(sql, parameters); !inserted)
                         return inserted.error();
                     done += static_cast<std::int64_t>(pending);

@@ -5,8 +5,8 @@
 #include "persistence/DatabaseResetNotifier.h"
 #include "persistence/SqlExecutor.h"
 #include "platform/LockService.h"
-#include "portability/BackupFormat.h"
 #include "portability/BackupFileCheck.h"
+#include "portability/BackupFormat.h"
 #include "portability/BackupWriter.h"
 #include "services/ServiceEnvironment.h"
 

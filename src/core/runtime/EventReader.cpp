@@ -5,7 +5,7 @@
 namespace qv::runtime {
 namespace {
 
-template<typename T>
+template <typename T>
 bool take(Result<T>&& result, T& into, Error& error)
 {
     if (!result) {
@@ -18,7 +18,8 @@ bool take(Result<T>&& result, T& into, Error& error)
 
 } // namespace
 
-Result<EventState> EventReader::openEventIn(std::string_view eventId, const persistence::Transaction& tx) const
+Result<EventState> EventReader::openEventIn(std::string_view eventId,
+                                            const persistence::Transaction& tx) const
 {
     auto& store = m_environment.persistence;
     auto event = store.events.findById(eventId, tx);
@@ -32,19 +33,23 @@ Result<EventState> EventReader::openEventIn(std::string_view eventId, const pers
     Error error;
     std::optional<std::vector<domain::PendingProposal>> proposals;
     std::vector<domain::PendingProposal> proposalList;
-    const bool ok = take(store.players.list(tx), state.players, error)
-                    && take(store.attendance.listByEvent(eventId, tx), state.attendance, error)
-                    && take(store.courts.list(tx), state.courts, error)
-                    && take(store.eventCourts.listByEvent(eventId, tx), state.eventCourts, error)
-                    && take(store.eventPlayerEntries.listByEvent(eventId, tx), state.eventPlayerEntries, error)
-                    && take(store.eventPlayerDispositions.listByEvent(eventId, tx), state.eventPlayerDispositions, error)
-                    && take(store.games.listByEvent(eventId, tx), state.games, error)
-                    && take(store.eventPlayerPairings.listByEvent(eventId, tx), state.eventPlayerPairings, error)
-                    && take(store.clubEventSnapshots.findByEvent(eventId, tx), state.clubEventSnapshot, error)
-                    && take(store.pendingProposals.listByEvent(eventId, tx), proposalList, error)
-                    && take(store.runtimeCheckpoints.findByEvent(eventId, tx), state.runtime, error)
-                    && take(store.eventPayments.listByEvent(eventId, tx), state.payments, error)
-                    && take(store.events.getRevision(eventId, tx), state.revision, error);
+    const bool ok =
+        take(store.players.list(tx), state.players, error)
+        && take(store.attendance.listByEvent(eventId, tx), state.attendance, error)
+        && take(store.courts.list(tx), state.courts, error)
+        && take(store.eventCourts.listByEvent(eventId, tx), state.eventCourts, error)
+        && take(store.eventPlayerEntries.listByEvent(eventId, tx), state.eventPlayerEntries, error)
+        && take(store.eventPlayerDispositions.listByEvent(eventId, tx),
+                state.eventPlayerDispositions,
+                error)
+        && take(store.games.listByEvent(eventId, tx), state.games, error)
+        && take(
+            store.eventPlayerPairings.listByEvent(eventId, tx), state.eventPlayerPairings, error)
+        && take(store.clubEventSnapshots.findByEvent(eventId, tx), state.clubEventSnapshot, error)
+        && take(store.pendingProposals.listByEvent(eventId, tx), proposalList, error)
+        && take(store.runtimeCheckpoints.findByEvent(eventId, tx), state.runtime, error)
+        && take(store.eventPayments.listByEvent(eventId, tx), state.payments, error)
+        && take(store.events.getRevision(eventId, tx), state.revision, error);
     if (!ok)
         return error;
     // Listed by creation instant, then id: the first is the one the event works with.
@@ -53,14 +58,16 @@ Result<EventState> EventReader::openEventIn(std::string_view eventId, const pers
     return state;
 }
 
-Result<EventState> EventReader::openEvent(std::string_view eventId, const diagnostics::OperationContext& operation) const
+Result<EventState> EventReader::openEvent(std::string_view eventId,
+                                          const diagnostics::OperationContext& operation) const
 {
     const std::string id(eventId);
     return m_environment.persistence.transactionManager.run(
         [&](const persistence::Transaction& tx) { return openEventIn(id, tx); }, operation);
 }
 
-Result<EventStateWithHistory> EventReader::openEventWithAttendanceHistory(std::string_view eventId) const
+Result<EventStateWithHistory>
+EventReader::openEventWithAttendanceHistory(std::string_view eventId) const
 {
     const std::string id(eventId);
     return m_environment.persistence.transactionManager.run(
@@ -98,15 +105,18 @@ Result<std::vector<EventState>> EventReader::openPlayerHistory(std::string_view 
         });
 }
 
-Result<std::optional<domain::Event>> EventReader::findRunningEventIn(const persistence::ReadContext& context) const
+Result<std::optional<domain::Event>>
+EventReader::findRunningEventIn(const persistence::ReadContext& context) const
 {
-    auto running = m_environment.persistence.events.listByStatus(domain::EventStatus::RUNNING, context);
+    auto running =
+        m_environment.persistence.events.listByStatus(domain::EventStatus::RUNNING, context);
     if (!running)
         return running.error();
     if (running->empty())
         return std::optional<domain::Event>();
     if (running->size() > 1)
-        return Error::of(ErrorCode::MULTIPLE_RUNNING_EVENTS, "Multiple running Events require operator resolution.");
+        return Error::of(ErrorCode::MULTIPLE_RUNNING_EVENTS,
+                         "Multiple running Events require operator resolution.");
     return std::optional<domain::Event>(std::move(running->front()));
 }
 

@@ -39,8 +39,10 @@ public:
     // The single RUNNING event, nothing when there is none, MULTIPLE_RUNNING_EVENTS when more.
     Result<std::optional<domain::Event>> findRunningEvent() const;
 
-    Result<EventState> openEventIn(std::string_view eventId, const persistence::Transaction& transaction) const;
-    Result<std::optional<domain::Event>> findRunningEventIn(const persistence::ReadContext& context) const;
+    Result<EventState> openEventIn(std::string_view eventId,
+                                   const persistence::Transaction& transaction) const;
+    Result<std::optional<domain::Event>>
+    findRunningEventIn(const persistence::ReadContext& context) const;
 
 private:
     const services::ServiceEnvironment& m_environment;

@@ -5,7 +5,7 @@
 namespace qv::runtime {
 namespace {
 
-template<typename Records, typename Key>
+template <typename Records, typename Key>
 auto findBy(const Records& records, Key key)
 {
     auto found = std::find_if(records.begin(), records.end(), key);
@@ -26,7 +26,8 @@ const domain::Court* EventState::findCourt(std::string_view courtId) const
 
 const domain::Attendance* EventState::findAttendance(std::string_view playerId) const
 {
-    return findBy(attendance, [&](const domain::Attendance& record) { return record.playerId == playerId; });
+    return findBy(attendance,
+                  [&](const domain::Attendance& record) { return record.playerId == playerId; });
 }
 
 } // namespace qv::runtime

@@ -7,7 +7,8 @@ Result<std::string> ServiceEnvironment::newId() const
     return crypto.randomUuid();
 }
 
-diagnostics::OperationContext ServiceEnvironment::newOperation(const diagnostics::OperationContext* parent) const
+diagnostics::OperationContext
+ServiceEnvironment::newOperation(const diagnostics::OperationContext* parent) const
 {
     return diagnostics::createOperationContext(crypto, parent);
 }

@@ -31,7 +31,8 @@ struct ServiceEnvironment
     // A new record identifier: a random version-4 UUID.
     [[nodiscard]] Result<std::string> newId() const;
     // A fresh operation context for one command (optionally nested in a parent operation).
-    [[nodiscard]] diagnostics::OperationContext newOperation(const diagnostics::OperationContext* parent = nullptr) const;
+    [[nodiscard]] diagnostics::OperationContext
+    newOperation(const diagnostics::OperationContext* parent = nullptr) const;
     // Milliseconds since `startedAt` on the monotonic clock (0 when the clock misbehaves).
     [[nodiscard]] std::int64_t elapsedSince(std::int64_t startedAt) const;
 };

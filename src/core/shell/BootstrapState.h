@@ -5,7 +5,8 @@
 namespace qv::shell {
 
 // The application state the whole interface follows.
-enum class BootstrapState {
+enum class BootstrapState
+{
     INITIALIZING,
     FATAL_ERROR,
     SETUP_REQUIRED,

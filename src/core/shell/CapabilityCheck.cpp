@@ -8,7 +8,6 @@
 #include <fstream>
 #include <system_error>
 #include <thread>
-
 #include <unistd.h>
 
 namespace qv::shell {
@@ -31,7 +30,10 @@ bool probe(const std::function<bool()>& check)
 CapabilityProbes nativeCapabilityProbes(const std::filesystem::path& profileDirectory)
 {
     CapabilityProbes probes;
-    probes.sqlite = [] { return sqlite3_initialize() == SQLITE_OK && sqlite3_libversion_number() >= kMinimumSqliteVersion; };
+    probes.sqlite = [] {
+        return sqlite3_initialize() == SQLITE_OK
+               && sqlite3_libversion_number() >= kMinimumSqliteVersion;
+    };
     probes.threads = [] {
         bool ran = false;
         std::thread([&ran] { ran = true; }).join();
@@ -46,7 +48,9 @@ CapabilityProbes nativeCapabilityProbes(const std::filesystem::path& profileDire
                                / ("quorvel-storage-probe-" + std::to_string(::getpid()));
         if (error)
             return false;
-        { std::ofstream(probeFile) << "probe"; }
+        {
+            std::ofstream(probeFile) << "probe";
+        }
         const bool written = std::filesystem::exists(probeFile, error);
         std::filesystem::remove(probeFile, error);
         return written;

@@ -21,12 +21,13 @@ struct CapabilityReport
 
 struct CapabilityProbes
 {
-    std::function<bool()> sqlite;          // "WebAssembly": the linked SQLite initialises and is recent enough
-    std::function<bool()> threads;         // "Web Workers": a background thread starts and joins
-    std::function<bool()> crypto;          // "Web Crypto": random source, SHA-256, PBKDF2
-    std::function<bool()> privateStorage;  // "Origin Private File System"
-    std::function<bool()> channels;        // "BroadcastChannel"
-    std::function<bool()> locks;           // "Web Locks": OS file locks work
+    std::function<bool()>
+        sqlite; // "WebAssembly": the linked SQLite initialises and is recent enough
+    std::function<bool()> threads;        // "Web Workers": a background thread starts and joins
+    std::function<bool()> crypto;         // "Web Crypto": random source, SHA-256, PBKDF2
+    std::function<bool()> privateStorage; // "Origin Private File System"
+    std::function<bool()> channels;       // "BroadcastChannel"
+    std::function<bool()> locks;          // "Web Locks": OS file locks work
 };
 
 // Probes of this machine: profileDirectory is where the data will live (only checked to be

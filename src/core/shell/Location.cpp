@@ -34,8 +34,9 @@ Location Location::parse(const std::string& address)
         if (!pair.empty()) {
             const auto equals = pair.find('=');
             location.query.emplace_back(decodeQueryPart(pair.substr(0, equals)),
-                                        equals == std::string::npos ? std::string()
-                                                                    : decodeQueryPart(pair.substr(equals + 1)));
+                                        equals == std::string::npos
+                                            ? std::string()
+                                            : decodeQueryPart(pair.substr(equals + 1)));
         }
         start = end + 1;
     }

@@ -7,7 +7,16 @@
 namespace qv::shell {
 namespace {
 
-enum class Guard { RootOnly, Setup, SignIn, SignedIn, Admin, Diagnostics, None };
+enum class Guard
+{
+    RootOnly,
+    Setup,
+    SignIn,
+    SignedIn,
+    Admin,
+    Diagnostics,
+    None
+};
 
 std::vector<std::string> splitPath(const std::string& path)
 {
@@ -100,7 +109,8 @@ std::optional<Location> signedInRedirect(const Location& requested, const GuardC
     return std::nullopt;
 }
 
-std::optional<Location> routeGuardRedirect(Guard guard, const Location& requested, const GuardContext& context)
+std::optional<Location>
+routeGuardRedirect(Guard guard, const Location& requested, const GuardContext& context)
 {
     const bool settling = context.state == BootstrapState::INITIALIZING
                           || context.state == BootstrapState::FATAL_ERROR;
@@ -129,8 +139,10 @@ std::optional<Location> routeGuardRedirect(Guard guard, const Location& requeste
         if (auto redirect = signedInRedirect(requested, context))
             return redirect;
         if (guard == Guard::Diagnostics)
-            return context.currentUser->active ? std::nullopt : std::optional<Location>(Location{"/home", {}});
-        return context.currentUser->admin ? std::nullopt : std::optional<Location>(Location{"/home", {}});
+            return context.currentUser->active ? std::nullopt
+                                               : std::optional<Location>(Location{"/home", {}});
+        return context.currentUser->admin ? std::nullopt
+                                          : std::optional<Location>(Location{"/home", {}});
     }
     return std::nullopt;
 }
@@ -152,8 +164,8 @@ std::optional<Location> rootGuardRedirect(const Location& requested, const Guard
     case BootstrapState::EVENT_RECOVERY_REQUIRED:
         if (context.recoveryEventId) {
             const std::string recovery = recoveryPath(*context.recoveryEventId);
-            if (requested.path != recovery && requested.path != "/login" && requested.path != "/admin/data"
-                && requested.path != "/diagnostics")
+            if (requested.path != recovery && requested.path != "/login"
+                && requested.path != "/admin/data" && requested.path != "/diagnostics")
                 return Location{recovery, {}};
         }
         return std::nullopt;
@@ -303,7 +315,8 @@ Navigation resolveNavigation(const Location& requested, const GuardContext& cont
     for (int step = 0; step < 8; ++step) {
         std::optional<Location> redirect = rootGuardRedirect(navigation.location, context);
         if (!redirect)
-            redirect = routeGuardRedirect(guardOf(navigation.route.id), navigation.location, context);
+            redirect =
+                routeGuardRedirect(guardOf(navigation.route.id), navigation.location, context);
         if (!redirect)
             redirect = indexRedirect(navigation.route);
         if (!redirect || *redirect == navigation.location)

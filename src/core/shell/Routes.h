@@ -9,7 +9,8 @@
 namespace qv::shell {
 
 // Every screen the program can show, one per entry of the route table.
-enum class RouteId {
+enum class RouteId
+{
     Root,
     Setup,
     Login,
@@ -87,7 +88,8 @@ std::string clubBoardPath(const std::string& eventId);
 
 // Where a successful sign-in goes: the recovery route when recovery is required, else the
 // kept redirect, else "/home".
-std::string afterSignInPath(const GuardContext& context, const std::optional<std::string>& redirect);
+std::string afterSignInPath(const GuardContext& context,
+                            const std::optional<std::string>& redirect);
 // Where a successful first-run setup goes.
 std::string afterSetupPath(const GuardContext& context);
 

@@ -33,8 +33,8 @@ std::string safeFileStem(const std::string& text)
 {
     std::string stem = text;
     for (char& c : stem) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-                          || c == '-';
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                          || c == '_' || c == '-';
         if (!keep)
             c = '_';
     }
@@ -125,7 +125,8 @@ void StartupLog::recordEvents(const Json& events) noexcept
             return;
         for (const auto& event : events) {
             if (!event.is_object() || !event.contains("event") || !event["event"].is_string()
-                || !event.contains("stage") || !event["stage"].is_string() || !event.contains("level")
+                || !event.contains("stage") || !event["stage"].is_string()
+                || !event.contains("level")
                 || (event["level"] != "INFO" && event["level"] != "ERROR"))
                 continue;
             StartupStep step;

@@ -61,7 +61,8 @@ public:
         std::string storageMode = "desktop-sahpool";
     };
 
-    StartupLog(Settings settings, const platform::Clock& clock,
+    StartupLog(Settings settings,
+               const platform::Clock& clock,
                std::function<void(const std::string& line, bool error)> console = {});
 
     void record(const StartupStep& step) noexcept;
@@ -73,7 +74,8 @@ public:
     [[nodiscard]] nlohmann::ordered_json snapshot() const;
     // The snapshot as two-space indented JSON text.
     [[nodiscard]] std::string reportText() const;
-    // "quorvel-startup-" + the report id (anything but letters, digits, "_" and "-" as "_") + ".json".
+    // "quorvel-startup-" + the report id (anything but letters, digits, "_" and "-" as "_") +
+    // ".json".
     [[nodiscard]] std::string reportFileName() const;
 
 private:

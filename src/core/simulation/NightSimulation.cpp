@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fmt/format.h>
 #include <map>
 #include <set>
 #include <utility>
-
-#include <fmt/format.h>
 
 namespace qv::simulation {
 namespace {
@@ -105,7 +104,8 @@ SimulatedNight::SimulatedNight(const SimulationOptions& options)
     for (std::size_t index = lateCount; index < lateCount + leaverCount; ++index)
         m_roster[order[index]].leavesAfterRound =
             firstLeaving
-            + static_cast<int>(below(random, static_cast<std::uint64_t>(lastLeaving - firstLeaving + 1)));
+            + static_cast<int>(
+                below(random, static_cast<std::uint64_t>(lastLeaving - firstLeaving + 1)));
 
     auto& event = m_snapshot.event;
     event = {kEventId,
@@ -143,7 +143,8 @@ void SimulatedNight::advanceTo(int round)
     if (round > 0) {
         for (const auto& player : m_roster) {
             if (player.arrivesForRound == round)
-                m_snapshot.attendance.push_back(checkIn(player.id, roundStart(round) - 5 * kMinute));
+                m_snapshot.attendance.push_back(
+                    checkIn(player.id, roundStart(round) - 5 * kMinute));
         }
     }
     m_snapshot.now = roundStart(round) - 2 * kMinute;
@@ -295,8 +296,8 @@ Json nightFigures(const SimulatedNight& night)
         bool satBefore = false;
         for (std::size_t round = 0; round < rounds.size(); ++round) {
             const int r = static_cast<int>(round);
-            const bool present =
-                player.arrivesForRound <= r && !(player.leavesAfterRound && *player.leavesAfterRound < r);
+            const bool present = player.arrivesForRound <= r
+                                 && !(player.leavesAfterRound && *player.leavesAfterRound < r);
             const bool playing = onCourt[round].contains(player.id);
             games += playing ? 1 : 0;
             const bool sitting = present && !playing;
@@ -322,7 +323,8 @@ Json nightFigures(const SimulatedNight& night)
         players.push_back(std::move(entry));
     }
     const auto repeated = [](const auto& counts) {
-        return std::count_if(counts.begin(), counts.end(), [](const auto& c) { return c.second > 1; });
+        return std::count_if(
+            counts.begin(), counts.end(), [](const auto& c) { return c.second > 1; });
     };
     const auto courtRounds = static_cast<std::size_t>(night.options().courts) * rounds.size();
     return {
@@ -340,7 +342,8 @@ Json nightFigures(const SimulatedNight& night)
     };
 }
 
-Result<Json> simulateNight(const SimulationOptions& options, const runtime::MatchingAdapter& adapter)
+Result<Json> simulateNight(const SimulationOptions& options,
+                           const runtime::MatchingAdapter& adapter)
 {
     if (auto checked = options.check(); !checked)
         return checked.error();

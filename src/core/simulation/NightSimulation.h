@@ -36,8 +36,8 @@ struct SimulatedPlayer
 {
     std::string id;
     int skillLevel = 5;
-    int arrivesForRound = 0;                 // the first round the player can play
-    std::optional<int> leavesAfterRound;     // the last round the player can play
+    int arrivesForRound = 0;             // the first round the player can play
+    std::optional<int> leavesAfterRound; // the last round the player can play
 };
 
 // The night as it goes, round by round. Round r is generated two minutes before it starts,

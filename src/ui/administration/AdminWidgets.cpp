@@ -206,13 +206,13 @@ DataTable::DataTable(const QString& name, const QStringList& headers, QWidget* p
     horizontalHeader()->setMinimumSectionSize(56);
     // Headings start where the cells' text starts.
     const auto& colours = theme::colours();
-    horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2; border: none;"
-                                                     " border-bottom: 1px solid %3; padding: %4px %5px;"
-                                                     " font-weight: 600; }")
-                                          .arg(colours.surfaceAlt.name(), colours.mutedText.name(),
-                                               colours.border.name())
-                                          .arg(theme::kSpaceS)
-                                          .arg(theme::kSpaceXs));
+    horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: %1; color: %2; border: none;"
+                       " border-bottom: 1px solid %3; padding: %4px %5px;"
+                       " font-weight: 600; }")
+            .arg(colours.surfaceAlt.name(), colours.mutedText.name(), colours.border.name())
+            .arg(theme::kSpaceS)
+            .arg(theme::kSpaceXs));
 }
 
 void DataTable::reset(int rows)
@@ -272,7 +272,8 @@ void GenderField::setGender(domain::Gender gender)
         setCurrentIndex(2);
         break;
     }
-    m_storedUnspecified = gender == domain::Gender::OTHER ? domain::Gender::OTHER : domain::Gender::UNSPECIFIED;
+    m_storedUnspecified =
+        gender == domain::Gender::OTHER ? domain::Gender::OTHER : domain::Gender::UNSPECIFIED;
 }
 
 domain::Gender GenderField::gender() const

@@ -16,7 +16,6 @@
 class QLabel;
 class QProgressBar;
 
-
 // Pieces the administration screens share: text conversion, the wording of refusals, the
 // title row, the loading / failure / empty states of a list, the data table and the gender
 // choice.
@@ -41,14 +40,17 @@ enum class RuleRefusal
 
 // The text a form shows for a refused call: the service's message, or the form's fixed text for
 // a storage fault (and, with RuleRefusal::IsFault, for a broken record rule).
-[[nodiscard]] QString refusalText(const Error& error, const QString& faultText, RuleRefusal rules = RuleRefusal::ShowMessage);
+[[nodiscard]] QString refusalText(const Error& error,
+                                  const QString& faultText,
+                                  RuleRefusal rules = RuleRefusal::ShowMessage);
 
 // "$1,234.50", and "12.50" as an amount field shows it.
 [[nodiscard]] QString moneyText(std::int64_t amountMinor);
 [[nodiscard]] QString moneyInputText(std::int64_t amountMinor);
 
 // "/admin/players/<id>/edit" and the like, with the id percent-encoded.
-[[nodiscard]] QString recordPath(const QString& area, const std::string& id, const QString& tail = QString());
+[[nodiscard]] QString
+recordPath(const QString& area, const std::string& id, const QString& tail = QString());
 
 // A level-1 heading on the left and the page's actions on the right.
 [[nodiscard]] QWidget* titleRow(QWidget* heading, std::initializer_list<QWidget*> actions);

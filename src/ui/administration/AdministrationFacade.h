@@ -87,31 +87,41 @@ public:
     // The owner organisation (nothing before setup); its name and default event fee.
     virtual void getOwnerOrganisation(Done<std::optional<domain::Organisation>> done) = 0;
     virtual void updateOwnerName(const std::string& name, Done<domain::Organisation> done) = 0;
-    virtual void updateDefaultEventFee(std::int64_t amountMinor, Done<domain::Organisation> done) = 0;
+    virtual void updateDefaultEventFee(std::int64_t amountMinor,
+                                       Done<domain::Organisation> done) = 0;
 
     // Club players, in creation order.
     virtual void listPlayers(Done<std::vector<domain::Player>> done) = 0;
     virtual void createPlayer(const PlayerDetails& details, Done<domain::Player> done) = 0;
-    virtual void updatePlayer(const std::string& playerId, const PlayerDetails& details, Done<domain::Player> done) = 0;
-    virtual void setPlayerActive(const std::string& playerId, bool active, Done<domain::Player> done) = 0;
+    virtual void updatePlayer(const std::string& playerId,
+                              const PlayerDetails& details,
+                              Done<domain::Player> done) = 0;
+    virtual void
+    setPlayerActive(const std::string& playerId, bool active, Done<domain::Player> done) = 0;
 
     // Club courts, in creation order.
     virtual void listCourts(Done<std::vector<domain::Court>> done) = 0;
     virtual void createCourt(const std::string& name, Done<domain::Court> done) = 0;
-    virtual void updateCourtName(const std::string& courtId, const std::string& name, Done<domain::Court> done) = 0;
-    virtual void setCourtActive(const std::string& courtId, bool active, Done<domain::Court> done) = 0;
+    virtual void updateCourtName(const std::string& courtId,
+                                 const std::string& name,
+                                 Done<domain::Court> done) = 0;
+    virtual void
+    setCourtActive(const std::string& courtId, bool active, Done<domain::Court> done) = 0;
 
     // Users of the owner organisation, ordered by id.
     virtual void listUsers(Done<std::vector<UserRow>> done) = 0;
     virtual void createUser(const UserDetails& details, Done<domain::User> done) = 0;
-    virtual void updateUser(const std::string& userId, const UserDetails& details, Done<domain::User> done) = 0;
+    virtual void
+    updateUser(const std::string& userId, const UserDetails& details, Done<domain::User> done) = 0;
     virtual void setUserActive(const std::string& userId, bool active, Done<domain::User> done) = 0;
     virtual void setPin(const std::string& userId, const std::string& pin, Done<void> done) = 0;
 
     // Event templates. A new template gets its id and organisation from the facade.
     virtual void loadTemplates(Done<TemplateCatalogue> done) = 0;
-    virtual void createTemplate(const domain::ClubEventProfile& profile, Done<domain::ClubEventProfile> done) = 0;
-    virtual void updateTemplate(const domain::ClubEventProfile& profile, Done<domain::ClubEventProfile> done) = 0;
+    virtual void createTemplate(const domain::ClubEventProfile& profile,
+                                Done<domain::ClubEventProfile> done) = 0;
+    virtual void updateTemplate(const domain::ClubEventProfile& profile,
+                                Done<domain::ClubEventProfile> done) = 0;
 
     // Events administered directly, newest first.
     virtual void listEvents(Done<std::vector<domain::Event>> done) = 0;
@@ -121,9 +131,15 @@ public:
                              std::int64_t expectedRevision,
                              const EventDetails& details,
                              Done<EventRecord> done) = 0;
-    virtual void startEvent(const std::string& eventId, std::int64_t expectedRevision, Done<EventRecord> done) = 0;
-    virtual void finishEvent(const std::string& eventId, std::int64_t expectedRevision, Done<EventRecord> done) = 0;
-    virtual void cancelEvent(const std::string& eventId, std::int64_t expectedRevision, Done<EventRecord> done) = 0;
+    virtual void startEvent(const std::string& eventId,
+                            std::int64_t expectedRevision,
+                            Done<EventRecord> done) = 0;
+    virtual void finishEvent(const std::string& eventId,
+                             std::int64_t expectedRevision,
+                             Done<EventRecord> done) = 0;
+    virtual void cancelEvent(const std::string& eventId,
+                             std::int64_t expectedRevision,
+                             Done<EventRecord> done) = 0;
 };
 
 } // namespace qv::ui

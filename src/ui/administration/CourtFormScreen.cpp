@@ -24,7 +24,9 @@ const QString kListAddress = QStringLiteral("/admin/courts");
 
 } // namespace
 
-CourtFormScreen::CourtFormScreen(AdministrationFacade& facade, std::optional<std::string> courtId, QWidget* parent)
+CourtFormScreen::CourtFormScreen(AdministrationFacade& facade,
+                                 std::optional<std::string> courtId,
+                                 QWidget* parent)
     : QWidget(parent)
     , m_facade(facade)
     , m_courtId(std::move(courtId))
@@ -59,7 +61,8 @@ CourtFormScreen::CourtFormScreen(AdministrationFacade& facade, std::optional<std
 
     connect(m_save, &QPushButton::clicked, this, &CourtFormScreen::save);
     connect(m_name, &QLineEdit::returnPressed, this, &CourtFormScreen::save);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { emit navigateRequested(kListAddress); });
+    connect(
+        m_cancel, &QPushButton::clicked, this, [this] { emit navigateRequested(kListAddress); });
     connect(m_toggleActive, &QPushButton::clicked, this, &CourtFormScreen::toggleActive);
 
     if (editing) {
@@ -97,7 +100,8 @@ void CourtFormScreen::fill(const domain::Court& court)
     m_court = court;
     m_name->setText(toQString(court.name));
     m_toggleActive->setLabel(court.active ? tr("Deactivate Court") : tr("Reactivate Court"));
-    m_toggleActive->setVariant(court.active ? ActionButton::Variant::Danger : ActionButton::Variant::Primary);
+    m_toggleActive->setVariant(court.active ? ActionButton::Variant::Danger
+                                            : ActionButton::Variant::Primary);
 }
 
 void CourtFormScreen::save()
@@ -118,8 +122,8 @@ void CourtFormScreen::save()
             return;
         self->setBusy(false);
         if (!result) {
-            self->m_error->showMessage(
-                admin::refusalText(result.error(), tr("The Court could not be saved."), admin::RuleRefusal::IsFault));
+            self->m_error->showMessage(admin::refusalText(
+                result.error(), tr("The Court could not be saved."), admin::RuleRefusal::IsFault));
             return;
         }
         emit self->navigateRequested(kListAddress);
@@ -142,7 +146,8 @@ void CourtFormScreen::toggleActive()
             return;
         self->setBusy(false);
         if (!result) {
-            self->m_error->showMessage(admin::refusalText(result.error(), tr("The Court could not be saved.")));
+            self->m_error->showMessage(
+                admin::refusalText(result.error(), tr("The Court could not be saved.")));
             return;
         }
         emit self->navigateRequested(kListAddress);

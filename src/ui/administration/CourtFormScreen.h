@@ -26,7 +26,9 @@ class CourtFormScreen final : public QWidget
 
 public:
     // Without a court id the form adds a new court.
-    CourtFormScreen(AdministrationFacade& facade, std::optional<std::string> courtId, QWidget* parent = nullptr);
+    CourtFormScreen(AdministrationFacade& facade,
+                    std::optional<std::string> courtId,
+                    QWidget* parent = nullptr);
 
 signals:
     void navigateRequested(const QString& address);

@@ -53,7 +53,9 @@ CourtListScreen::CourtListScreen(AdministrationFacade& facade, QWidget* parent)
 
     auto* add = new ActionButton(ActionButton::Variant::Primary, tr("Add Court"));
     add->setObjectName(QStringLiteral("addCourtButton"));
-    connect(add, &QPushButton::clicked, this, [this] { emit navigateRequested(QStringLiteral("/admin/courts/new")); });
+    connect(add, &QPushButton::clicked, this, [this] {
+        emit navigateRequested(QStringLiteral("/admin/courts/new"));
+    });
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new FormRow(tr("Court status"), m_status));
@@ -95,7 +97,8 @@ void CourtListScreen::refresh()
     const auto status = static_cast<StatusFilter>(m_status->currentData().toInt());
     std::vector<const domain::Court*> shown;
     for (const auto& court : m_courts) {
-        if ((status == StatusFilter::Active && !court.active) || (status == StatusFilter::Inactive && court.active))
+        if ((status == StatusFilter::Active && !court.active)
+            || (status == StatusFilter::Inactive && court.active))
             continue;
         shown.push_back(&court);
     }
@@ -108,13 +111,15 @@ void CourtListScreen::refresh()
     for (const domain::Court* court : shown) {
         const QString name = toQString(court->name);
         m_table->setText(row, CourtColumn, name);
-        m_table->setWidgets(row, StatusColumn,
+        m_table->setWidgets(row,
+                            StatusColumn,
                             {new StatusChip(court->active ? tr("Active") : tr("Inactive"),
                                             court->active ? Tone::Success : Tone::Neutral)});
         auto* edit = new ActionButton(ActionButton::Variant::Secondary, tr("Edit"));
         edit->setAccessibleName(tr("Edit %1").arg(name));
         connect(edit, &QPushButton::clicked, this, [this, id = court->id] {
-            emit navigateRequested(admin::recordPath(QStringLiteral("courts"), id, QStringLiteral("edit")));
+            emit navigateRequested(
+                admin::recordPath(QStringLiteral("courts"), id, QStringLiteral("edit")));
         });
         m_table->setWidgets(row, ActionsColumn, {edit});
         ++row;

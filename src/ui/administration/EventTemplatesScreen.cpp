@@ -36,7 +36,8 @@ constexpr int kListWidth = 340;
 const char* const kTemplateIdProperty = "templateId";
 
 // Default first, then active before inactive; the catalogue's name order is kept otherwise.
-std::vector<const domain::ClubEventProfile*> listOrder(const std::vector<domain::ClubEventProfile>& templates)
+std::vector<const domain::ClubEventProfile*>
+listOrder(const std::vector<domain::ClubEventProfile>& templates)
 {
     std::vector<const domain::ClubEventProfile*> ordered;
     for (const auto& profile : templates)
@@ -98,7 +99,8 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
     : QWidget(parent)
     , m_facade(facade)
     , m_newTemplate(new ActionButton(ActionButton::Variant::Primary, tr("New Template")))
-    , m_noTemplates(new PlainLabel(tr("No templates yet. Fill in the form to create the first one.")))
+    , m_noTemplates(
+          new PlainLabel(tr("No templates yet. Fill in the form to create the first one.")))
     , m_list(new QListWidget)
     , m_formTitle(new Heading(tr("New template"), 2))
     , m_error(new FormErrorArea)
@@ -144,12 +146,15 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // The chosen template is marked softly, so its summary stays readable.
     const auto& colours = theme::colours();
-    m_list->setStyleSheet(QStringLiteral("QListWidget#templateList { background: %1; border: 1px solid %2; }"
-                                         "QListWidget#templateList::item { border-bottom: 1px solid %2; }"
-                                         "QListWidget#templateList::item:selected { background: %3;"
-                                         " border-left: 4px solid %4; }")
-                              .arg(colours.surface.name(), colours.border.name(), colours.accent.background.name(),
-                                   colours.accent.solid.name()));
+    m_list->setStyleSheet(
+        QStringLiteral("QListWidget#templateList { background: %1; border: 1px solid %2; }"
+                       "QListWidget#templateList::item { border-bottom: 1px solid %2; }"
+                       "QListWidget#templateList::item:selected { background: %3;"
+                       " border-left: 4px solid %4; }")
+            .arg(colours.surface.name(),
+                 colours.border.name(),
+                 colours.accent.background.name(),
+                 colours.accent.solid.name()));
     listLayout->addWidget(m_list, 1);
     // Takes the height while the list is hidden, so the message stays under the heading.
     listLayout->addStretch(0);
@@ -181,7 +186,8 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
     auto* noCourtsLayout = new QHBoxLayout(m_noActiveCourts);
     noCourtsLayout->setContentsMargins(0, 0, 0, 0);
     noCourtsLayout->setSpacing(theme::kSpaceS);
-    auto* noCourtsText = new PlainLabel(tr("Add an active Court under Club Courts before saving a template. "));
+    auto* noCourtsText =
+        new PlainLabel(tr("Add an active Court under Club Courts before saving a template. "));
     noCourtsText->setObjectName(QStringLiteral("noActiveCourtsMessage"));
     noCourtsText->setWordWrap(true);
     auto* manageCourts = new ActionButton(ActionButton::Variant::Secondary, tr("Manage Courts"));
@@ -247,7 +253,8 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(theme::kSpaceL);
-    layout->addWidget(admin::titleRow(new Heading(tr("Club Event Templates"), 1), {m_newTemplate, home}));
+    layout->addWidget(
+        admin::titleRow(new Heading(tr("Club Event Templates"), 1), {m_newTemplate, home}));
     layout->addWidget(m_state, 1);
 
     connect(m_newTemplate, &QPushButton::clicked, this, [this] {
@@ -256,8 +263,12 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
         openTemplate(std::nullopt);
         m_name->setFocus(Qt::OtherFocusReason);
     });
-    connect(home, &QPushButton::clicked, this, [this] { emit navigateRequested(QStringLiteral("/home")); });
-    connect(manageCourts, &QPushButton::clicked, this, [this] { emit navigateRequested(QStringLiteral("/admin/courts")); });
+    connect(home, &QPushButton::clicked, this, [this] {
+        emit navigateRequested(QStringLiteral("/home"));
+    });
+    connect(manageCourts, &QPushButton::clicked, this, [this] {
+        emit navigateRequested(QStringLiteral("/admin/courts"));
+    });
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const std::string id = toStdString(item->data(Qt::UserRole).toString());
         m_saved->hide();
@@ -276,8 +287,9 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
 void EventTemplatesScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_columns->setDirection(event->size().width() < theme::kNarrowBreakpoint ? QBoxLayout::TopToBottom
-                                                                               : QBoxLayout::LeftToRight);
+    m_columns->setDirection(event->size().width() < theme::kNarrowBreakpoint
+                                ? QBoxLayout::TopToBottom
+                                : QBoxLayout::LeftToRight);
 }
 
 void EventTemplatesScreen::load(std::optional<std::string> select)
@@ -395,7 +407,9 @@ std::optional<domain::ClubEventProfile> EventTemplatesScreen::validated()
         fail(m_nameRow, tr("Template name is required."));
 
     // A duration field reads blank as its own message; otherwise the field's rule applies.
-    auto duration = [&](DurationField* field, bool positive, const QString& rule) -> std::optional<std::int64_t> {
+    auto duration = [&](DurationField* field,
+                        bool positive,
+                        const QString& rule) -> std::optional<std::int64_t> {
         if (field->editor()->text().trimmed().isEmpty()) {
             fail(field, tr("Enter a number of 0 or more."));
             return std::nullopt;
@@ -409,7 +423,8 @@ std::optional<domain::ClubEventProfile> EventTemplatesScreen::validated()
     };
     const auto playing = duration(m_playing, true, tr("Playing time must be positive."));
     const auto changeover = duration(m_changeover, false, tr("Changeover must be non-negative."));
-    const auto preparation = duration(m_preparation, true, tr("Preparation lead must be positive."));
+    const auto preparation =
+        duration(m_preparation, true, tr("Preparation lead must be positive."));
     const auto lock = duration(m_lock, false, tr("Lock lead must be non-negative."));
     if (playing && preparation && *preparation >= *playing) {
         fail(m_preparation, tr("Preparation lead must be less than playing time."));
@@ -483,8 +498,8 @@ void EventTemplatesScreen::save()
             return;
         self->setBusy(false);
         if (!result) {
-            self->m_error->showMessage(
-                admin::refusalText(result.error(), tr("Template could not be saved. Please try again.")));
+            self->m_error->showMessage(admin::refusalText(
+                result.error(), tr("Template could not be saved. Please try again.")));
             return;
         }
         if (firstTemplate) {

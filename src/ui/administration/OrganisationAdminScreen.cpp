@@ -149,8 +149,9 @@ void OrganisationAdminScreen::fill(const domain::Organisation& organisation)
 {
     m_name->setText(toQString(organisation.name));
     m_sport->setText(sportLabel(organisation.sport));
-    m_fee->setText(organisation.defaultEventFeeMinor ? admin::moneyInputText(*organisation.defaultEventFeeMinor)
-                                                     : QString());
+    m_fee->setText(organisation.defaultEventFeeMinor
+                       ? admin::moneyInputText(*organisation.defaultEventFeeMinor)
+                       : QString());
 }
 
 void OrganisationAdminScreen::saveName()
@@ -161,17 +162,19 @@ void OrganisationAdminScreen::saveName()
     m_success->hide();
     setBusy(true, m_saveName);
     QPointer<OrganisationAdminScreen> self(this);
-    m_facade.updateOwnerName(toStdString(m_name->text().trimmed()), [self](Result<domain::Organisation> result) {
-        if (!self)
-            return;
-        self->setBusy(false, nullptr);
-        if (!result) {
-            self->showError(admin::refusalText(result.error(), tr("The Organisation could not be saved.")));
-            return;
-        }
-        self->m_name->setText(toQString(result->name));
-        self->showSuccess(tr("Organisation updated."));
-    });
+    m_facade.updateOwnerName(
+        toStdString(m_name->text().trimmed()), [self](Result<domain::Organisation> result) {
+            if (!self)
+                return;
+            self->setBusy(false, nullptr);
+            if (!result) {
+                self->showError(
+                    admin::refusalText(result.error(), tr("The Organisation could not be saved.")));
+                return;
+            }
+            self->m_name->setText(toQString(result->name));
+            self->showSuccess(tr("Organisation updated."));
+        });
 }
 
 void OrganisationAdminScreen::saveFee()
@@ -182,7 +185,8 @@ void OrganisationAdminScreen::saveFee()
     m_success->hide();
     const auto amount = domain::parseAdminMoneyInput(toStdString(m_fee->text()));
     if (!amount) {
-        showError(tr("Default Event fee must be a non-negative amount with at most two decimal places."));
+        showError(
+            tr("Default Event fee must be a non-negative amount with at most two decimal places."));
         m_fee->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -193,7 +197,8 @@ void OrganisationAdminScreen::saveFee()
             return;
         self->setBusy(false, nullptr);
         if (!result) {
-            self->showError(admin::refusalText(result.error(), tr("The default Event fee could not be saved.")));
+            self->showError(admin::refusalText(result.error(),
+                                               tr("The default Event fee could not be saved.")));
             return;
         }
         if (result->defaultEventFeeMinor)
@@ -207,7 +212,8 @@ void OrganisationAdminScreen::setBusy(bool busy, const ActionButton* submitting)
     m_busy = busy;
     m_saveName->setEnabled(!busy);
     m_saveFee->setEnabled(!busy);
-    m_saveName->setLabel(submitting == m_saveName ? tr("Saving Organisation…") : tr("Save Organisation"));
+    m_saveName->setLabel(submitting == m_saveName ? tr("Saving Organisation…")
+                                                  : tr("Save Organisation"));
 }
 
 void OrganisationAdminScreen::showSuccess(const QString& message)

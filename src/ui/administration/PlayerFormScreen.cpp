@@ -25,7 +25,9 @@ const QString kListAddress = QStringLiteral("/admin/players");
 
 } // namespace
 
-PlayerFormScreen::PlayerFormScreen(AdministrationFacade& facade, std::optional<std::string> playerId, QWidget* parent)
+PlayerFormScreen::PlayerFormScreen(AdministrationFacade& facade,
+                                   std::optional<std::string> playerId,
+                                   QWidget* parent)
     : QWidget(parent)
     , m_facade(facade)
     , m_playerId(std::move(playerId))
@@ -82,7 +84,8 @@ PlayerFormScreen::PlayerFormScreen(AdministrationFacade& facade, std::optional<s
     connect(m_save, &QPushButton::clicked, this, &PlayerFormScreen::save);
     for (QLineEdit* edit : {m_firstName, m_lastName, m_skill})
         connect(edit, &QLineEdit::returnPressed, this, &PlayerFormScreen::save);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { emit navigateRequested(kListAddress); });
+    connect(
+        m_cancel, &QPushButton::clicked, this, [this] { emit navigateRequested(kListAddress); });
     connect(m_toggleActive, &QPushButton::clicked, this, &PlayerFormScreen::toggleActive);
 
     if (editing) {
@@ -123,7 +126,8 @@ void PlayerFormScreen::fill(const domain::Player& player)
     m_skill->setText(QString::number(player.skillLevel));
     m_gender->setGender(player.gender);
     m_toggleActive->setLabel(player.active ? tr("Deactivate Player") : tr("Reactivate Player"));
-    m_toggleActive->setVariant(player.active ? ActionButton::Variant::Danger : ActionButton::Variant::Primary);
+    m_toggleActive->setVariant(player.active ? ActionButton::Variant::Danger
+                                             : ActionButton::Variant::Primary);
 }
 
 void PlayerFormScreen::updateSkillHint()
@@ -159,8 +163,8 @@ void PlayerFormScreen::save()
             return;
         self->setBusy(false);
         if (!result) {
-            self->m_error->showMessage(
-                admin::refusalText(result.error(), tr("The Player could not be saved."), admin::RuleRefusal::IsFault));
+            self->m_error->showMessage(admin::refusalText(
+                result.error(), tr("The Player could not be saved."), admin::RuleRefusal::IsFault));
             return;
         }
         emit self->navigateRequested(kListAddress);
@@ -178,16 +182,18 @@ void PlayerFormScreen::toggleActive()
     m_error->clear();
     setBusy(true);
     QPointer<PlayerFormScreen> self(this);
-    m_facade.setPlayerActive(m_player->id, !m_player->active, [self](Result<domain::Player> result) {
-        if (!self)
-            return;
-        self->setBusy(false);
-        if (!result) {
-            self->m_error->showMessage(admin::refusalText(result.error(), tr("The Player could not be saved.")));
-            return;
-        }
-        emit self->navigateRequested(kListAddress);
-    });
+    m_facade.setPlayerActive(
+        m_player->id, !m_player->active, [self](Result<domain::Player> result) {
+            if (!self)
+                return;
+            self->setBusy(false);
+            if (!result) {
+                self->m_error->showMessage(
+                    admin::refusalText(result.error(), tr("The Player could not be saved.")));
+                return;
+            }
+            emit self->navigateRequested(kListAddress);
+        });
 }
 
 void PlayerFormScreen::setBusy(bool busy)

@@ -30,7 +30,9 @@ class PlayerFormScreen final : public QWidget
 
 public:
     // Without a player id the form adds a new player.
-    PlayerFormScreen(AdministrationFacade& facade, std::optional<std::string> playerId, QWidget* parent = nullptr);
+    PlayerFormScreen(AdministrationFacade& facade,
+                     std::optional<std::string> playerId,
+                     QWidget* parent = nullptr);
 
 signals:
     void navigateRequested(const QString& address);

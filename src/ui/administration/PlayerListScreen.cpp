@@ -51,7 +51,13 @@ PlayerListScreen::PlayerListScreen(AdministrationFacade& facade, QWidget* parent
     , m_status(new QComboBox)
     , m_sort(new QComboBox)
     , m_table(new admin::DataTable(tr("Club Players"),
-                                   {tr("#"), tr("Player"), tr("Skill"), tr("Band"), tr("Gender"), tr("Status"), tr("Actions")}))
+                                   {tr("#"),
+                                    tr("Player"),
+                                    tr("Skill"),
+                                    tr("Band"),
+                                    tr("Gender"),
+                                    tr("Status"),
+                                    tr("Actions")}))
 {
     setObjectName(QStringLiteral("playerListScreen"));
     m_state = new admin::ListState(m_table);
@@ -74,7 +80,9 @@ PlayerListScreen::PlayerListScreen(AdministrationFacade& facade, QWidget* parent
 
     auto* add = new ActionButton(ActionButton::Variant::Primary, tr("Add Player"));
     add->setObjectName(QStringLiteral("addPlayerButton"));
-    connect(add, &QPushButton::clicked, this, [this] { emit navigateRequested(QStringLiteral("/admin/players/new")); });
+    connect(add, &QPushButton::clicked, this, [this] {
+        emit navigateRequested(QStringLiteral("/admin/players/new"));
+    });
 
     auto* filters = new QHBoxLayout;
     filters->setSpacing(theme::kSpaceM);
@@ -125,7 +133,8 @@ void PlayerListScreen::refresh()
         const auto& player = m_players[i];
         if (skill != 0 && player.skillLevel != skill)
             continue;
-        if ((status == StatusFilter::Active && !player.active) || (status == StatusFilter::Inactive && player.active))
+        if ((status == StatusFilter::Active && !player.active)
+            || (status == StatusFilter::Inactive && player.active))
             continue;
         kept.push_back(player);
         positions.push_back(i);
@@ -142,18 +151,21 @@ void PlayerListScreen::refresh()
     for (const auto& match : matches) {
         const auto& player = kept[match.index];
         const QString name = toQString(player.displayName());
-        m_table->setText(row, NumberColumn, QString::number(positions[match.index] + 1), Qt::AlignRight);
+        m_table->setText(
+            row, NumberColumn, QString::number(positions[match.index] + 1), Qt::AlignRight);
         m_table->setText(row, PlayerColumn, name);
         m_table->setText(row, SkillColumn, QString::number(player.skillLevel), Qt::AlignRight);
         m_table->setWidgets(row, BandColumn, {skillBandChip(player.skillLevel)});
         m_table->setText(row, GenderColumn, QString::fromUtf8(domain::genderLabel(player.gender)));
-        m_table->setWidgets(row, StatusColumn,
+        m_table->setWidgets(row,
+                            StatusColumn,
                             {new StatusChip(player.active ? tr("Active") : tr("Inactive"),
                                             player.active ? Tone::Success : Tone::Neutral)});
         auto* edit = new ActionButton(ActionButton::Variant::Secondary, tr("Edit"));
         edit->setAccessibleName(tr("Edit %1").arg(name));
         connect(edit, &QPushButton::clicked, this, [this, id = player.id] {
-            emit navigateRequested(admin::recordPath(QStringLiteral("players"), id, QStringLiteral("edit")));
+            emit navigateRequested(
+                admin::recordPath(QStringLiteral("players"), id, QStringLiteral("edit")));
         });
         m_table->setWidgets(row, ActionsColumn, {edit});
         ++row;

@@ -83,7 +83,8 @@ UserAdminScreen::UserAdminScreen(AdministrationFacade& facade, QWidget* parent)
     , m_save(new ActionButton(ActionButton::Variant::Primary, tr("Save User")))
     , m_cancel(new ActionButton(ActionButton::Variant::Secondary, tr("Cancel")))
     , m_add(new ActionButton(ActionButton::Variant::Primary, tr("Add User")))
-    , m_table(new admin::DataTable(tr("Users"), {tr("User"), tr("Email"), tr("Role"), tr("Status"), tr("Actions")}))
+    , m_table(new admin::DataTable(
+          tr("Users"), {tr("User"), tr("Email"), tr("Role"), tr("Status"), tr("Actions")}))
 {
     setObjectName(QStringLiteral("userAdminScreen"));
     m_state = new admin::ListState(m_table);
@@ -140,7 +141,8 @@ UserAdminScreen::UserAdminScreen(AdministrationFacade& facade, QWidget* parent)
 
     connect(m_add, &QPushButton::clicked, this, [this] { openForm(std::nullopt, m_add); });
     connect(m_save, &QPushButton::clicked, this, &UserAdminScreen::save);
-    for (QLineEdit* edit : {m_firstName, m_lastName, m_email, m_phone, static_cast<QLineEdit*>(m_pin)})
+    for (QLineEdit* edit :
+         {m_firstName, m_lastName, m_email, m_phone, static_cast<QLineEdit*>(m_pin)})
         connect(edit, &QLineEdit::returnPressed, this, &UserAdminScreen::save);
     connect(m_cancel, &QPushButton::clicked, this, &UserAdminScreen::closeForm);
     connect(m_state, &admin::ListState::retryRequested, this, &UserAdminScreen::load);
@@ -176,7 +178,8 @@ void UserAdminScreen::showUsers()
         const auto& user = entry.user;
         const QString name = toQString(user.displayName());
         m_table->setText(row, UserColumn, name);
-        m_table->setText(row, EmailColumn, user.email ? toQString(*user.email) : QStringLiteral("—"));
+        m_table->setText(
+            row, EmailColumn, user.email ? toQString(*user.email) : QStringLiteral("—"));
         m_table->setText(row, RoleColumn, roleLabel(user.role));
         auto* status = new StatusChip(user.active ? tr("Active") : tr("Inactive"),
                                       user.active ? Tone::Success : Tone::Neutral);
@@ -184,7 +187,8 @@ void UserAdminScreen::showUsers()
             m_table->setWidgets(row, StatusColumn, {status});
         } else {
             // Without a PIN nobody can sign in as this user.
-            auto* noPin = new StatusChip(tr("No PIN"), Tone::Warning, StatusChip::Emphasis::Outline);
+            auto* noPin =
+                new StatusChip(tr("No PIN"), Tone::Warning, StatusChip::Emphasis::Outline);
             m_table->setWidgets(row, StatusColumn, {status, noPin});
         }
         auto* edit = new ActionButton(ActionButton::Variant::Secondary, tr("Edit"));
@@ -193,7 +197,9 @@ void UserAdminScreen::showUsers()
         const QString toggleWord = user.active ? tr("Deactivate") : tr("Reactivate");
         auto* toggle = new ActionButton(ActionButton::Variant::Secondary, toggleWord);
         toggle->setAccessibleName(tr("%1 %2").arg(toggleWord, name));
-        connect(toggle, &QPushButton::clicked, this, [this, entry, toggle] { setActive(entry, toggle); });
+        connect(toggle, &QPushButton::clicked, this, [this, entry, toggle] {
+            setActive(entry, toggle);
+        });
         m_table->setWidgets(row, ActionsColumn, {edit, toggle});
         ++row;
     }
@@ -270,7 +276,8 @@ void UserAdminScreen::save()
             return;
         if (!result) {
             self->setFormBusy(false);
-            self->m_formError->showMessage(admin::refusalText(result.error(), tr("The User could not be saved.")));
+            self->m_formError->showMessage(
+                admin::refusalText(result.error(), tr("The User could not be saved.")));
             return;
         }
         // From here on the form edits the saved user: a retry after a refused PIN must not
@@ -297,7 +304,8 @@ void UserAdminScreen::savePin(const domain::User& saved, const std::string& pin)
             return;
         if (!result) {
             self->setFormBusy(false);
-            self->m_formError->showMessage(admin::refusalText(result.error(), tr("The PIN could not be saved.")));
+            self->m_formError->showMessage(
+                admin::refusalText(result.error(), tr("The PIN could not be saved.")));
             self->load();
             return;
         }
@@ -317,27 +325,30 @@ void UserAdminScreen::setActive(const UserRow& row, QWidget* button)
     m_listError->clear();
     const bool activate = !row.user.active;
     const std::string userId = row.user.id;
-    auto run = [this, userId, activate, button = QPointer<QWidget>(button)](std::function<void(const Error*)> finished) {
+    auto run = [this, userId, activate, button = QPointer<QWidget>(button)](
+                   std::function<void(const Error*)> finished) {
         if (button)
             button->setEnabled(false);
         QPointer<UserAdminScreen> self(this);
-        m_facade.setUserActive(userId, activate, [self, button, finished](Result<domain::User> result) {
-            if (!self)
-                return;
-            if (button)
-                button->setEnabled(true);
-            if (!result) {
-                finished(&result.error());
-                return;
-            }
-            finished(nullptr);
-            self->load();
-        });
+        m_facade.setUserActive(
+            userId, activate, [self, button, finished](Result<domain::User> result) {
+                if (!self)
+                    return;
+                if (button)
+                    button->setEnabled(true);
+                if (!result) {
+                    finished(&result.error());
+                    return;
+                }
+                finished(nullptr);
+                self->load();
+            });
     };
     if (activate || !row.signedIn) {
         run([this](const Error* error) {
             if (error)
-                m_listError->showMessage(admin::refusalText(*error, tr("The User could not be saved.")));
+                m_listError->showMessage(
+                    admin::refusalText(*error, tr("The User could not be saved.")));
         });
         return;
     }
@@ -347,14 +358,16 @@ void UserAdminScreen::setActive(const UserRow& row, QWidget* button)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->submitButton()->setVariant(ActionButton::Variant::Danger);
     dialog->cancelButton()->setLabel(tr("Keep my account active"));
-    auto* text = new PlainLabel(tr("You are signed in as %1. Once deactivated you cannot sign in again until another "
-                                   "Admin reactivates you.")
-                                    .arg(toQString(row.user.displayName())));
+    auto* text = new PlainLabel(
+        tr("You are signed in as %1. Once deactivated you cannot sign in again until another "
+           "Admin reactivates you.")
+            .arg(toQString(row.user.displayName())));
     text->setWordWrap(true);
     dialog->bodyLayout()->addWidget(text);
     dialog->setSubmitHandler([run](ModalDialog::Completion completion) {
         run([completion](const Error* error) {
-            completion(error ? ModalDialog::Outcome::refused(*error) : ModalDialog::Outcome::success());
+            completion(error ? ModalDialog::Outcome::refused(*error)
+                             : ModalDialog::Outcome::success());
         });
     });
     dialog->open();

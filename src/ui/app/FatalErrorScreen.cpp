@@ -11,7 +11,9 @@
 
 namespace qv::ui {
 
-FatalErrorScreen::FatalErrorScreen(const QString& message, const std::optional<QString>& code, QWidget* parent)
+FatalErrorScreen::FatalErrorScreen(const QString& message,
+                                   const std::optional<QString>& code,
+                                   QWidget* parent)
     : QWidget(parent)
     , m_retryButton(new ActionButton(ActionButton::Variant::Primary, tr("Retry startup")))
 {
@@ -22,7 +24,8 @@ FatalErrorScreen::FatalErrorScreen(const QString& message, const std::optional<Q
     content->setSpacing(theme::kSpaceL);
 
     content->addWidget(new Heading(tr("Quorvel could not start"), 1));
-    auto* notice = new PlainLabel(code ? message : tr("Quorvel could not initialize its local application data."));
+    auto* notice = new PlainLabel(
+        code ? message : tr("Quorvel could not initialize its local application data."));
     notice->setObjectName(QStringLiteral("fatalErrorMessage"));
     notice->setTextRole(TextRole::Error);
     notice->setWordWrap(true);
@@ -34,7 +37,8 @@ FatalErrorScreen::FatalErrorScreen(const QString& message, const std::optional<Q
         content->addWidget(codeLine);
     }
 
-    auto* download = new ActionButton(ActionButton::Variant::Secondary, tr("Download startup report"));
+    auto* download =
+        new ActionButton(ActionButton::Variant::Secondary, tr("Download startup report"));
     download->setObjectName(QStringLiteral("downloadStartupReportButton"));
     m_retryButton->setObjectName(QStringLiteral("retryStartupButton"));
     auto* buttons = new QHBoxLayout;

@@ -17,7 +17,9 @@ class FatalErrorScreen final : public QWidget
 public:
     // `message` is the failure's user message when it has a code; without a code the screen
     // says the local application data could not be initialised.
-    FatalErrorScreen(const QString& message, const std::optional<QString>& code, QWidget* parent = nullptr);
+    FatalErrorScreen(const QString& message,
+                     const std::optional<QString>& code,
+                     QWidget* parent = nullptr);
 
     // Disables "Retry startup" while a retry runs, so a second press does nothing.
     void setRetrying(bool retrying);

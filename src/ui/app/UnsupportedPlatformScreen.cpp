@@ -21,8 +21,8 @@ UnsupportedPlatformScreen::UnsupportedPlatformScreen(const QStringList& missing,
     heading->setFocusPolicy(Qt::StrongFocus);
     m_heading = heading;
     content->addWidget(heading);
-    auto* intro = new PlainLabel(
-        tr("Quorvel cannot safely start because this browser or server is missing required capabilities:"));
+    auto* intro = new PlainLabel(tr("Quorvel cannot safely start because this browser or server is "
+                                    "missing required capabilities:"));
     intro->setWordWrap(true);
     content->addWidget(intro);
     for (const auto& name : missing) {
@@ -30,8 +30,9 @@ UnsupportedPlatformScreen::UnsupportedPlatformScreen(const QStringList& missing,
         item->setObjectName(QStringLiteral("missingCapability"));
         content->addWidget(item);
     }
-    auto* advice = new PlainLabel(tr("Use a recent Chrome or Edge release from a correctly configured secure "
-                                     "deployment, then reload this page."));
+    auto* advice =
+        new PlainLabel(tr("Use a recent Chrome or Edge release from a correctly configured secure "
+                          "deployment, then reload this page."));
     advice->setWordWrap(true);
     content->addWidget(advice);
     auto* nothingTouched = new PlainLabel(tr("No club data was opened or changed."));

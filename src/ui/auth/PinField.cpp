@@ -11,7 +11,8 @@ PinField::PinField(QWidget* parent)
     setMaxLength(4);
     setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     // [0-9], not \d: other scripts' digits are not PIN digits.
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this));
+    setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this));
 }
 
 bool PinField::isComplete() const

@@ -34,7 +34,10 @@ CourtTeams courtTeams(const runtime::EventState& state, const domain::Teams& tea
         auto& side = result.emplace_back();
         for (const auto& playerId : team.playerIds) {
             const domain::Player* player = state.findPlayer(playerId);
-            CourtPlayer shown{playerId, player ? fromStd(player->displayName()) : tr("Unknown player"), {}, {},
+            CourtPlayer shown{playerId,
+                              player ? fromStd(player->displayName()) : tr("Unknown player"),
+                              {},
+                              {},
                               player ? player->gender : domain::Gender::UNSPECIFIED};
             shown.firstName = player ? fromStd(player->firstName) : shown.name;
             shown.lastName = player ? fromStd(player->lastName) : QString();
@@ -69,7 +72,8 @@ CourtState BoardCourt::state() const
 
 const BoardPlayer* BoardModel::findPlayer(const std::string& playerId) const
 {
-    auto found = std::find_if(players.begin(), players.end(), [&](const BoardPlayer& p) { return p.id == playerId; });
+    auto found = std::find_if(
+        players.begin(), players.end(), [&](const BoardPlayer& p) { return p.id == playerId; });
     return found == players.end() ? nullptr : &*found;
 }
 
@@ -89,8 +93,9 @@ BoardModel buildBoardModel(const runtime::EventState& state)
                 onCourt.insert(id);
 
     auto attendance = state.attendance;
-    std::sort(attendance.begin(), attendance.end(),
-              [](const auto& a, const auto& b) { return a.playerId < b.playerId; });
+    std::sort(attendance.begin(), attendance.end(), [](const auto& a, const auto& b) {
+        return a.playerId < b.playerId;
+    });
     model.checkedInEver = static_cast<int>(attendance.size());
 
     std::vector<domain::Attendance> waiting;
@@ -111,14 +116,18 @@ BoardModel buildBoardModel(const runtime::EventState& state)
         for (const auto& disposition : state.eventPlayerDispositions)
             if (disposition.playerId == entry.playerId)
                 row.disposition = disposition.futureDisposition;
-        row.state = domain::boardPlayerState(entry, onCourt.contains(entry.playerId), row.disposition).state;
+        row.state =
+            domain::boardPlayerState(entry, onCourt.contains(entry.playerId), row.disposition)
+                .state;
         row.proposed = proposed.contains(entry.playerId);
-        row.sitsOutNext = model.hasPendingProposal && !row.proposed && row.state == domain::BoardPlayerStatus::PLAYING;
+        row.sitsOutNext = model.hasPendingProposal && !row.proposed
+                          && row.state == domain::BoardPlayerStatus::PLAYING;
         for (const auto& pairing : state.eventPlayerPairings) {
             if (!pairing.isActive() || (pairing.player1Id != row.id && pairing.player2Id != row.id))
                 continue;
             row.pairingId = pairing.id;
-            const std::string& partnerId = pairing.player1Id == row.id ? pairing.player2Id : pairing.player1Id;
+            const std::string& partnerId =
+                pairing.player1Id == row.id ? pairing.player2Id : pairing.player1Id;
             const domain::Player* partner = state.findPlayer(partnerId);
             row.partnerName = partner ? fromStd(partner->displayName()) : fromStd(partnerId);
         }
@@ -137,13 +146,15 @@ BoardModel buildBoardModel(const runtime::EventState& state)
             model.tabs[index(PlayerTab::NEXT_UP)].push_back(i);
         if (row.state == domain::BoardPlayerStatus::AWAY)
             model.tabs[index(PlayerTab::AWAY)].push_back(i);
-        if (row.state == domain::BoardPlayerStatus::PLAYING || row.state == domain::BoardPlayerStatus::LEAVING)
+        if (row.state == domain::BoardPlayerStatus::PLAYING
+            || row.state == domain::BoardPlayerStatus::LEAVING)
             model.tabs[index(PlayerTab::PLAYING)].push_back(i);
         if (row.payment && row.payment->status == domain::PaymentStatus::UNPAID)
             ++model.counts.unpaid;
     }
     // Players who sit out next lead the Playing tab.
-    std::stable_partition(model.tabs[index(PlayerTab::PLAYING)].begin(), model.tabs[index(PlayerTab::PLAYING)].end(),
+    std::stable_partition(model.tabs[index(PlayerTab::PLAYING)].begin(),
+                          model.tabs[index(PlayerTab::PLAYING)].end(),
                           [&](std::size_t i) { return model.players[i].sitsOutNext; });
     for (const auto& entry : runtime::waitingOrder(waiting, state.games))
         for (std::size_t i = 0; i < model.players.size(); ++i)
@@ -293,7 +304,9 @@ QString phaseLabel(domain::RuntimePhase phase)
 
 QString roundStatusText(const BoardModel& model)
 {
-    QString text = tr("Round %1 · %2").arg(model.roundNumber).arg(phaseLabel(model.phase.value_or(domain::RuntimePhase::READY)));
+    QString text = tr("Round %1 · %2")
+                       .arg(model.roundNumber)
+                       .arg(phaseLabel(model.phase.value_or(domain::RuntimePhase::READY)));
     if (!model.autoStartConfigured)
         text += tr(" · Manual start");
     else if (model.autoStartPaused && model.phase != domain::RuntimePhase::PAUSED)
@@ -309,10 +322,14 @@ QString moneyText(std::int64_t amountMinor)
 
 QString summaryText(const BoardCounts& counts)
 {
-    QString text = tr("%1 checked in · %2 playing · %3 waiting").arg(counts.checkedIn).arg(counts.playing).arg(counts.waiting);
+    QString text = tr("%1 checked in · %2 playing · %3 waiting")
+                       .arg(counts.checkedIn)
+                       .arg(counts.playing)
+                       .arg(counts.waiting);
     if (counts.nextUp > 0)
         text += tr(" · %1 next up").arg(counts.nextUp);
-    text += tr(" · %1 unpaid · %2 collected").arg(counts.unpaid).arg(moneyText(counts.collectedMinor));
+    text +=
+        tr(" · %1 unpaid · %2 collected").arg(counts.unpaid).arg(moneyText(counts.collectedMinor));
     return text;
 }
 
@@ -346,7 +363,9 @@ QString countdownText(std::optional<std::int64_t> deadline, std::int64_t nowMs)
         return QStringLiteral("--:--");
     const std::int64_t remaining = std::max<std::int64_t>(0, *deadline - nowMs);
     const std::int64_t seconds = (remaining + 999) / 1000;
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 std::optional<std::int64_t> nextCountdownTick(std::int64_t deadline, std::int64_t nowMs)

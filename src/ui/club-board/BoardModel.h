@@ -49,8 +49,8 @@ enum class PlayerTab
     AWAY,
     ALL
 };
-inline constexpr std::array kPlayerTabs{PlayerTab::WAITING, PlayerTab::PLAYING, PlayerTab::NEXT_UP,
-                                        PlayerTab::AWAY, PlayerTab::ALL};
+inline constexpr std::array kPlayerTabs{
+    PlayerTab::WAITING, PlayerTab::PLAYING, PlayerTab::NEXT_UP, PlayerTab::AWAY, PlayerTab::ALL};
 
 enum class CourtState
 {

@@ -72,34 +72,45 @@ BandChip::BandChip(int skillLevel, QWidget* parent)
     setAccessibleName(tr("Skill band %1").arg(band));
     setPlainToolTip(this, tr("Skill band %1").arg(band));
     const ToneColours& tone = theme::toneColours(theme::colours(), bandTone(skillLevel));
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-                                 " font-weight: 700; padding: 0px; min-width: 26px; min-height: 26px; }")
-                      .arg(hex(tone.background), hex(tone.foreground), hex(tone.border)));
+    setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
+            " font-weight: 700; padding: 0px; min-width: 26px; min-height: 26px; }")
+            .arg(hex(tone.background), hex(tone.foreground), hex(tone.border)));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-PlayerNameButton::PlayerNameButton(domain::Gender gender, const QString& name, int pixelSize, QWidget* parent)
+PlayerNameButton::PlayerNameButton(domain::Gender gender,
+                                   const QString& name,
+                                   int pixelSize,
+                                   QWidget* parent)
     : QPushButton(parent)
 {
     m_full = nameWithSymbol(gender, name);
     const QStringList parts = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() > 1) {
-        m_shorter << nameWithSymbol(gender, parts.first() + QLatin1Char(' ') + parts.last().left(1) + QLatin1Char('.'));
+        m_shorter << nameWithSymbol(
+            gender, parts.first() + QLatin1Char(' ') + parts.last().left(1) + QLatin1Char('.'));
         m_shorter << nameWithSymbol(gender, parts.first());
     }
     m_shown = m_full;
     setText(escapeMnemonic(m_full));
     setFont(theme::font(pixelSize, QFont::DemiBold));
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #111827; border: 1px solid rgba(0,0,0,0.12);"
-                                 " border-radius: 6px; padding: 2px 8px; text-align: left; }"
-                                 " QPushButton:focus { border: 2px solid #2563eb; }")
-                      .arg(hex(genderTint(gender))));
+    setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: #111827; border: 1px solid rgba(0,0,0,0.12);"
+            " border-radius: 6px; padding: 2px 8px; text-align: left; }"
+            " QPushButton:focus { border: 2px solid #2563eb; }")
+            .arg(hex(genderTint(gender))));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-FittedNameLabel::FittedNameLabel(const QString& symbol, const QString& firstName, const QString& lastName, QWidget* parent)
+FittedNameLabel::FittedNameLabel(const QString& symbol,
+                                 const QString& firstName,
+                                 const QString& lastName,
+                                 QWidget* parent)
     : PlainLabel(parent)
 {
     const QString prefix = symbol.isEmpty() ? QString() : symbol + QLatin1Char(' ');
@@ -126,7 +137,8 @@ void FittedNameLabel::fit()
 {
     const int room = contentsRect().width() - 2 * margin() - 16;
     for (const QString& candidate : m_candidates) {
-        if (fontMetrics().horizontalAdvance(candidate) <= room || candidate == m_candidates.last()) {
+        if (fontMetrics().horizontalAdvance(candidate) <= room
+            || candidate == m_candidates.last()) {
             if (text() != candidate)
                 setText(candidate);
             return;
@@ -173,10 +185,12 @@ IconButton::IconButton(const QString& glyph, const QString& name, Tone tone, QWi
     setAccessibleName(name);
     setPlainToolTip(this, name);
     const ToneColours& colours = theme::toneColours(theme::colours(), tone);
-    setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
-                                 " font-size: 17px; font-weight: 700; min-width: 34px; min-height: 34px; }"
-                                 " QToolButton:disabled { color: #9ca3af; background: #f3f4f6; border-color: #e5e7eb; }")
-                      .arg(hex(colours.foreground), hex(colours.background), hex(colours.border)));
+    setStyleSheet(
+        QStringLiteral(
+            "QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
+            " font-size: 17px; font-weight: 700; min-width: 34px; min-height: 34px; }"
+            " QToolButton:disabled { color: #9ca3af; background: #f3f4f6; border-color: #e5e7eb; }")
+            .arg(hex(colours.foreground), hex(colours.background), hex(colours.border)));
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -33,7 +33,10 @@ class PlayerNameButton final : public QPushButton
     Q_OBJECT
 
 public:
-    PlayerNameButton(domain::Gender gender, const QString& name, int pixelSize, QWidget* parent = nullptr);
+    PlayerNameButton(domain::Gender gender,
+                     const QString& name,
+                     int pixelSize,
+                     QWidget* parent = nullptr);
 
     // The room for the name as shown. Given less than the whole name, the button falls back to
     // the first name and the initial of the last ("Liam O."), then the first name, and only then
@@ -57,7 +60,10 @@ class FittedNameLabel final : public PlainLabel
     Q_OBJECT
 
 public:
-    FittedNameLabel(const QString& symbol, const QString& firstName, const QString& lastName, QWidget* parent = nullptr);
+    FittedNameLabel(const QString& symbol,
+                    const QString& firstName,
+                    const QString& lastName,
+                    QWidget* parent = nullptr);
 
     [[nodiscard]] QSize minimumSizeHint() const override;
 

@@ -58,7 +58,8 @@ CheckInDialog::CheckInDialog(BoardContext context,
     , m_filter(nullptr)
     , m_list(new QWidget)
     , m_progress(new PlainLabel(this))
-    , m_newPlayerButton(new ActionButton(ActionButton::Variant::Secondary, tr("+ New Player"), this))
+    , m_newPlayerButton(
+          new ActionButton(ActionButton::Variant::Secondary, tr("+ New Player"), this))
     , m_cancelButton(new ActionButton(ActionButton::Variant::Secondary, tr("Cancel"), this))
     , m_firstName(new QLineEdit(this))
     , m_lastName(new QLineEdit(this))
@@ -144,8 +145,9 @@ CheckInDialog::CheckInDialog(BoardContext context,
             showNewPlayer(false);
     });
     connect(m_addButton, &QPushButton::clicked, this, &CheckInDialog::addAndCheckIn);
-    connect(m_skill, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_skillRow->setHint(fromStd(domain::skillHint(text.toStdString()))); });
+    connect(m_skill, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_skillRow->setHint(fromStd(domain::skillHint(text.toStdString())));
+    });
 
     showNewPlayer(newPlayerView);
     load();
@@ -206,15 +208,18 @@ void CheckInDialog::renderList()
         row->setObjectName(QStringLiteral("checkInRow"));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto* name = new PlainLabel(nameWithSymbol(player.gender, fromStd(player.displayName())), row);
+        auto* name =
+            new PlainLabel(nameWithSymbol(player.gender, fromStd(player.displayName())), row);
         name->setElideMode(Qt::ElideRight);
         rowLayout->addWidget(name, 1);
         rowLayout->addWidget(new BandChip(player.skillLevel, row));
         if (checkedIn) {
-            rowLayout->addWidget(new StatusChip(tr("Already checked in"), Tone::Neutral, StatusChip::Emphasis::Soft, row));
+            rowLayout->addWidget(new StatusChip(
+                tr("Already checked in"), Tone::Neutral, StatusChip::Emphasis::Soft, row));
         } else {
             const bool thisOne = m_checkingIn == player.id;
-            auto* button = new ActionButton(ActionButton::Variant::Primary, thisOne ? tr("Checking in…") : tr("Check In"), row);
+            auto* button = new ActionButton(
+                ActionButton::Variant::Primary, thisOne ? tr("Checking in…") : tr("Check In"), row);
             button->setAccessibleName(tr("Check In %1").arg(fromStd(player.displayName())));
             button->setEnabled(!m_busy && m_context.enabled);
             connect(button, &QPushButton::clicked, this, [this, player] { checkIn(player); });
@@ -226,8 +231,10 @@ void CheckInDialog::renderList()
     for (std::size_t i = 0; i < shown; ++i)
         addRow(open[i], false);
     if (open.size() > shown) {
-        auto* more = new ActionButton(ActionButton::Variant::Secondary,
-                                      tr("Show more players (%1 remaining)").arg(open.size() - shown), m_list);
+        auto* more =
+            new ActionButton(ActionButton::Variant::Secondary,
+                             tr("Show more players (%1 remaining)").arg(open.size() - shown),
+                             m_list);
         connect(more, &QPushButton::clicked, this, [this] {
             m_shown += kPageSize;
             renderList();
@@ -260,20 +267,21 @@ void CheckInDialog::checkIn(const domain::Player& player)
     m_progress->show();
     renderList();
     QPointer<CheckInDialog> self(this);
-    m_context.facade.checkIn(m_context.event(), player.id, m_feeMinor, [self](Result<CommandReport> result) {
-        if (!self)
-            return;
-        self->setBusy(false);
-        self->m_checkingIn.clear();
-        self->m_progress->hide();
-        if (!result) {
-            self->m_error->showMessage(fromStd(result.error().message));
-            self->renderList();
-            return;
-        }
-        self->m_context.reportWarnings(*result);
-        self->accept();
-    });
+    m_context.facade.checkIn(
+        m_context.event(), player.id, m_feeMinor, [self](Result<CommandReport> result) {
+            if (!self)
+                return;
+            self->setBusy(false);
+            self->m_checkingIn.clear();
+            self->m_progress->hide();
+            if (!result) {
+                self->m_error->showMessage(fromStd(result.error().message));
+                self->renderList();
+                return;
+            }
+            self->m_context.reportWarnings(*result);
+            self->accept();
+        });
 }
 
 void CheckInDialog::addAndCheckIn()
@@ -285,30 +293,33 @@ void CheckInDialog::addAndCheckIn()
     const auto skill = domain::parseSkillLevel(m_skill->text().toStdString());
     const auto fee = domain::parseMoneyInput(m_fee->text().toStdString());
     if (first.isEmpty() || last.isEmpty() || !skill || !fee) {
-        m_error->showMessage(tr("Enter required names, skill 1–10, and a non-negative fee with at most two decimals."));
+        m_error->showMessage(tr(
+            "Enter required names, skill 1–10, and a non-negative fee with at most two decimals."));
         return;
     }
     m_error->clear();
     NewVisitor visitor;
     visitor.firstName = first.toStdString();
     visitor.lastName = last.toStdString();
-    visitor.gender = domain::enumFromName<domain::Gender>(m_gender->currentData().toString().toStdString())
-                         .value_or(domain::Gender::UNSPECIFIED);
+    visitor.gender =
+        domain::enumFromName<domain::Gender>(m_gender->currentData().toString().toStdString())
+            .value_or(domain::Gender::UNSPECIFIED);
     visitor.skillLevel = *skill;
     visitor.paymentAmountMinor = *fee;
     setBusy(true);
     QPointer<CheckInDialog> self(this);
-    m_context.facade.addAndCheckIn(m_context.event(), visitor, [self](Result<CheckedInVisitor> result) {
-        if (!self)
-            return;
-        self->setBusy(false);
-        if (!result) {
-            self->m_error->showMessage(fromStd(result.error().message));
-            return;
-        }
-        self->m_context.reportWarnings(result->report);
-        self->accept();
-    });
+    m_context.facade.addAndCheckIn(
+        m_context.event(), visitor, [self](Result<CheckedInVisitor> result) {
+            if (!self)
+                return;
+            self->setBusy(false);
+            if (!result) {
+                self->m_error->showMessage(fromStd(result.error().message));
+                return;
+            }
+            self->m_context.reportWarnings(result->report);
+            self->accept();
+        });
 }
 
 void CheckInDialog::done(int result)

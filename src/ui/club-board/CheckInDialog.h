@@ -20,7 +20,7 @@ class FormErrorArea;
 class FormRow;
 class Heading;
 class PlainLabel;
-}
+} // namespace qv::ui
 
 namespace qv::ui::board {
 

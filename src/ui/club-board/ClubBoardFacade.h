@@ -72,7 +72,7 @@ struct RoundStart
 class ClubBoardFacade
 {
 public:
-    template<typename T>
+    template <typename T>
     using Done = std::function<void(Result<T>)>;
 
     virtual ~ClubBoardFacade() = default;
@@ -81,29 +81,49 @@ public:
     virtual void listPlayers(Done<std::vector<domain::Player>> done) = 0;
     virtual void listClubPlayers(Done<std::vector<domain::Player>> done) = 0;
 
-    virtual void checkIn(const EventRef& event, const std::string& playerId, std::int64_t feeMinor,
+    virtual void checkIn(const EventRef& event,
+                         const std::string& playerId,
+                         std::int64_t feeMinor,
                          Done<CommandReport> done) = 0;
-    virtual void addAndCheckIn(const EventRef& event, const NewVisitor& visitor, Done<CheckedInVisitor> done) = 0;
+    virtual void addAndCheckIn(const EventRef& event,
+                               const NewVisitor& visitor,
+                               Done<CheckedInVisitor> done) = 0;
     // `basedOn` is the record the form was filled from: a record changed meanwhile is refused.
-    virtual void updateDetails(const EventRef& event, const domain::Player& basedOn,
-                               const PlayerDetailsChange& change, Done<UpdatedPlayer> done) = 0;
+    virtual void updateDetails(const EventRef& event,
+                               const domain::Player& basedOn,
+                               const PlayerDetailsChange& change,
+                               Done<UpdatedPlayer> done) = 0;
 
-    virtual void markAway(const EventRef& event, const std::string& playerId, Done<CommandReport> done) = 0;
-    virtual void returnToWaiting(const EventRef& event, const std::string& playerId, Done<CommandReport> done) = 0;
-    virtual void leaveEvent(const EventRef& event, const std::string& playerId, Done<CommandReport> done) = 0;
+    virtual void
+    markAway(const EventRef& event, const std::string& playerId, Done<CommandReport> done) = 0;
+    virtual void returnToWaiting(const EventRef& event,
+                                 const std::string& playerId,
+                                 Done<CommandReport> done) = 0;
+    virtual void
+    leaveEvent(const EventRef& event, const std::string& playerId, Done<CommandReport> done) = 0;
     // GO_AWAY or LEAVE_EVENT when the player's round completes; RETURN_TO_WAITING undoes it.
-    virtual void setFutureDisposition(const EventRef& event, const std::string& playerId,
-                                      domain::FutureDisposition disposition, Done<CommandReport> done) = 0;
+    virtual void setFutureDisposition(const EventRef& event,
+                                      const std::string& playerId,
+                                      domain::FutureDisposition disposition,
+                                      Done<CommandReport> done) = 0;
 
-    virtual void pairPlayers(const EventRef& event, const std::string& playerId, const std::string& partnerId,
+    virtual void pairPlayers(const EventRef& event,
+                             const std::string& playerId,
+                             const std::string& partnerId,
                              Done<CommandReport> done) = 0;
-    virtual void removePairing(const EventRef& event, const std::string& pairingId, Done<CommandReport> done) = 0;
-    virtual void confirmPayment(const EventRef& event, const std::string& playerId, std::int64_t amountMinor,
+    virtual void removePairing(const EventRef& event,
+                               const std::string& pairingId,
+                               Done<CommandReport> done) = 0;
+    virtual void confirmPayment(const EventRef& event,
+                                const std::string& playerId,
+                                std::int64_t amountMinor,
                                 Done<CommandReport> done) = 0;
 
     // `basedOn` is the settings the drawer opened with: settings changed meanwhile are refused.
-    virtual void updateSettings(const EventRef& event, const runtime::LiveSettings& basedOn,
-                                const runtime::LiveSettings& settings, Done<CommandReport> done) = 0;
+    virtual void updateSettings(const EventRef& event,
+                                const runtime::LiveSettings& basedOn,
+                                const runtime::LiveSettings& settings,
+                                Done<CommandReport> done) = 0;
 
     virtual void pauseEvent(const EventRef& event, Done<CommandReport> done) = 0;
     virtual void resumeEvent(const EventRef& event, Done<CommandReport> done) = 0;

@@ -55,7 +55,8 @@ void clearLayout(QLayout* layout)
     }
 }
 
-ActionButton* footerButton(QWidget* parent, ActionButton::Variant variant, const QString& label, int height)
+ActionButton*
+footerButton(QWidget* parent, ActionButton::Variant variant, const QString& label, int height)
 {
     auto* button = new ActionButton(variant, label, parent);
     button->setMinimumHeight(height);
@@ -86,14 +87,16 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
     , m_waitingPanel(new QWidget(m_boardPage))
     , m_courtsPanel(new QWidget(m_boardPage))
     , m_footer(new QFrame(m_boardPage))
-    , m_checkInButton(new ActionButton(ActionButton::Variant::Primary, tr("+ Check In"), m_waitingPanel))
+    , m_checkInButton(
+          new ActionButton(ActionButton::Variant::Primary, tr("+ Check In"), m_waitingPanel))
     , m_tabs(new QTabBar(m_waitingPanel))
     , m_listArea(new QScrollArea(m_waitingPanel))
     , m_list(new QWidget)
     , m_countdown(new PlainLabel(m_courtsPanel))
     , m_roundStatus(new PlainLabel(m_courtsPanel))
     , m_notice(new PlainLabel(m_courtsPanel))
-    , m_refreshButton(new ActionButton(ActionButton::Variant::Warning, tr("Refresh Event data"), m_courtsPanel))
+    , m_refreshButton(
+          new ActionButton(ActionButton::Variant::Warning, tr("Refresh Event data"), m_courtsPanel))
     , m_courtsArea(new QScrollArea(m_courtsPanel))
     , m_courtsGrid(new QWidget)
     , m_summary(new PlainLabel(m_footer))
@@ -115,8 +118,9 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
     m_sectionBar->setAccessibleName(tr("Mobile Club Board sections"));
     auto* sections = new QHBoxLayout(m_sectionBar);
     sections->setContentsMargins(0, 0, 0, 0);
-    const std::pair<Section, QString> sectionNames[] = {
-        {Section::BOARD, tr("BOARD")}, {Section::PLAYERS, tr("Waiting")}, {Section::CONTROLS, tr("CONTROLS")}};
+    const std::pair<Section, QString> sectionNames[] = {{Section::BOARD, tr("BOARD")},
+                                                        {Section::PLAYERS, tr("Waiting")},
+                                                        {Section::CONTROLS, tr("CONTROLS")}};
     for (const auto& [section, name] : sectionNames) {
         auto* button = new ActionButton(ActionButton::Variant::Secondary, name, m_sectionBar);
         button->setCheckable(true);
@@ -244,8 +248,9 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
     courtsLayout->addLayout(courtsHeader);
     m_notice->setObjectName(QStringLiteral("boardNotice"));
     m_notice->setWordWrap(true);
-    m_notice->setStyleSheet(QStringLiteral("background: #fef3c7; color: #78350f; border: 1px solid #f59e0b;"
-                                           " border-radius: 6px; padding: 8px 12px; font-weight: 600;"));
+    m_notice->setStyleSheet(
+        QStringLiteral("background: #fef3c7; color: #78350f; border: 1px solid #f59e0b;"
+                       " border-radius: 6px; padding: 8px 12px; font-weight: 600;"));
     courtsLayout->addWidget(m_notice);
     m_courtsArea->setWidgetResizable(true);
     m_courtsArea->setFrameShape(QFrame::NoFrame);
@@ -265,7 +270,8 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
     // The summary reads as one line above the controls: beside them it was squeezed into a
     // column of single words, and a changeover's six controls pushed the board past the window.
     auto* footerLayout = new QVBoxLayout(m_footer);
-    footerLayout->setContentsMargins(theme::kSpaceM, theme::kSpaceS, theme::kSpaceM, theme::kSpaceS);
+    footerLayout->setContentsMargins(
+        theme::kSpaceM, theme::kSpaceS, theme::kSpaceM, theme::kSpaceS);
     footerLayout->setSpacing(theme::kSpaceS);
     m_summary->setObjectName(QStringLiteral("boardSummary"));
     m_summary->setWordWrap(true);
@@ -355,7 +361,10 @@ BoardTypography ClubBoardScreen::typography() const
     return type;
 }
 
-void ClubBoardScreen::renderMessage(const QString& title, const QString& text, bool withHome, bool withSummary)
+void ClubBoardScreen::renderMessage(const QString& title,
+                                    const QString& text,
+                                    bool withHome,
+                                    bool withSummary)
 {
     auto* layout = m_messagePage->layout();
     clearLayout(layout);
@@ -363,8 +372,11 @@ void ClubBoardScreen::renderMessage(const QString& title, const QString& text, b
     state->setObjectName(QStringLiteral("boardMessage"));
     if (withSummary) {
         auto* summary = state->addAction(tr("View Summary"));
-        const QString eventId = m_session.openEvent ? fromStd(m_session.openEvent->event.id) : QString();
-        connect(summary, &QPushButton::clicked, this, [this, eventId] { emit viewSummaryRequested(eventId); });
+        const QString eventId =
+            m_session.openEvent ? fromStd(m_session.openEvent->event.id) : QString();
+        connect(summary, &QPushButton::clicked, this, [this, eventId] {
+            emit viewSummaryRequested(eventId);
+        });
     }
     if (withHome) {
         auto* home = state->addAction(tr("Return Home"));
@@ -384,7 +396,10 @@ void ClubBoardScreen::render()
     }
     if (!m_session.openEvent) {
         if (m_session.status == SessionStatus::ERROR)
-            renderMessage(tr("Club Board"), fromStd(m_session.message.value_or("The Event could not be opened.")), true, false);
+            renderMessage(tr("Club Board"),
+                          fromStd(m_session.message.value_or("The Event could not be opened.")),
+                          true,
+                          false);
         else
             renderMessage(tr("Club Board"), tr("Loading Club Event…"), false, false);
         return;
@@ -397,7 +412,8 @@ void ClubBoardScreen::render()
 
     auto* layout = static_cast<QGridLayout*>(m_boardPage->layout());
     const bool narrow = theme::isNarrow(width());
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_hiddenHeading, m_sectionBar, m_waitingPanel, m_courtsPanel, m_footer})
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             m_hiddenHeading, m_sectionBar, m_waitingPanel, m_courtsPanel, m_footer})
         layout->removeWidget(widget);
     layout->addWidget(m_hiddenHeading, 0, 0, 1, 2);
     if (narrow) {
@@ -412,8 +428,9 @@ void ClubBoardScreen::render()
         layout->addWidget(m_waitingPanel, 1, 0);
         layout->addWidget(m_courtsPanel, 1, 1);
         layout->addWidget(m_footer, 2, 0, 1, 2);
-        // On the hall's screen the courts take more of the width: names on court must read from afar.
-        // At the desk the waiting list gets two fifths, so names and their actions fit on a row.
+        // On the hall's screen the courts take more of the width: names on court must read from
+        // afar. At the desk the waiting list gets two fifths, so names and their actions fit on a
+        // row.
         layout->setColumnStretch(0, m_presentation ? 1 : 2);
         layout->setColumnStretch(1, 3);
         layout->setRowStretch(1, 1);
@@ -447,8 +464,10 @@ void ClubBoardScreen::renderWaiting()
     const BoardTypography type = typography();
     m_checkInButton->setEnabled(isController());
     for (std::size_t i = 0; i < kPlayerTabs.size(); ++i)
-        m_tabs->setTabText(static_cast<int>(i), tabLabel(kPlayerTabs[i], static_cast<int>(m_model.tabs[i].size())));
-    m_tabs->setFont(theme::font(m_presentation ? type.status * 3 / 4 : theme::kFontSmall, QFont::DemiBold));
+        m_tabs->setTabText(static_cast<int>(i),
+                           tabLabel(kPlayerTabs[i], static_cast<int>(m_model.tabs[i].size())));
+    m_tabs->setFont(
+        theme::font(m_presentation ? type.status * 3 / 4 : theme::kFontSmall, QFont::DemiBold));
     const int scroll = m_listArea->verticalScrollBar()->value();
     auto* layout = static_cast<QVBoxLayout*>(m_list->layout());
     m_binder->clear(editing::EditItemBinder::Group::WAITING_LIST);
@@ -507,33 +526,38 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
 
     if (player.known) {
         auto* band = new BandChip(player.skillLevel, row);
-        connect(band, &QPushButton::clicked, this, [this, playerId] { openPlayerDetails(playerId); });
+        connect(
+            band, &QPushButton::clicked, this, [this, playerId] { openPlayerDetails(playerId); });
         layout->addWidget(band);
     }
     if (player.sitsOutNext) {
-        auto* chip = new StatusChip(tr("Sits out next"), Tone::Warning, StatusChip::Emphasis::Outline, row);
+        auto* chip =
+            new StatusChip(tr("Sits out next"), Tone::Warning, StatusChip::Emphasis::Outline, row);
         setPlainToolTip(chip, tr("Not in the next round proposal"));
         layout->addWidget(chip);
     } else if (tab == PlayerTab::ALL || player.state == BoardPlayerStatus::LEAVING) {
-        const Tone tone = player.state == BoardPlayerStatus::LEAVING ? Tone::Danger
-                          : player.state == BoardPlayerStatus::AWAY  ? Tone::Warning
+        const Tone tone = player.state == BoardPlayerStatus::LEAVING   ? Tone::Danger
+                          : player.state == BoardPlayerStatus::AWAY    ? Tone::Warning
                           : player.state == BoardPlayerStatus::PLAYING ? Tone::Accent
-                                                                      : Tone::Neutral;
-        layout->addWidget(new StatusChip(stateLabel(player.state), tone, StatusChip::Emphasis::Soft, row));
+                                                                       : Tone::Neutral;
+        layout->addWidget(
+            new StatusChip(stateLabel(player.state), tone, StatusChip::Emphasis::Soft, row));
     }
     if (player.pairingId) {
-        auto* paired = new StatusChip(QStringLiteral("\u221e"), Tone::Info, StatusChip::Emphasis::Soft, row);
+        auto* paired =
+            new StatusChip(QStringLiteral("\u221e"), Tone::Info, StatusChip::Emphasis::Soft, row);
         paired->setAccessibleName(tr("Paired with %1").arg(player.partnerName));
         setPlainToolTip(paired, tr("Paired with %1").arg(player.partnerName));
         layout->addWidget(paired);
     }
 
-    auto addIcon = [&](const QString& glyph, const QString& label, Tone tone, std::function<void()> action) {
-        auto* icon = new IconButton(glyph, label, tone, row);
-        icon->setEnabled(controller);
-        connect(icon, &QToolButton::clicked, this, std::move(action));
-        layout->addWidget(icon);
-    };
+    auto addIcon =
+        [&](const QString& glyph, const QString& label, Tone tone, std::function<void()> action) {
+            auto* icon = new IconButton(glyph, label, tone, row);
+            icon->setEnabled(controller);
+            connect(icon, &QToolButton::clicked, this, std::move(action));
+            layout->addWidget(icon);
+        };
     auto pairIcon = [&] {
         if (player.pairingId) {
             const std::string pairingId = *player.pairingId;
@@ -543,39 +567,70 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
                 });
             });
         } else {
-            addIcon(QStringLiteral("\u221e"), tr("Pair Player"), Tone::Info, [this, playerId] { openPair(playerId); });
+            addIcon(QStringLiteral("\u221e"), tr("Pair Player"), Tone::Info, [this, playerId] {
+                openPair(playerId);
+            });
         }
     };
     auto command = [this, playerId](auto call) {
         return [this, playerId, call] {
-            runCommand(QString(), [this, playerId, call](auto done) { call(m_facade, eventRef(), playerId, std::move(done)); });
+            runCommand(QString(), [this, playerId, call](auto done) {
+                call(m_facade, eventRef(), playerId, std::move(done));
+            });
         };
     };
     switch (player.state) {
     case BoardPlayerStatus::WAITING:
         pairIcon();
-        addIcon(QStringLiteral("\u2615"), tr("Mark Away"), Tone::Warning,
-                command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) { f.markAway(e, id, std::move(done)); }));
-        addIcon(QStringLiteral("\u2715"), tr("Leave Event"), Tone::Danger,
-                command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) { f.leaveEvent(e, id, std::move(done)); }));
+        addIcon(
+            QStringLiteral("\u2615"),
+            tr("Mark Away"),
+            Tone::Warning,
+            command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
+                f.markAway(e, id, std::move(done));
+            }));
+        addIcon(
+            QStringLiteral("\u2715"),
+            tr("Leave Event"),
+            Tone::Danger,
+            command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
+                f.leaveEvent(e, id, std::move(done));
+            }));
         break;
     case BoardPlayerStatus::PLAYING:
     case BoardPlayerStatus::LEAVING:
         pairIcon();
-        addIcon(QStringLiteral("\u231b\u2615"), tr("Take Break After This Round"), Tone::Warning,
-                command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
-                    f.setFutureDisposition(e, id, domain::FutureDisposition::GO_AWAY, std::move(done));
-                }));
-        addIcon(QStringLiteral("\u231b\u2715"), tr("Leave After This Round"), Tone::Danger,
-                command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
-                    f.setFutureDisposition(e, id, domain::FutureDisposition::LEAVE_EVENT, std::move(done));
-                }));
+        addIcon(
+            QStringLiteral("\u231b\u2615"),
+            tr("Take Break After This Round"),
+            Tone::Warning,
+            command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
+                f.setFutureDisposition(e, id, domain::FutureDisposition::GO_AWAY, std::move(done));
+            }));
+        addIcon(
+            QStringLiteral("\u231b\u2715"),
+            tr("Leave After This Round"),
+            Tone::Danger,
+            command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
+                f.setFutureDisposition(
+                    e, id, domain::FutureDisposition::LEAVE_EVENT, std::move(done));
+            }));
         break;
     case BoardPlayerStatus::AWAY:
-        addIcon(QStringLiteral("\u21a9"), tr("Return to Waiting"), Tone::Success,
-                command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) { f.returnToWaiting(e, id, std::move(done)); }));
-        addIcon(QStringLiteral("\u2715"), tr("Leave Event"), Tone::Danger,
-                command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) { f.leaveEvent(e, id, std::move(done)); }));
+        addIcon(
+            QStringLiteral("\u21a9"),
+            tr("Return to Waiting"),
+            Tone::Success,
+            command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
+                f.returnToWaiting(e, id, std::move(done));
+            }));
+        addIcon(
+            QStringLiteral("\u2715"),
+            tr("Leave Event"),
+            Tone::Danger,
+            command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
+                f.leaveEvent(e, id, std::move(done));
+            }));
         break;
     case BoardPlayerStatus::LEFT:
         break;
@@ -584,12 +639,15 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
     if (player.payment) {
         const bool paid = player.payment->status == domain::PaymentStatus::PAID;
         const QString amount = moneyText(player.payment->amountMinor);
-        auto* payment = new IconButton(paid ? tr("Paid") : tr("Unpaid"),
-                                       tr("Payment for %1: %2").arg(player.name, paid ? tr("paid") : tr("unpaid")),
-                                       paid ? Tone::Success : Tone::Warning, row);
+        auto* payment = new IconButton(
+            paid ? tr("Paid") : tr("Unpaid"),
+            tr("Payment for %1: %2").arg(player.name, paid ? tr("paid") : tr("unpaid")),
+            paid ? Tone::Success : Tone::Warning,
+            row);
         payment->setObjectName(QStringLiteral("paymentButton"));
         setPlainToolTip(payment, (paid ? tr("Paid · %1") : tr("Unpaid · %1")).arg(amount));
-        payment->setStyleSheet(payment->styleSheet().replace(QStringLiteral("font-size: 17px"), QStringLiteral("font-size: 12px")));
+        payment->setStyleSheet(payment->styleSheet().replace(QStringLiteral("font-size: 17px"),
+                                                             QStringLiteral("font-size: 12px")));
         payment->setEnabled(controller);
         connect(payment, &QToolButton::clicked, this, [this, playerId] { openPayment(playerId); });
         layout->addWidget(payment);
@@ -610,7 +668,8 @@ int courtColumns(bool narrow, int count, int areaWidth)
     int columns = narrow ? 1 : count <= 4 ? 2 : 3;
     if (areaWidth <= 0)
         return columns;
-    while (columns > 1 && (areaWidth - (columns - 1) * theme::kSpaceM) / columns < kMinCardWidth[columns])
+    while (columns > 1
+           && (areaWidth - (columns - 1) * theme::kSpaceM) / columns < kMinCardWidth[columns])
         --columns;
     return columns;
 }
@@ -657,7 +716,8 @@ void ClubBoardScreen::renderCourts()
         drawing = std::clamp(fitted, 150, drawing);
     }
 
-    const auto snapshot = m_session.openEvent ? m_session.openEvent->clubEventSnapshot : std::nullopt;
+    const auto snapshot =
+        m_session.openEvent ? m_session.openEvent->clubEventSnapshot : std::nullopt;
     int enabledCourts = 0;
     for (const auto& court : m_model.courts)
         enabledCourts += court.enabled ? 1 : 0;
@@ -688,25 +748,34 @@ void ClubBoardScreen::renderControls()
     const auto& state = *m_session.openEvent;
     const bool controller = isController();
     m_countdown->setFont(theme::font(type.countdown, QFont::Bold));
-    m_countdown->setMinimumWidth(QFontMetrics(m_countdown->font()).horizontalAdvance(QStringLiteral("00:00")) + 8);
-    m_roundStatus->setFont(theme::font(m_presentation ? type.status * 4 / 3 : type.status, QFont::DemiBold));
+    m_countdown->setMinimumWidth(
+        QFontMetrics(m_countdown->font()).horizontalAdvance(QStringLiteral("00:00")) + 8);
+    m_roundStatus->setFont(
+        theme::font(m_presentation ? type.status * 4 / 3 : type.status, QFont::DemiBold));
     m_roundStatus->setTextAndToolTip(roundStatusText(m_model), roundStatusText(m_model));
-    m_summary->setFont(theme::font(std::max(theme::kFontBody, type.status * 3 / 4), QFont::DemiBold));
+    m_summary->setFont(
+        theme::font(std::max(theme::kFontBody, type.status * 3 / 4), QFont::DemiBold));
     m_summary->setText(summaryText(m_model.counts));
 
     m_refreshButton->setVisible(m_session.refreshError.has_value() && !m_recovery);
     QString notice;
     if (m_session.refreshError)
         notice = fromStd(*m_session.refreshError);
-    if (m_session.status == runtime::SessionStatus::RECOVERY_REQUIRED || m_model.phase == domain::RuntimePhase::HOLD) {
+    if (m_session.status == runtime::SessionStatus::RECOVERY_REQUIRED
+        || m_model.phase == domain::RuntimePhase::HOLD) {
         const QString reason = fromStd(m_session.recoveryReason.value_or("RECOVERY_REQUIRED"));
-        notice = (notice.isEmpty() ? QString() : notice + QLatin1Char('\n')) +
-                 (m_recovery ? m_recovery->heldNotice()
-                             : tr("This Club Event is held (%1) and needs recovery before play continues.").arg(reason));
+        notice =
+            (notice.isEmpty() ? QString() : notice + QLatin1Char('\n'))
+            + (m_recovery
+                   ? m_recovery->heldNotice()
+                   : tr("This Club Event is held (%1) and needs recovery before play continues.")
+                         .arg(reason));
     }
     if (!controller)
-        notice = (notice.isEmpty() ? QString() : notice + QLatin1Char('\n')) +
-                 tr("Observing: another window controls this Club Event. The board is read-only here.");
+        notice =
+            (notice.isEmpty() ? QString() : notice + QLatin1Char('\n'))
+            + tr(
+                "Observing: another window controls this Club Event. The board is read-only here.");
     m_notice->setText(notice);
     m_notice->setVisible(!notice.isEmpty());
 
@@ -717,8 +786,10 @@ void ClubBoardScreen::renderControls()
     if (m_recovery) {
         const bool refreshNeeded = m_session.refreshError.has_value();
         auto* status = footerButton(m_footerButtons,
-                                    refreshNeeded ? ActionButton::Variant::Warning : ActionButton::Variant::Secondary,
-                                    tr("Event Status & Controls"), height);
+                                    refreshNeeded ? ActionButton::Variant::Warning
+                                                  : ActionButton::Variant::Secondary,
+                                    tr("Event Status & Controls"),
+                                    height);
         status->setObjectName(QStringLiteral("eventStatusButton"));
         if (refreshNeeded) {
             status->setAccessibleName(tr("Event Status & Controls: refresh needed"));
@@ -727,11 +798,13 @@ void ClubBoardScreen::renderControls()
         connect(status, &QPushButton::clicked, this, [this] { m_recovery->openDrawer(false); });
         placed.push_back(status);
     }
-    auto* settings = footerButton(m_footerButtons, ActionButton::Variant::Secondary, tr("Event settings"), height);
+    auto* settings = footerButton(
+        m_footerButtons, ActionButton::Variant::Secondary, tr("Event settings"), height);
     settings->setEnabled(state.clubEventSnapshot.has_value());
     connect(settings, &QPushButton::clicked, this, &ClubBoardScreen::openSettings);
     placed.push_back(settings);
-    auto* end = footerButton(m_footerButtons, ActionButton::Variant::Danger, tr("End Event"), height);
+    auto* end =
+        footerButton(m_footerButtons, ActionButton::Variant::Danger, tr("End Event"), height);
     end->setEnabled(controller);
     connect(end, &QPushButton::clicked, this, &ClubBoardScreen::openEndEvent);
     placed.push_back(end);
@@ -740,11 +813,15 @@ void ClubBoardScreen::renderControls()
     liveMatching->setObjectName(QStringLiteral("liveMatchingButton"));
     connect(liveMatching, &QPushButton::clicked, this, &ClubBoardScreen::openLiveMatching);
     placed.push_back(liveMatching);
-    auto* players = footerButton(m_footerButtons, ActionButton::Variant::Secondary, tr("Club Players"), height);
+    auto* players =
+        footerButton(m_footerButtons, ActionButton::Variant::Secondary, tr("Club Players"), height);
     connect(players, &QPushButton::clicked, this, &ClubBoardScreen::openClubPlayers);
     placed.push_back(players);
 
-    auto addCommand = [&](const QString& label, ActionButton::Variant variant, bool enabled, std::function<void()> action) {
+    auto addCommand = [&](const QString& label,
+                          ActionButton::Variant variant,
+                          bool enabled,
+                          std::function<void()> action) {
         auto* button = footerButton(m_footerButtons, variant, label, height);
         button->setEnabled(controller && enabled && !m_footerBusy);
         connect(button, &QPushButton::clicked, this, std::move(action));
@@ -753,20 +830,35 @@ void ClubBoardScreen::renderControls()
     const auto phase = m_model.phase;
     if (phase == domain::RuntimePhase::ROUND_PLAYING)
         addCommand(tr("Pause Event"), ActionButton::Variant::Secondary, true, [this] {
-            runCommand(QString(), [this](auto done) { m_facade.pauseEvent(eventRef(), std::move(done)); }, true);
+            runCommand(
+                QString(),
+                [this](auto done) { m_facade.pauseEvent(eventRef(), std::move(done)); },
+                true);
         });
-    // With Event Status & Controls a paused night is resumed there, after its assignments are checked.
+    // With Event Status & Controls a paused night is resumed there, after its assignments are
+    // checked.
     if (phase == domain::RuntimePhase::PAUSED && !m_recovery)
         addCommand(tr("Resume Event"), ActionButton::Variant::Primary, true, [this] {
-            runCommand(QString(), [this](auto done) { m_facade.resumeEvent(eventRef(), std::move(done)); }, true);
+            runCommand(
+                QString(),
+                [this](auto done) { m_facade.resumeEvent(eventRef(), std::move(done)); },
+                true);
         });
     if (phase == domain::RuntimePhase::CHANGEOVER) {
         const bool paused = m_model.autoStartPaused;
         // A held automatic start is released by Continue Event, which checks the next round first.
         if (!(paused && m_recovery))
-            addCommand(paused ? tr("Resume Auto Start") : tr("Pause Auto Start"), ActionButton::Variant::Secondary, true, [this, paused] {
-            runCommand(QString(), [this, paused](auto done) { m_facade.pauseAutoStart(eventRef(), !paused, std::move(done)); }, true);
-        });
+            addCommand(paused ? tr("Resume Auto Start") : tr("Pause Auto Start"),
+                       ActionButton::Variant::Secondary,
+                       true,
+                       [this, paused] {
+                           runCommand(
+                               QString(),
+                               [this, paused](auto done) {
+                                   m_facade.pauseAutoStart(eventRef(), !paused, std::move(done));
+                               },
+                               true);
+                       });
         const bool editingOpen = m_editing->session().has_value() || m_editing->busy();
         addCommand(tr("Start Round Early"),
                    ActionButton::Variant::Primary,
@@ -774,8 +866,10 @@ void ClubBoardScreen::renderControls()
                    [this] { startRound(); });
     }
     if (phase == domain::RuntimePhase::READY) {
-        auto* start = footerButton(m_footerButtons, ActionButton::Variant::Primary,
-                                   m_footerBusy ? tr("Starting…") : tr("Start Round"), height);
+        auto* start = footerButton(m_footerButtons,
+                                   ActionButton::Variant::Primary,
+                                   m_footerBusy ? tr("Starting…") : tr("Start Round"),
+                                   height);
         start->setEnabled(controller && !m_footerBusy && !m_editing->session()
                           && !m_editing->busy());
         connect(start, &QPushButton::clicked, this, [this] {
@@ -848,7 +942,8 @@ void ClubBoardScreen::runCommand(const QString& failurePrefix,
         if (self->eventRef().eventId != eventId)
             return;
         if (!result) {
-            self->notify(Toast::Severity::Error, failurePrefix + QString::fromStdString(result.error().message));
+            self->notify(Toast::Severity::Error,
+                         failurePrefix + QString::fromStdString(result.error().message));
             return;
         }
         for (const auto& warning : result->warnings)
@@ -858,7 +953,8 @@ void ClubBoardScreen::runCommand(const QString& failurePrefix,
 
 void ClubBoardScreen::toggleCourt(const QString& courtId, bool enabled)
 {
-    if (!isController() || m_courtToggleBusy || !m_session.openEvent || !m_session.openEvent->clubEventSnapshot)
+    if (!isController() || m_courtToggleBusy || !m_session.openEvent
+        || !m_session.openEvent->clubEventSnapshot)
         return;
     const auto& state = *m_session.openEvent;
     const runtime::LiveSettings basedOn = currentLiveSettings(state);
@@ -875,19 +971,22 @@ void ClubBoardScreen::toggleCourt(const QString& courtId, bool enabled)
     m_courtToggleBusy = true;
     renderCourts();
     QPointer<ClubBoardScreen> self(this);
-    m_facade.updateSettings(eventRef(), basedOn, settings, [self, name, enabled](Result<CommandReport> result) {
-        if (!self)
-            return;
-        self->m_courtToggleBusy = false;
-        self->renderCourts();
-        if (!result) {
-            self->notify(Toast::Severity::Error, QString::fromStdString(result.error().message));
-            return;
-        }
-        self->notify(Toast::Severity::Success, tr("Court %1 %2.").arg(name, enabled ? tr("enabled") : tr("disabled")));
-        for (const auto& warning : result->warnings)
-            self->notify(Toast::Severity::Warning, QString::fromStdString(warning));
-    });
+    m_facade.updateSettings(
+        eventRef(), basedOn, settings, [self, name, enabled](Result<CommandReport> result) {
+            if (!self)
+                return;
+            self->m_courtToggleBusy = false;
+            self->renderCourts();
+            if (!result) {
+                self->notify(Toast::Severity::Error,
+                             QString::fromStdString(result.error().message));
+                return;
+            }
+            self->notify(Toast::Severity::Success,
+                         tr("Court %1 %2.").arg(name, enabled ? tr("enabled") : tr("disabled")));
+            for (const auto& warning : result->warnings)
+                self->notify(Toast::Severity::Warning, QString::fromStdString(warning));
+        });
 }
 
 void ClubBoardScreen::startRound()
@@ -906,11 +1005,14 @@ void ClubBoardScreen::startRound()
         if (!result)
             self->notify(Toast::Severity::Error, QString::fromStdString(result.error().message));
         else if (!result->started)
-            self->notify(Toast::Severity::Warning, tr("The round was not started. Check the pending proposal before trying again."));
+            self->notify(
+                Toast::Severity::Warning,
+                tr("The round was not started. Check the pending proposal before trying again."));
     });
 }
 
-void ClubBoardScreen::setLifecycle(recovery::LifecycleFacade& facade, const recovery::BoardRecoveryHooks& hooks)
+void ClubBoardScreen::setLifecycle(recovery::LifecycleFacade& facade,
+                                   const recovery::BoardRecoveryHooks& hooks)
 {
     if (m_recovery)
         return;
@@ -930,7 +1032,10 @@ void ClubBoardScreen::setLifecycle(recovery::LifecycleFacade& facade, const reco
     };
     board.pauseEvent = [self] {
         if (self)
-            self->runCommand(QString(), [self](auto done) { self->m_facade.pauseEvent(self->eventRef(), std::move(done)); }, true);
+            self->runCommand(
+                QString(),
+                [self](auto done) { self->m_facade.pauseEvent(self->eventRef(), std::move(done)); },
+                true);
     };
     board.showCourts = [self] {
         if (!self)
@@ -973,7 +1078,8 @@ void ClubBoardScreen::notify(Toast::Severity severity, const QString& message)
     connect(toast, &Toast::dismissed, toast, &QObject::deleteLater);
     connect(toast, &Toast::expired, toast, &QObject::deleteLater);
     // Errors and warnings stay until dismissed; confirmations go by themselves.
-    toast->showFor(severity == Toast::Severity::Error || severity == Toast::Severity::Warning ? 0 : 6000);
+    toast->showFor(
+        severity == Toast::Severity::Error || severity == Toast::Severity::Warning ? 0 : 6000);
     while (m_toasts->count() > 4) {
         QLayoutItem* oldest = m_toasts->takeAt(0);
         if (oldest->widget())
@@ -1023,10 +1129,12 @@ bool ClubBoardScreen::eventFilter(QObject* watched, QEvent* event)
         && m_session.openEvent)
         renderEditing();
     if (watched == m_courtsArea && event->type() == QEvent::Resize && !m_cards.empty()
-        && courtColumns(theme::isNarrow(width()), static_cast<int>(m_model.courts.size()), courtsWidth())
+        && courtColumns(
+               theme::isNarrow(width()), static_cast<int>(m_model.courts.size()), courtsWidth())
                != m_courtColumns)
         renderCourts();
-    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange && !m_presentationForced) {
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange
+        && !m_presentationForced) {
         const bool full = m_watchedWindow->isFullScreen();
         if (full != m_presentation) {
             m_presentation = full;
@@ -1054,7 +1162,8 @@ void ClubBoardScreen::openCheckIn(bool newPlayer, std::function<void()> afterClo
     std::set<std::string> checkedIn;
     for (const auto& player : m_model.players)
         checkedIn.insert(player.id);
-    auto* dialog = new CheckInDialog(context(), m_session.openEvent->event.feeMinor.value_or(0), checkedIn, newPlayer, this);
+    auto* dialog = new CheckInDialog(
+        context(), m_session.openEvent->event.feeMinor.value_or(0), checkedIn, newPlayer, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (afterClose)
         connect(dialog, &QDialog::finished, this, [afterClose] { afterClose(); });
@@ -1070,20 +1179,26 @@ void ClubBoardScreen::openClubPlayers()
     std::set<std::string> checkedIn;
     for (const auto& player : m_model.players)
         checkedIn.insert(player.id);
-    auto* drawer = new ClubPlayersDrawer(context(), m_session.openEvent->event.feeMinor.value_or(0), checkedIn, this);
-    connect(drawer, &ClubPlayersDrawer::playerChosen, this,
-            [this](const domain::Player& player) { openPlayerDetails(player.id, player); });
-    connect(drawer, &ClubPlayersDrawer::newPlayerRequested, this, [this, drawer = QPointer<ClubPlayersDrawer>(drawer)] {
-        openCheckIn(true, [drawer] {
-            if (drawer)
-                drawer->reload();
-        });
+    auto* drawer = new ClubPlayersDrawer(
+        context(), m_session.openEvent->event.feeMinor.value_or(0), checkedIn, this);
+    connect(drawer, &ClubPlayersDrawer::playerChosen, this, [this](const domain::Player& player) {
+        openPlayerDetails(player.id, player);
     });
+    connect(drawer,
+            &ClubPlayersDrawer::newPlayerRequested,
+            this,
+            [this, drawer = QPointer<ClubPlayersDrawer>(drawer)] {
+                openCheckIn(true, [drawer] {
+                    if (drawer)
+                        drawer->reload();
+                });
+            });
     m_drawer = drawer;
     drawer->openDrawer();
 }
 
-void ClubBoardScreen::openPlayerDetails(const std::string& playerId, std::optional<domain::Player> record)
+void ClubBoardScreen::openPlayerDetails(const std::string& playerId,
+                                        std::optional<domain::Player> record)
 {
     if (!m_session.openEvent)
         return;
@@ -1093,7 +1208,8 @@ void ClubBoardScreen::openPlayerDetails(const std::string& playerId, std::option
     if (!record)
         return;
     const BoardPlayer* onBoard = m_model.findPlayer(playerId);
-    auto* dialog = new PlayerDetailsDialog(context(), *record, onBoard ? std::optional<BoardPlayer>(*onBoard) : std::nullopt, this);
+    auto* dialog = new PlayerDetailsDialog(
+        context(), *record, onBoard ? std::optional<BoardPlayer>(*onBoard) : std::nullopt, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -1144,7 +1260,8 @@ void ClubBoardScreen::openEndEvent()
 {
     if (!m_session.openEvent || !isController())
         return;
-    auto* dialog = new EndEventDialog(context(), fromStd(m_session.openEvent->event.name), m_model, this);
+    auto* dialog =
+        new EndEventDialog(context(), fromStd(m_session.openEvent->event.name), m_model, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

@@ -27,7 +27,7 @@ class ActionButton;
 class Heading;
 class PlainLabel;
 class SideDrawer;
-}
+} // namespace qv::ui
 
 namespace qv::ui::editing {
 class BoardProposalEditing;
@@ -40,7 +40,7 @@ namespace qv::ui::recovery {
 class BoardRecoveryControls;
 class LifecycleFacade;
 struct BoardRecoveryHooks;
-}
+} // namespace qv::ui::recovery
 
 namespace qv::ui::board {
 
@@ -124,7 +124,8 @@ private:
 
     void openCheckIn(bool newPlayer, std::function<void()> afterClose = {});
     void openClubPlayers();
-    void openPlayerDetails(const std::string& playerId, std::optional<domain::Player> record = std::nullopt);
+    void openPlayerDetails(const std::string& playerId,
+                           std::optional<domain::Player> record = std::nullopt);
     void openPair(const std::string& playerId);
     void openPayment(const std::string& playerId);
     void openSettings();

@@ -25,7 +25,10 @@ QString fromStd(const std::string& text)
 
 } // namespace
 
-ClubPlayersDrawer::ClubPlayersDrawer(BoardContext context, std::int64_t eventFeeMinor, std::set<std::string> checkedIn, QWidget* host)
+ClubPlayersDrawer::ClubPlayersDrawer(BoardContext context,
+                                     std::int64_t eventFeeMinor,
+                                     std::set<std::string> checkedIn,
+                                     QWidget* host)
     : SideDrawer(tr("Club Players"), 420, host)
     , m_context(std::move(context))
     , m_feeMinor(eventFeeMinor)
@@ -117,12 +120,16 @@ void ClubPlayersDrawer::render()
         skill->setAccessibleName(tr("Skill %1 of 10").arg(player.skillLevel));
         rowLayout->addWidget(skill);
         if (!player.active)
-            rowLayout->addWidget(new StatusChip(tr("Inactive"), Tone::Neutral, StatusChip::Emphasis::Outline, row));
+            rowLayout->addWidget(
+                new StatusChip(tr("Inactive"), Tone::Neutral, StatusChip::Emphasis::Outline, row));
         if (m_checkedIn.contains(player.id)) {
-            rowLayout->addWidget(new StatusChip(tr("Already checked in"), Tone::Neutral, StatusChip::Emphasis::Soft, row));
+            rowLayout->addWidget(new StatusChip(
+                tr("Already checked in"), Tone::Neutral, StatusChip::Emphasis::Soft, row));
         } else if (player.active && m_context.enabled) {
-            auto* button = new ActionButton(ActionButton::Variant::Primary,
-                                            m_checkingIn == player.id ? tr("Checking in…") : tr("Check in"), row);
+            auto* button =
+                new ActionButton(ActionButton::Variant::Primary,
+                                 m_checkingIn == player.id ? tr("Checking in…") : tr("Check in"),
+                                 row);
             button->setAccessibleName(tr("Check in %1").arg(name));
             button->setEnabled(!m_busy);
             connect(button, &QPushButton::clicked, this, [this, player] { checkIn(player); });
@@ -150,22 +157,26 @@ void ClubPlayersDrawer::checkIn(const domain::Player& player)
     render();
     const QString name = fromStd(player.displayName());
     QPointer<ClubPlayersDrawer> self(this);
-    m_context.facade.checkIn(m_context.event(), player.id, m_feeMinor, [self, name, id = player.id](Result<CommandReport> result) {
-        if (!self)
-            return;
-        self->setBusy(false);
-        self->m_checkingIn.clear();
-        if (!result) {
-            const QString message = fromStd(result.error().message);
-            self->m_error->showMessage(message);
-            self->m_context.notify(Toast::Severity::Error, message);
-        } else {
-            self->m_checkedIn.insert(id);
-            self->m_context.notify(Toast::Severity::Success, tr("%1 checked in.").arg(name));
-            self->m_context.reportWarnings(*result);
-        }
-        self->render();
-    });
+    m_context.facade.checkIn(m_context.event(),
+                             player.id,
+                             m_feeMinor,
+                             [self, name, id = player.id](Result<CommandReport> result) {
+                                 if (!self)
+                                     return;
+                                 self->setBusy(false);
+                                 self->m_checkingIn.clear();
+                                 if (!result) {
+                                     const QString message = fromStd(result.error().message);
+                                     self->m_error->showMessage(message);
+                                     self->m_context.notify(Toast::Severity::Error, message);
+                                 } else {
+                                     self->m_checkedIn.insert(id);
+                                     self->m_context.notify(Toast::Severity::Success,
+                                                            tr("%1 checked in.").arg(name));
+                                     self->m_context.reportWarnings(*result);
+                                 }
+                                 self->render();
+                             });
 }
 
 void ClubPlayersDrawer::keyPressEvent(QKeyEvent* event)

@@ -10,7 +10,7 @@
 namespace qv::ui {
 class ActionButton;
 class FormErrorArea;
-}
+} // namespace qv::ui
 
 namespace qv::ui::board {
 
@@ -23,7 +23,10 @@ class ClubPlayersDrawer final : public SideDrawer
     Q_OBJECT
 
 public:
-    ClubPlayersDrawer(BoardContext context, std::int64_t eventFeeMinor, std::set<std::string> checkedIn, QWidget* host);
+    ClubPlayersDrawer(BoardContext context,
+                      std::int64_t eventFeeMinor,
+                      std::set<std::string> checkedIn,
+                      QWidget* host);
 
     // Loads the club's players again (after a new player was added).
     void reload();

@@ -118,7 +118,8 @@ CourtCard::CourtCard(QWidget* parent)
 
     m_name->setObjectName(QStringLiteral("courtName"));
     m_name->setElideMode(Qt::ElideRight);
-    m_name->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,0.35); border-radius: 6px; padding: 0px 8px;"));
+    m_name->setStyleSheet(QStringLiteral(
+        "color: white; background: rgba(0,0,0,0.35); border-radius: 6px; padding: 0px 8px;"));
     m_status->setObjectName(QStringLiteral("courtStatus"));
     m_stateChip->setObjectName(QStringLiteral("courtState"));
     m_stateChip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -149,7 +150,8 @@ CourtCard::CourtCard(QWidget* parent)
     }
 
     auto* surfaceLayout = new QVBoxLayout(m_surface);
-    surfaceLayout->setContentsMargins(theme::kSpaceM, theme::kSpaceM, theme::kSpaceM, theme::kSpaceM);
+    surfaceLayout->setContentsMargins(
+        theme::kSpaceM, theme::kSpaceM, theme::kSpaceM, theme::kSpaceM);
     surfaceLayout->addLayout(top);
     surfaceLayout->addLayout(below);
     surfaceLayout->addStretch(1);
@@ -165,18 +167,25 @@ CourtCard::CourtCard(QWidget* parent)
     layout->addWidget(m_surface, 1);
     layout->addWidget(m_playingNow);
 
-    m_disabledLayer->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.55); border-radius: 8px;"));
-    m_padlock->setStyleSheet(QStringLiteral("QPushButton { font-size: 16px; font-weight: 700; min-height: 44px; padding: 0px 16px;"
-                                            " border-radius: 22px; background: white; color: #111827; border: 2px solid #6b7280; }"));
+    m_disabledLayer->setStyleSheet(
+        QStringLiteral("background: rgba(255,255,255,0.55); border-radius: 8px;"));
+    m_padlock->setStyleSheet(QStringLiteral(
+        "QPushButton { font-size: 16px; font-weight: 700; min-height: 44px; padding: 0px 16px;"
+        " border-radius: 22px; background: white; color: #111827; border: 2px solid #6b7280; }"));
     setPlainToolTip(m_padlock, tr("Enable court"));
     m_disabledLayer->hide();
-    connect(m_padlock, &QPushButton::clicked, this, [this] { emit enableRequested(QString::fromStdString(m_court.courtId), true); });
+    connect(m_padlock, &QPushButton::clicked, this, [this] {
+        emit enableRequested(QString::fromStdString(m_court.courtId), true);
+    });
     connect(m_stateChip, &QPushButton::clicked, this, [this] {
         emit enableRequested(QString::fromStdString(m_court.courtId), false);
     });
 }
 
-void CourtCard::show(const BoardCourt& court, const Controls& controls, const BoardTypography& type, int drawingHeight)
+void CourtCard::show(const BoardCourt& court,
+                     const Controls& controls,
+                     const BoardTypography& type,
+                     int drawingHeight)
 {
     m_court = court;
     const CourtState state = court.state();
@@ -199,16 +208,21 @@ void CourtCard::show(const BoardCourt& court, const Controls& controls, const Bo
     m_stateChip->setText(stateWord(state));
     m_stateChip->setEnabled(chipIsButton);
     m_stateChip->setFocusPolicy(chipIsButton ? Qt::StrongFocus : Qt::NoFocus);
-    m_stateChip->setAccessibleName(chipIsButton ? tr("Disable court %1").arg(court.name) : stateWord(state));
-    setPlainToolTip(m_stateChip, chipIsButton ? tr("Disable court")
-                                 : state == CourtState::DISABLED ? tr("Court disabled")
-                                                                 : tr("Use Event settings to change court availability."));
+    m_stateChip->setAccessibleName(chipIsButton ? tr("Disable court %1").arg(court.name)
+                                                : stateWord(state));
+    setPlainToolTip(m_stateChip,
+                    chipIsButton ? tr("Disable court")
+                    : state == CourtState::DISABLED
+                        ? tr("Court disabled")
+                        : tr("Use Event settings to change court availability."));
     const bool primary = state == CourtState::PLAYING;
-    m_stateChip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; padding: 4px 12px;"
-                                              " font-weight: 700; font-size: %3px; border: none; }")
-                                   .arg(primary ? QStringLiteral("#0f766e") : QStringLiteral("white"),
-                                        primary ? QStringLiteral("white") : QStringLiteral("#111827"))
-                                   .arg(type.status * 3 / 4));
+    m_stateChip->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: %2; border-radius: 12px; padding: 4px 12px;"
+            " font-weight: 700; font-size: %3px; border: none; }")
+            .arg(primary ? QStringLiteral("#0f766e") : QStringLiteral("white"),
+                 primary ? QStringLiteral("white") : QStringLiteral("#111827"))
+            .arg(type.status * 3 / 4));
 
     const std::optional<CourtTeams>& shown = court.proposed ? court.proposed : court.playing;
     m_proposedLabels.clear();
@@ -217,9 +231,12 @@ void CourtCard::show(const BoardCourt& court, const Controls& controls, const Bo
         if (state == CourtState::DISABLED || !shown || static_cast<int>(shown->size()) <= side)
             continue;
         for (const auto& player : (*shown)[static_cast<std::size_t>(side)]) {
-            auto* label = new FittedNameLabel(genderSymbol(player.gender), player.firstName, player.lastName, m_teams[side]);
-            label->setObjectName(court.proposed ? QStringLiteral("proposedPlayer") : QStringLiteral("playingPlayer"));
-            label->setAccessibleName(court.proposed ? tr("Proposed player %1").arg(player.name) : player.name);
+            auto* label = new FittedNameLabel(
+                genderSymbol(player.gender), player.firstName, player.lastName, m_teams[side]);
+            label->setObjectName(court.proposed ? QStringLiteral("proposedPlayer")
+                                                : QStringLiteral("playingPlayer"));
+            label->setAccessibleName(court.proposed ? tr("Proposed player %1").arg(player.name)
+                                                    : player.name);
             label->setFont(theme::font(type.playerName, QFont::Bold));
             label->setAlignment(Qt::AlignCenter);
             label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #111827; "
@@ -233,8 +250,8 @@ void CourtCard::show(const BoardCourt& court, const Controls& controls, const Bo
 
     if (court.playing && court.proposed && state != CourtState::DISABLED) {
         const auto& teams = *court.playing;
-        m_playingNow->setText(tr("Playing now: ") + teamText(teams.at(0)) + tr(" vs ") +
-                              (teams.size() > 1 ? teamText(teams[1]) : QString()));
+        m_playingNow->setText(tr("Playing now: ") + teamText(teams.at(0)) + tr(" vs ")
+                              + (teams.size() > 1 ? teamText(teams[1]) : QString()));
         m_playingNow->setFont(theme::font(type.status * 3 / 4, QFont::DemiBold));
         m_playingNow->show();
     } else {
@@ -318,17 +335,24 @@ void CourtCard::paintEvent(QPaintEvent* event)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(court);
     const qreal sideInset = court.height() * 0.08;
-    painter.drawLine(QPointF(court.left(), court.top() + sideInset), QPointF(court.right(), court.top() + sideInset));
-    painter.drawLine(QPointF(court.left(), court.bottom() - sideInset), QPointF(court.right(), court.bottom() - sideInset));
+    painter.drawLine(QPointF(court.left(), court.top() + sideInset),
+                     QPointF(court.right(), court.top() + sideInset));
+    painter.drawLine(QPointF(court.left(), court.bottom() - sideInset),
+                     QPointF(court.right(), court.bottom() - sideInset));
     const qreal serviceOffset = court.width() * 0.15;
     const qreal centre = court.center().x();
-    painter.drawLine(QPointF(centre - serviceOffset, court.top()), QPointF(centre - serviceOffset, court.bottom()));
-    painter.drawLine(QPointF(centre + serviceOffset, court.top()), QPointF(centre + serviceOffset, court.bottom()));
-    painter.drawLine(QPointF(court.left(), court.center().y()), QPointF(centre - serviceOffset, court.center().y()));
-    painter.drawLine(QPointF(centre + serviceOffset, court.center().y()), QPointF(court.right(), court.center().y()));
+    painter.drawLine(QPointF(centre - serviceOffset, court.top()),
+                     QPointF(centre - serviceOffset, court.bottom()));
+    painter.drawLine(QPointF(centre + serviceOffset, court.top()),
+                     QPointF(centre + serviceOffset, court.bottom()));
+    painter.drawLine(QPointF(court.left(), court.center().y()),
+                     QPointF(centre - serviceOffset, court.center().y()));
+    painter.drawLine(QPointF(centre + serviceOffset, court.center().y()),
+                     QPointF(court.right(), court.center().y()));
     QPen net(QColor(255, 255, 255, 230), line.widthF() * 2.2);
     painter.setPen(net);
-    painter.drawLine(QPointF(centre, outer.top() + margin / 2), QPointF(centre, outer.bottom() - margin / 2));
+    painter.drawLine(QPointF(centre, outer.top() + margin / 2),
+                     QPointF(centre, outer.bottom() - margin / 2));
 }
 
 } // namespace qv::ui::board

@@ -17,7 +17,7 @@ class QVBoxLayout;
 namespace qv::ui {
 class PlainLabel;
 class StatusChip;
-}
+} // namespace qv::ui
 
 namespace qv::ui::board {
 
@@ -39,7 +39,10 @@ public:
 
     explicit CourtCard(QWidget* parent = nullptr);
 
-    void show(const BoardCourt& court, const Controls& controls, const BoardTypography& type, int drawingHeight);
+    void show(const BoardCourt& court,
+              const Controls& controls,
+              const BoardTypography& type,
+              int drawingHeight);
 
     [[nodiscard]] const BoardCourt& court() const { return m_court; }
     // The labels of the proposed players (with their ids), which editing makes into items.

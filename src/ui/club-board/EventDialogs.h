@@ -9,7 +9,7 @@
 namespace qv::ui {
 class ActionButton;
 class FormErrorArea;
-}
+} // namespace qv::ui
 
 namespace qv::ui::board {
 
@@ -19,7 +19,10 @@ class EndEventDialog final : public ModalDialog
     Q_OBJECT
 
 public:
-    EndEventDialog(BoardContext context, const QString& eventName, const BoardModel& model, QWidget* parent = nullptr);
+    EndEventDialog(BoardContext context,
+                   const QString& eventName,
+                   const BoardModel& model,
+                   QWidget* parent = nullptr);
 };
 
 // Before the first round of a night without a proposal: generate one and start at once, or

@@ -45,7 +45,8 @@ LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context,
 {
     setObjectName(QStringLiteral("liveEventSettingsDrawer"));
     setAccessibleName(tr("Live Event Settings"));
-    auto* intro = new PlainLabel(tr("Timing changes apply to future stages; the current timer is not rewritten."), this);
+    auto* intro = new PlainLabel(
+        tr("Timing changes apply to future stages; the current timer is not rewritten."), this);
     intro->setWordWrap(true);
     bodyLayout()->addWidget(intro);
     bodyLayout()->addWidget(m_error);
@@ -65,11 +66,13 @@ LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context,
         if (!court.active)
             continue;
         auto* box = new QCheckBox(fromStd(court.name), this);
-        box->setChecked(std::find(m_basedOn.enabledCourtIds.begin(), m_basedOn.enabledCourtIds.end(), court.id) !=
-                        m_basedOn.enabledCourtIds.end());
+        box->setChecked(
+            std::find(m_basedOn.enabledCourtIds.begin(), m_basedOn.enabledCourtIds.end(), court.id)
+            != m_basedOn.enabledCourtIds.end());
         connect(box, &QCheckBox::toggled, this, [this, id = court.id](bool on) {
-            const bool onAtOpening = std::find(m_basedOn.enabledCourtIds.begin(), m_basedOn.enabledCourtIds.end(), id) !=
-                                     m_basedOn.enabledCourtIds.end();
+            const bool onAtOpening =
+                std::find(m_basedOn.enabledCourtIds.begin(), m_basedOn.enabledCourtIds.end(), id)
+                != m_basedOn.enabledCourtIds.end();
             std::erase(m_switchedOn, id);
             if (on && !onAtOpening)
                 m_switchedOn.push_back(id);
@@ -93,7 +96,9 @@ LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context,
 
 void LiveEventSettingsDrawer::updateSaveButton()
 {
-    const bool anyCourt = std::any_of(m_courts.begin(), m_courts.end(), [](const auto& court) { return court.second->isChecked(); });
+    const bool anyCourt = std::any_of(m_courts.begin(), m_courts.end(), [](const auto& court) {
+        return court.second->isChecked();
+    });
     m_save->setEnabled(m_context.enabled && anyCourt);
 }
 
@@ -107,7 +112,8 @@ void LiveEventSettingsDrawer::save()
     for (DurationField* field : {m_playing, m_changeover, m_preparation, m_lock})
         valid = field->validate() && valid;
     const auto fee = domain::parseMoneyInput(m_fee->text().toStdString());
-    m_feeRow->setError(fee ? QString() : tr("Enter a non-negative NZD amount with at most two decimals."));
+    m_feeRow->setError(fee ? QString()
+                           : tr("Enter a non-negative NZD amount with at most two decimals."));
     if (!valid || !fee)
         return;
     // The two relations the night's clock depends on, checked here so the drawer can keep the
@@ -141,15 +147,17 @@ void LiveEventSettingsDrawer::save()
 
     // Closes at once; what the night makes of the change comes back as a notice either way.
     const BoardContext context = m_context;
-    context.facade.updateSettings(context.event(), m_basedOn, settings, [context](Result<CommandReport> result) {
-        if (!result) {
-            context.notify(Toast::Severity::Error,
-                           tr("Settings were not saved: %1").arg(fromStd(result.error().message)));
-            return;
-        }
-        context.notify(Toast::Severity::Success, tr("Event settings saved."));
-        context.reportWarnings(*result);
-    });
+    context.facade.updateSettings(
+        context.event(), m_basedOn, settings, [context](Result<CommandReport> result) {
+            if (!result) {
+                context.notify(
+                    Toast::Severity::Error,
+                    tr("Settings were not saved: %1").arg(fromStd(result.error().message)));
+                return;
+            }
+            context.notify(Toast::Severity::Success, tr("Event settings saved."));
+            context.reportWarnings(*result);
+        });
     closeDrawer();
 }
 

@@ -17,7 +17,7 @@ class DurationField;
 class FormErrorArea;
 class FormRow;
 class PlainLabel;
-}
+} // namespace qv::ui
 
 namespace qv::ui::board {
 

@@ -38,12 +38,16 @@ void fillGenders(QComboBox* combo, domain::Gender current)
 
 domain::Gender genderOf(const QComboBox* combo)
 {
-    return domain::enumFromName<domain::Gender>(combo->currentData().toString().toStdString()).value_or(domain::Gender::UNSPECIFIED);
+    return domain::enumFromName<domain::Gender>(combo->currentData().toString().toStdString())
+        .value_or(domain::Gender::UNSPECIFIED);
 }
 
 } // namespace
 
-PlayerDetailsDialog::PlayerDetailsDialog(BoardContext context, domain::Player record, std::optional<BoardPlayer> onBoard, QWidget* parent)
+PlayerDetailsDialog::PlayerDetailsDialog(BoardContext context,
+                                         domain::Player record,
+                                         std::optional<BoardPlayer> onBoard,
+                                         QWidget* parent)
     : ModalDialog(tr("Player details"), tr("Save changes"), parent)
     , m_context(std::move(context))
     , m_record(std::move(record))
@@ -62,12 +66,15 @@ PlayerDetailsDialog::PlayerDetailsDialog(BoardContext context, domain::Player re
     bodyLayout()->addWidget(name);
     auto* skillLine = new QHBoxLayout;
     skillLine->addWidget(new BandChip(m_record.skillLevel, this));
-    skillLine->addWidget(new PlainLabel(tr("Current skill: %1 / 10").arg(m_record.skillLevel), this));
+    skillLine->addWidget(
+        new PlainLabel(tr("Current skill: %1 / 10").arg(m_record.skillLevel), this));
     skillLine->addStretch(1);
     bodyLayout()->addLayout(skillLine);
-    bodyLayout()->addWidget(new PlainLabel(tr("Club status: ") + (m_record.active ? tr("Active") : tr("Inactive")), this));
+    bodyLayout()->addWidget(new PlainLabel(
+        tr("Club status: ") + (m_record.active ? tr("Active") : tr("Inactive")), this));
     if (onBoard) {
-        auto* status = new PlainLabel(tr("Event status: ") + fromStd(std::string(domain::enumName(onBoard->state))), this);
+        auto* status = new PlainLabel(
+            tr("Event status: ") + fromStd(std::string(domain::enumName(onBoard->state))), this);
         status->setObjectName(QStringLiteral("eventStatus"));
         bodyLayout()->addWidget(status);
     }
@@ -79,12 +86,15 @@ PlayerDetailsDialog::PlayerDetailsDialog(BoardContext context, domain::Player re
     m_skillRow = new FormRow(tr("Club skill (1–10)"), m_skill, this);
     m_skillRow->setHint(fromStd(domain::skillHint(m_skill->text().toStdString())));
     bodyLayout()->addWidget(m_skillRow);
-    auto* note = new PlainLabel(tr("Changes update the player’s club record. Current court assignments stay in place."), this);
+    auto* note = new PlainLabel(
+        tr("Changes update the player’s club record. Current court assignments stay in place."),
+        this);
     note->setTextRole(TextRole::Muted);
     note->setWordWrap(true);
     bodyLayout()->addWidget(note);
 
-    for (QWidget* field : std::initializer_list<QWidget*>{m_firstName, m_lastName, m_gender, m_skill})
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{m_firstName, m_lastName, m_gender, m_skill})
         field->setEnabled(m_context.enabled);
 
     // The board's actions on a checked-in player.
@@ -93,28 +103,44 @@ PlayerDetailsDialog::PlayerDetailsDialog(BoardContext context, domain::Player re
         const std::string id = onBoard->id;
         ClubBoardFacade* facade = &m_context.facade;
         auto disposition = [facade, id](domain::FutureDisposition wanted) {
-            return [facade, id, wanted](const EventRef& event, ClubBoardFacade::Done<CommandReport> done) {
+            return [facade, id, wanted](const EventRef& event,
+                                        ClubBoardFacade::Done<CommandReport> done) {
                 facade->setFutureDisposition(event, id, wanted, std::move(done));
             };
         };
-        std::vector<std::pair<QString, std::function<void(const EventRef&, ClubBoardFacade::Done<CommandReport>)>>> actions;
+        std::vector<
+            std::pair<QString,
+                      std::function<void(const EventRef&, ClubBoardFacade::Done<CommandReport>)>>>
+            actions;
         switch (onBoard->state) {
         case BoardPlayerStatus::WAITING:
-            actions.push_back({tr("Mark Away"), [facade, id](const EventRef& e, auto done) { facade->markAway(e, id, std::move(done)); }});
-            actions.push_back({tr("Leave Event"), [facade, id](const EventRef& e, auto done) { facade->leaveEvent(e, id, std::move(done)); }});
+            actions.push_back({tr("Mark Away"), [facade, id](const EventRef& e, auto done) {
+                                   facade->markAway(e, id, std::move(done));
+                               }});
+            actions.push_back({tr("Leave Event"), [facade, id](const EventRef& e, auto done) {
+                                   facade->leaveEvent(e, id, std::move(done));
+                               }});
             break;
         case BoardPlayerStatus::PLAYING:
         case BoardPlayerStatus::LEAVING:
-            if (onBoard->disposition && onBoard->disposition != domain::FutureDisposition::RETURN_TO_WAITING)
-                actions.push_back({tr("Stay After This Round"), disposition(domain::FutureDisposition::RETURN_TO_WAITING)});
+            if (onBoard->disposition
+                && onBoard->disposition != domain::FutureDisposition::RETURN_TO_WAITING)
+                actions.push_back({tr("Stay After This Round"),
+                                   disposition(domain::FutureDisposition::RETURN_TO_WAITING)});
             if (onBoard->disposition != domain::FutureDisposition::GO_AWAY)
-                actions.push_back({tr("Take Break After This Round"), disposition(domain::FutureDisposition::GO_AWAY)});
+                actions.push_back({tr("Take Break After This Round"),
+                                   disposition(domain::FutureDisposition::GO_AWAY)});
             if (onBoard->disposition != domain::FutureDisposition::LEAVE_EVENT)
-                actions.push_back({tr("Leave After This Round"), disposition(domain::FutureDisposition::LEAVE_EVENT)});
+                actions.push_back({tr("Leave After This Round"),
+                                   disposition(domain::FutureDisposition::LEAVE_EVENT)});
             break;
         case BoardPlayerStatus::AWAY:
-            actions.push_back({tr("Return to Waiting"), [facade, id](const EventRef& e, auto done) { facade->returnToWaiting(e, id, std::move(done)); }});
-            actions.push_back({tr("Leave Event"), [facade, id](const EventRef& e, auto done) { facade->leaveEvent(e, id, std::move(done)); }});
+            actions.push_back({tr("Return to Waiting"), [facade, id](const EventRef& e, auto done) {
+                                   facade->returnToWaiting(e, id, std::move(done));
+                               }});
+            actions.push_back({tr("Leave Event"), [facade, id](const EventRef& e, auto done) {
+                                   facade->leaveEvent(e, id, std::move(done));
+                               }});
             break;
         case BoardPlayerStatus::LEFT:
             break;
@@ -171,8 +197,9 @@ bool PlayerDetailsDialog::changed() const
 {
     bool number = false;
     const int skill = m_skill->text().trimmed().toInt(&number);
-    return m_firstName->text() != fromStd(m_record.firstName) || m_lastName->text() != fromStd(m_record.lastName) ||
-           genderOf(m_gender) != m_record.gender || !number || skill != m_record.skillLevel;
+    return m_firstName->text() != fromStd(m_record.firstName)
+           || m_lastName->text() != fromStd(m_record.lastName)
+           || genderOf(m_gender) != m_record.gender || !number || skill != m_record.skillLevel;
 }
 
 void PlayerDetailsDialog::save(Completion completion)
@@ -186,18 +213,21 @@ void PlayerDetailsDialog::save(Completion completion)
         completion(Outcome::refused(tr("Skill level must be a whole number from 1 to 10.")));
         return;
     }
-    PlayerDetailsChange change{m_record.id, m_firstName->text().trimmed().toStdString(),
-                               m_lastName->text().trimmed().toStdString(), genderOf(m_gender), *skill};
+    PlayerDetailsChange change{m_record.id,
+                               m_firstName->text().trimmed().toStdString(),
+                               m_lastName->text().trimmed().toStdString(),
+                               genderOf(m_gender),
+                               *skill};
     const BoardContext context = m_context;
-    m_context.facade.updateDetails(m_context.event(), m_record, change,
-                                   [completion, context](Result<UpdatedPlayer> result) {
-                                       if (!result) {
-                                           completion(Outcome::refused(result.error()));
-                                           return;
-                                       }
-                                       context.reportWarnings(result->report);
-                                       completion(Outcome::success());
-                                   });
+    m_context.facade.updateDetails(
+        m_context.event(), m_record, change, [completion, context](Result<UpdatedPlayer> result) {
+            if (!result) {
+                completion(Outcome::refused(result.error()));
+                return;
+            }
+            context.reportWarnings(result->report);
+            completion(Outcome::success());
+        });
 }
 
 PairPlayerDialog::PairPlayerDialog(BoardContext context,
@@ -274,15 +304,20 @@ void PairPlayerDialog::render()
             // Closes at once; a refusal still reaches the operator as a notice.
             const BoardContext context = m_context;
             const QString pairName = tr("%1 + %2").arg(m_player.name, name);
-            context.facade.pairPlayers(context.event(), m_player.id, partnerId, [context, pairName](Result<CommandReport> result) {
-                if (!result) {
-                    context.notify(Toast::Severity::Error,
-                                   tr("%1 were not paired: %2").arg(pairName, fromStd(result.error().message)));
-                    return;
-                }
-                context.notify(Toast::Severity::Success, tr("%1 paired.").arg(pairName));
-                context.reportWarnings(*result);
-            });
+            context.facade.pairPlayers(
+                context.event(),
+                m_player.id,
+                partnerId,
+                [context, pairName](Result<CommandReport> result) {
+                    if (!result) {
+                        context.notify(Toast::Severity::Error,
+                                       tr("%1 were not paired: %2")
+                                           .arg(pairName, fromStd(result.error().message)));
+                        return;
+                    }
+                    context.notify(Toast::Severity::Success, tr("%1 paired.").arg(pairName));
+                    context.reportWarnings(*result);
+                });
             accept();
         });
         rowLayout->addWidget(pair);
@@ -291,7 +326,9 @@ void PairPlayerDialog::render()
     static_cast<QVBoxLayout*>(layout)->addStretch(1);
 }
 
-ConfirmPaymentDialog::ConfirmPaymentDialog(BoardContext boardContext, const BoardPlayer& player, QWidget* parent)
+ConfirmPaymentDialog::ConfirmPaymentDialog(BoardContext boardContext,
+                                           const BoardPlayer& player,
+                                           QWidget* parent)
     : ModalDialog(tr("Confirm payment"), tr("Yes"), parent)
     , m_context(std::move(boardContext))
     , m_amount(new QLineEdit(this))
@@ -300,26 +337,33 @@ ConfirmPaymentDialog::ConfirmPaymentDialog(BoardContext boardContext, const Boar
     setSubmitLabels(tr("Yes"), tr("Confirming…"));
     cancelButton()->setLabel(tr("No"));
     bodyLayout()->addWidget(new PlainLabel(player.name, this));
-    m_amount->setText(fromStd(domain::formatMoneyInput(player.payment ? player.payment->amountMinor : 0).valueOr("0.00")));
+    m_amount->setText(
+        fromStd(domain::formatMoneyInput(player.payment ? player.payment->amountMinor : 0)
+                    .valueOr("0.00")));
     bodyLayout()->addWidget(new FormRow(tr("Amount paid (NZD)"), m_amount, this));
     const std::string playerId = player.id;
     setSubmitHandler([this, playerId](Completion completion) {
         const auto amount = domain::parseMoneyInput(m_amount->text().toStdString());
         if (!amount) {
-            completion(Outcome::refused(tr("Enter a valid NZD amount with up to two decimal places.")));
+            completion(
+                Outcome::refused(tr("Enter a valid NZD amount with up to two decimal places.")));
             return;
         }
         const BoardContext context = m_context;
-        context.facade.confirmPayment(context.event(), playerId, *amount, [completion, context](Result<CommandReport> result) {
-            if (!result) {
-                const QString message = fromStd(result.error().message);
-                context.notify(Toast::Severity::Error, message);
-                completion(Outcome::refused(message));
-                return;
-            }
-            context.reportWarnings(*result);
-            completion(Outcome::success());
-        });
+        context.facade.confirmPayment(context.event(),
+                                      playerId,
+                                      *amount,
+                                      [completion, context](Result<CommandReport> result) {
+                                          if (!result) {
+                                              const QString message =
+                                                  fromStd(result.error().message);
+                                              context.notify(Toast::Severity::Error, message);
+                                              completion(Outcome::refused(message));
+                                              return;
+                                          }
+                                          context.reportWarnings(*result);
+                                          completion(Outcome::success());
+                                      });
     });
 }
 

@@ -17,7 +17,7 @@ class QLineEdit;
 namespace qv::ui {
 class FormRow;
 class PlainLabel;
-}
+} // namespace qv::ui
 
 namespace qv::ui::board {
 
@@ -31,7 +31,10 @@ class PlayerDetailsDialog final : public ModalDialog
     Q_OBJECT
 
 public:
-    PlayerDetailsDialog(BoardContext context, domain::Player record, std::optional<BoardPlayer> onBoard, QWidget* parent = nullptr);
+    PlayerDetailsDialog(BoardContext context,
+                        domain::Player record,
+                        std::optional<BoardPlayer> onBoard,
+                        QWidget* parent = nullptr);
 
 private:
     [[nodiscard]] bool changed() const;
@@ -76,7 +79,9 @@ class ConfirmPaymentDialog final : public ModalDialog
     Q_OBJECT
 
 public:
-    ConfirmPaymentDialog(BoardContext context, const BoardPlayer& player, QWidget* parent = nullptr);
+    ConfirmPaymentDialog(BoardContext context,
+                         const BoardPlayer& player,
+                         QWidget* parent = nullptr);
 
 private:
     BoardContext m_context;

@@ -21,9 +21,10 @@ PlayerFilter::PlayerFilter(const QString& searchLabel, bool withSort, QWidget* p
     m_search->setClearButtonEnabled(true);
     layout->addWidget(new FormRow(searchLabel, m_search, this), 2);
     for (auto [key, name] : domain::EnumNames<services::PlayerSortKey>::values)
-        m_sort->addItem(QString::fromUtf8(services::playerSortLabel(key).data(),
-                                          static_cast<qsizetype>(services::playerSortLabel(key).size())),
-                        static_cast<int>(key));
+        m_sort->addItem(
+            QString::fromUtf8(services::playerSortLabel(key).data(),
+                              static_cast<qsizetype>(services::playerSortLabel(key).size())),
+            static_cast<int>(key));
     if (withSort)
         layout->addWidget(new FormRow(tr("Sort players"), m_sort, this), 1);
     else
@@ -34,8 +35,9 @@ PlayerFilter::PlayerFilter(const QString& searchLabel, bool withSort, QWidget* p
 
 std::vector<domain::Player> PlayerFilter::apply(const std::vector<domain::Player>& players) const
 {
-    const auto key = m_sort->isHidden() ? services::PlayerSortKey::NAME_ASC
-                                        : static_cast<services::PlayerSortKey>(m_sort->currentData().toInt());
+    const auto key = m_sort->isHidden()
+                         ? services::PlayerSortKey::NAME_ASC
+                         : static_cast<services::PlayerSortKey>(m_sort->currentData().toInt());
     return services::searchPlayerList(players, m_search->text().trimmed().toStdString(), key);
 }
 

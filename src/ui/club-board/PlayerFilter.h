@@ -20,7 +20,8 @@ public:
     PlayerFilter(const QString& searchLabel, bool withSort, QWidget* parent = nullptr);
 
     // The players (in club creation order) that match the search, in the chosen order.
-    [[nodiscard]] std::vector<domain::Player> apply(const std::vector<domain::Player>& players) const;
+    [[nodiscard]] std::vector<domain::Player>
+    apply(const std::vector<domain::Player>& players) const;
     [[nodiscard]] bool searching() const;
     [[nodiscard]] QLineEdit* searchField() const { return m_search; }
     void reset();

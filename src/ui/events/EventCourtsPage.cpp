@@ -21,8 +21,13 @@ EventCourtsPage::EventCourtsPage(EventFacade& facade, QWidget* parent)
     , m_loading(new PlainLabel(tr("Loading Event Courts")))
     , m_observer(new PlainLabel(tr("Observer mode is read-only.")))
     , m_error(new PlainLabel)
-    , m_table(createEventTable(tr("Event Courts"), {tr("Court"), tr("Permanent state"), tr("Assignment"),
-                                                     tr("Event state"), tr("Occupancy"), tr("Actions")}))
+    , m_table(createEventTable(tr("Event Courts"),
+                               {tr("Court"),
+                                tr("Permanent state"),
+                                tr("Assignment"),
+                                tr("Event state"),
+                                tr("Occupancy"),
+                                tr("Actions")}))
 {
     setObjectName(QStringLiteral("eventCourtsPage"));
     auto* layout = new QVBoxLayout(this);
@@ -61,17 +66,25 @@ void EventCourtsPage::render()
     for (const auto& court : state.courts) {
         const std::string id = court.id;
         const QString name = QString::fromStdString(court.name);
-        const auto eventCourt = std::find_if(state.eventCourts.begin(), state.eventCourts.end(),
+        const auto eventCourt = std::find_if(state.eventCourts.begin(),
+                                             state.eventCourts.end(),
                                              [&](const auto& c) { return c.courtId == id; });
         const bool assigned = eventCourt != state.eventCourts.end();
         // Games left stored as playing when the night ended are not play on the court.
-        const bool playing = isLive(state) && std::any_of(state.games.begin(), state.games.end(), [&](const domain::Game& game) {
-            return game.status == domain::GameStatus::PLAYING && game.courtId == id;
-        });
+        const bool playing =
+            isLive(state)
+            && std::any_of(state.games.begin(), state.games.end(), [&](const domain::Game& game) {
+                   return game.status == domain::GameStatus::PLAYING && game.courtId == id;
+               });
         setCellText(m_table, row, 0, name);
         setCellText(m_table, row, 1, court.active ? tr("Active") : tr("Inactive"));
         setCellText(m_table, row, 2, assigned ? tr("Assigned") : tr("Not assigned"));
-        setCellText(m_table, row, 3, !assigned ? QStringLiteral("—") : eventCourt->enabled ? tr("Enabled") : tr("Disabled"));
+        setCellText(m_table,
+                    row,
+                    3,
+                    !assigned             ? QStringLiteral("—")
+                    : eventCourt->enabled ? tr("Enabled")
+                                          : tr("Disabled"));
         setCellText(m_table, row, 4, playing ? tr("Playing") : tr("Available"));
 
         const bool idle = controlling && !m_running.contains(id);
@@ -81,11 +94,14 @@ void EventCourtsPage::render()
             button->setAccessibleName(tr("Assign %1").arg(name));
             button->setEnabled(idle && court.active);
             connect(button, &QPushButton::clicked, this, [this, id] {
-                run(id, [this, id](EventFacade::Done done) { m_facade.assignCourt(id, std::move(done)); });
+                run(id, [this, id](EventFacade::Done done) {
+                    m_facade.assignCourt(id, std::move(done));
+                });
             });
         } else {
             const bool enable = !eventCourt->enabled;
-            button = new ActionButton(ActionButton::Variant::Secondary, enable ? tr("Enable") : tr("Disable"));
+            button = new ActionButton(ActionButton::Variant::Secondary,
+                                      enable ? tr("Enable") : tr("Disable"));
             button->setAccessibleName((enable ? tr("Enable %1") : tr("Disable %1")).arg(name));
             button->setEnabled(idle);
             connect(button, &QPushButton::clicked, this, [this, id, enable] {
@@ -101,7 +117,8 @@ void EventCourtsPage::render()
     fitTableHeight(m_table);
 }
 
-void EventCourtsPage::run(const std::string& courtId, const std::function<void(EventFacade::Done)>& action)
+void EventCourtsPage::run(const std::string& courtId,
+                          const std::function<void(EventFacade::Done)>& action)
 {
     if (m_running.contains(courtId))
         return;

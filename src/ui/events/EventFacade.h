@@ -53,7 +53,8 @@ public:
 
     // Opens the event in the window's event session (nothing when it is already open).
     virtual void open() = 0;
-    virtual void loadRepresentationChoices(std::function<void(Result<RepresentationChoices>)> done) = 0;
+    virtual void
+    loadRepresentationChoices(std::function<void(Result<RepresentationChoices>)> done) = 0;
 
     virtual void checkInPlayer(const std::string& playerId,
                                const std::optional<std::string>& representingOrganisationId,
@@ -62,8 +63,12 @@ public:
     virtual void resumePlayer(EventSurface surface, const std::string& playerId, Done done) = 0;
     virtual void leavePlayer(EventSurface surface, const std::string& playerId, Done done) = 0;
     virtual void confirmPayment(EventSurface surface, const std::string& playerId, Done done) = 0;
-    virtual void setRepresentation(const std::string& playerId, const std::string& organisationId, Done done) = 0;
-    virtual void finishGame(const std::string& gameId, const std::optional<domain::GameResult>& result, Done done) = 0;
+    virtual void setRepresentation(const std::string& playerId,
+                                   const std::string& organisationId,
+                                   Done done) = 0;
+    virtual void finishGame(const std::string& gameId,
+                            const std::optional<domain::GameResult>& result,
+                            Done done) = 0;
     virtual void assignCourt(const std::string& courtId, Done done) = 0;
     virtual void setCourtEnabled(const std::string& courtId, bool enabled, Done done) = 0;
 

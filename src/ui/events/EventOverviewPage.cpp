@@ -16,9 +16,10 @@ QWidget* createEventOverviewPage()
     layout->setContentsMargins(0, theme::kSpaceS, 0, 0);
     layout->setSpacing(theme::kSpaceS);
     layout->addWidget(new Heading(QObject::tr("Event Overview"), 2));
-    auto* text = new PlainLabel(QObject::tr(
-        "Use the tabs above to run this Event: Live Board for courts and waiting players, Players for check-in and "
-        "payments, Courts for court availability, Matching for the next games, and Reports for results."));
+    auto* text = new PlainLabel(QObject::tr("Use the tabs above to run this Event: Live Board for "
+                                            "courts and waiting players, Players for check-in and "
+                                            "payments, Courts for court availability, Matching for "
+                                            "the next games, and Reports for results."));
     text->setWordWrap(true);
     text->setMaximumWidth(760);
     layout->addWidget(text);

@@ -31,13 +31,15 @@ QString fromStd(const std::string& text)
 QString playerName(const runtime::EventState& state, const std::string& playerId)
 {
     const auto* player = state.findPlayer(playerId);
-    return player ? fromStd(domain::displayName(player->firstName, player->lastName)) : fromStd(playerId);
+    return player ? fromStd(domain::displayName(player->firstName, player->lastName))
+                  : fromStd(playerId);
 }
 
 bool isPlaying(const runtime::EventState& state, const std::string& playerId)
 {
     return std::any_of(state.games.begin(), state.games.end(), [&](const domain::Game& game) {
-        return game.status == domain::GameStatus::PLAYING && domain::containsPlayer(game.teams, playerId);
+        return game.status == domain::GameStatus::PLAYING
+               && domain::containsPlayer(game.teams, playerId);
     });
 }
 
@@ -54,8 +56,13 @@ EventPlayersPage::EventPlayersPage(EventFacade& facade, QWidget* parent)
     , m_organisation(new QComboBox)
     , m_checkIn(new ActionButton(ActionButton::Variant::Primary, tr("Check in Player")))
     , m_table(createEventTable(tr("Event Players"),
-                               {tr("Player"), tr("Attendance"), tr("Checked in"), tr("Playing"), tr("Payment"),
-                                tr("Representing"), tr("Actions")}))
+                               {tr("Player"),
+                                tr("Attendance"),
+                                tr("Checked in"),
+                                tr("Playing"),
+                                tr("Payment"),
+                                tr("Representing"),
+                                tr("Actions")}))
     , m_notRunning(new PlainLabel)
     , m_checkInSection(new QWidget)
 {
@@ -171,12 +178,14 @@ void EventPlayersPage::fillCheckInChoices(const runtime::EventState& state)
     m_player->clear();
     for (const auto& player : state.players)
         if (player.active)
-            m_player->addItem(fromStd(domain::displayName(player.firstName, player.lastName)), fromStd(player.id));
+            m_player->addItem(fromStd(domain::displayName(player.firstName, player.lastName)),
+                              fromStd(player.id));
     if (const int kept = m_player->findData(keptPlayer); kept >= 0)
         m_player->setCurrentIndex(kept);
     m_organisation->clear();
     if (m_choices) {
-        const QString owner = m_choices->owner ? fromStd(m_choices->owner->name) : tr("Owner organisation");
+        const QString owner =
+            m_choices->owner ? fromStd(m_choices->owner->name) : tr("Owner organisation");
         m_organisation->addItem(tr("%1 (default)").arg(owner), QString());
         for (const auto& organisation : m_choices->others)
             m_organisation->addItem(fromStd(organisation.name), fromStd(organisation.id));
@@ -189,8 +198,9 @@ void EventPlayersPage::fillCheckInChoices(const runtime::EventState& state)
 void EventPlayersPage::fillTable(const runtime::EventState& state)
 {
     auto attendance = state.attendance;
-    std::sort(attendance.begin(), attendance.end(),
-              [](const auto& a, const auto& b) { return a.playerId < b.playerId; });
+    std::sort(attendance.begin(), attendance.end(), [](const auto& a, const auto& b) {
+        return a.playerId < b.playerId;
+    });
     m_table->clearContents();
     m_table->setRowCount(static_cast<int>(attendance.size()));
     int row = 0;
@@ -203,14 +213,15 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
         setCellText(
             m_table, row, 3, m_live && isPlaying(state, id) ? tr("Playing") : tr("Not playing"));
 
-        const auto payment = std::find_if(state.payments.begin(), state.payments.end(),
+        const auto payment = std::find_if(state.payments.begin(),
+                                          state.payments.end(),
                                           [&](const auto& p) { return p.playerId == id; });
         if (payment == state.payments.end()) {
             setCellText(m_table, row, 4, tr("Not recorded"));
         } else {
             const auto amount = domain::formatMoney(payment->amountMinor);
             QString text = tr("%1 · %2").arg(enumLabel(domain::enumName(payment->status)),
-                                              amount ? fromStd(*amount) : QString());
+                                             amount ? fromStd(*amount) : QString());
             auto* label = new PlainLabel(text);
             QList<QWidget*> cell{label};
             if (payment->confirmedAt)
@@ -219,7 +230,8 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
                 label->setText(text + QLatin1Char('\n') + tr("Confirmed") + QLatin1Char('\n')
                                + localDateTimeLines(*payment->confirmedAt));
             if (payment->status == domain::PaymentStatus::UNPAID) {
-                auto* confirm = new ActionButton(ActionButton::Variant::Secondary, tr("Confirm paid"));
+                auto* confirm =
+                    new ActionButton(ActionButton::Variant::Secondary, tr("Confirm paid"));
                 confirm->setCompact(true);
                 confirm->setAccessibleName(tr("Confirm paid %1").arg(name));
                 confirm->setEnabled(canAct());
@@ -233,7 +245,8 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
             setCellWidgets(m_table, row, 4, cell, Qt::Vertical);
         }
 
-        const auto entry = std::find_if(state.eventPlayerEntries.begin(), state.eventPlayerEntries.end(),
+        const auto entry = std::find_if(state.eventPlayerEntries.begin(),
+                                        state.eventPlayerEntries.end(),
                                         [&](const auto& e) { return e.playerId == id; });
         if (entry == state.eventPlayerEntries.end() || !m_choices) {
             setCellText(m_table, row, 5, tr("Not recorded"));
@@ -242,20 +255,24 @@ void EventPlayersPage::fillTable(const runtime::EventState& state)
             choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             choice->setMinimumContentsLength(10);
             choice->setAccessibleName(tr("Representation for %1").arg(name));
-            const QString owner = m_choices->owner ? fromStd(m_choices->owner->name) : tr("Owner organisation");
+            const QString owner =
+                m_choices->owner ? fromStd(m_choices->owner->name) : tr("Owner organisation");
             const QString ownerId = m_choices->owner ? fromStd(m_choices->owner->id) : QString();
             choice->addItem(tr("%1 (default)").arg(owner), ownerId);
             for (const auto& organisation : m_choices->others)
                 choice->addItem(fromStd(organisation.name), fromStd(organisation.id));
-            const QString stored = entry->representingOrganisationId ? fromStd(*entry->representingOrganisationId) : ownerId;
+            const QString stored = entry->representingOrganisationId
+                                       ? fromStd(*entry->representingOrganisationId)
+                                       : ownerId;
             choice->setCurrentIndex(std::max(0, choice->findData(stored)));
             auto* save = new ActionButton(ActionButton::Variant::Secondary, tr("Save"));
             save->setCompact(true);
             save->setAccessibleName(tr("Save %1").arg(name));
             save->setEnabled(false);
             choice->setEnabled(canAct());
-            connect(choice, &QComboBox::currentIndexChanged, save,
-                    [this, save, choice, stored] { save->setEnabled(canAct() && choice->currentData().toString() != stored); });
+            connect(choice, &QComboBox::currentIndexChanged, save, [this, save, choice, stored] {
+                save->setEnabled(canAct() && choice->currentData().toString() != stored);
+            });
             connect(save, &QPushButton::clicked, this, [this, id, choice] {
                 const std::string organisation = choice->currentData().toString().toStdString();
                 run([this, id, organisation](EventFacade::Done done) {

@@ -16,8 +16,12 @@
 namespace qv::ui {
 namespace {
 
-constexpr EventTab kTabs[] = {EventTab::Overview, EventTab::Board,    EventTab::Players,
-                              EventTab::Courts,   EventTab::Matching, EventTab::Reports};
+constexpr EventTab kTabs[] = {EventTab::Overview,
+                              EventTab::Board,
+                              EventTab::Players,
+                              EventTab::Courts,
+                              EventTab::Matching,
+                              EventTab::Reports};
 
 QString tabLabel(EventTab tab)
 {
@@ -38,7 +42,7 @@ QString tabLabel(EventTab tab)
     return {};
 }
 
-template<typename E>
+template <typename E>
 QString labelOf(E value)
 {
     return enumLabel(domain::enumName(value));
@@ -81,7 +85,8 @@ EventShell::EventShell(EventFacade& facade, EventTab tab, QWidget* page, QWidget
     , m_statusChip(new StatusChip(QString()))
     , m_controlChip(new StatusChip(QString()))
     , m_tabs(new QTabBar)
-    , m_observerNotice(new PlainLabel(tr("Viewing only — this Event is being controlled in another tab.")))
+    , m_observerNotice(
+          new PlainLabel(tr("Viewing only — this Event is being controlled in another tab.")))
 {
     setObjectName(QStringLiteral("eventShell"));
     auto* outer = new QVBoxLayout(this);
@@ -126,7 +131,8 @@ EventShell::EventShell(EventFacade& facade, EventTab tab, QWidget* page, QWidget
     connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(std::size(kTabs)))
             return;
-        const auto path = shell::eventPath(m_facade.eventId(), eventTabSegment(kTabs[index]).toStdString());
+        const auto path =
+            shell::eventPath(m_facade.eventId(), eventTabSegment(kTabs[index]).toStdString());
         emit navigateRequested(QString::fromStdString(path));
     });
     openLayout->addWidget(m_tabs);
@@ -151,12 +157,14 @@ void EventShell::render()
     using runtime::SessionStatus;
     const auto session = m_facade.session();
     const bool open = session.openEvent
-                      && (session.status == SessionStatus::READY || session.status == SessionStatus::RECOVERY_REQUIRED);
+                      && (session.status == SessionStatus::READY
+                          || session.status == SessionStatus::RECOVERY_REQUIRED);
     if (!open) {
         switch (session.status) {
         case SessionStatus::NOT_FOUND:
             m_statusHeading->setText(tr("Event not found"));
-            m_statusText->setText(QString::fromStdString(session.message.value_or("The Event was not found.")));
+            m_statusText->setText(
+                QString::fromStdString(session.message.value_or("The Event was not found.")));
             m_statusText->setTextRole(TextRole::Error);
             break;
         case SessionStatus::ERROR:
@@ -182,11 +190,15 @@ void EventShell::render()
     m_modeChip->setText(eventModeText(event.mode));
     m_formatChip->setText(labelOf(event.format));
     m_statusChip->setText(labelOf(event.status));
-    m_statusChip->setTone(event.status == domain::EventStatus::RUNNING ? Tone::Success : Tone::Neutral);
+    m_statusChip->setTone(event.status == domain::EventStatus::RUNNING ? Tone::Success
+                                                                       : Tone::Neutral);
     const bool controlling = session.mode == runtime::ControlMode::CONTROLLER;
-    m_controlChip->setText(!session.mode ? tr("Mode unknown") : controlling ? tr("Controller") : tr("Observer"));
+    m_controlChip->setText(!session.mode ? tr("Mode unknown")
+                           : controlling ? tr("Controller")
+                                         : tr("Observer"));
     m_controlChip->setTone(controlling ? Tone::Accent : Tone::Neutral);
-    m_controlChip->setEmphasis(controlling ? StatusChip::Emphasis::Solid : StatusChip::Emphasis::Soft);
+    m_controlChip->setEmphasis(controlling ? StatusChip::Emphasis::Solid
+                                           : StatusChip::Emphasis::Soft);
     m_observerNotice->setVisible(session.mode == runtime::ControlMode::OBSERVER);
     m_states->setCurrentWidget(m_openView);
 }

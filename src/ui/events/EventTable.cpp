@@ -6,11 +6,11 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <QTableWidget>
 
 namespace qv::ui {
 
@@ -43,15 +43,21 @@ void setCellText(QTableWidget* table, int row, int column, const QString& text)
     table->setItem(row, column, item);
 }
 
-void setCellWidgets(QTableWidget* table, int row, int column, const QList<QWidget*>& widgets, Qt::Orientation orientation)
+void setCellWidgets(QTableWidget* table,
+                    int row,
+                    int column,
+                    const QList<QWidget*>& widgets,
+                    Qt::Orientation orientation)
 {
     auto* cell = new QWidget;
-    QBoxLayout* layout = orientation == Qt::Horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(cell))
-                                                       : static_cast<QBoxLayout*>(new QVBoxLayout(cell));
+    QBoxLayout* layout = orientation == Qt::Horizontal
+                             ? static_cast<QBoxLayout*>(new QHBoxLayout(cell))
+                             : static_cast<QBoxLayout*>(new QVBoxLayout(cell));
     layout->setContentsMargins(theme::kSpaceXs, theme::kSpaceXs, theme::kSpaceXs, theme::kSpaceXs);
     layout->setSpacing(orientation == Qt::Horizontal ? theme::kSpaceS : theme::kSpaceXs);
     for (auto* widget : widgets) {
-        layout->addWidget(widget, 0, orientation == Qt::Horizontal ? Qt::AlignVCenter : Qt::AlignLeft);
+        layout->addWidget(
+            widget, 0, orientation == Qt::Horizontal ? Qt::AlignVCenter : Qt::AlignLeft);
         // Styled now, so the width asked for includes the style's padding and weight.
         widget->ensurePolished();
         widget->setMinimumWidth(widget->sizeHint().width());
@@ -101,7 +107,9 @@ void fitNow(QTableWidget* table)
                 const QSize hint = cellSize(cell);
                 table->setRowHeight(row, std::max(table->rowHeight(row), hint.height()));
                 // A little slack for the cell padding the style sheet gives every cell.
-                table->setColumnWidth(column, std::max(table->columnWidth(column), hint.width() + 2 * theme::kSpaceS));
+                table->setColumnWidth(
+                    column,
+                    std::max(table->columnWidth(column), hint.width() + 2 * theme::kSpaceS));
             }
         }
     }

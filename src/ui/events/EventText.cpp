@@ -60,7 +60,8 @@ QString notRunningText(domain::EventStatus status)
 
 QString localTimeText(domain::Instant at)
 {
-    return QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(at).time(), QStringLiteral("HH:mm"));
+    return QLocale::system().toString(QDateTime::fromMSecsSinceEpoch(at).time(),
+                                      QStringLiteral("HH:mm"));
 }
 
 QString localDateTimeText(domain::Instant at)
@@ -74,7 +75,8 @@ QString localDateTimeLines(domain::Instant at)
 {
     const QLocale locale = QLocale::system();
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(at);
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char('\n') + localTimeText(at);
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char('\n')
+           + localTimeText(at);
 }
 
 QString teamsText(const runtime::LiveGameView& game)
@@ -92,7 +94,8 @@ QString teamsText(const runtime::LiveGameView& game)
 QString liveBoardFailureText(ErrorCode code)
 {
     if (code == ErrorCode::STALE_REVISION)
-        return QObject::tr("The Event changed. The latest durable state has been loaded; review it before trying again.");
+        return QObject::tr("The Event changed. The latest durable state has been loaded; review it "
+                           "before trying again.");
     if (code == ErrorCode::NOT_EVENT_CONTROLLER)
         return QObject::tr("This tab is read-only.");
     if (code == ErrorCode::INVALID_RUNTIME_STATE)

@@ -57,7 +57,8 @@ std::optional<domain::GameResult> FinishGameDialog::result() const
     if (m_winner->currentIndex() <= 0)
         return std::nullopt;
     domain::GameResult result;
-    result.outcome = m_winner->currentIndex() == 1 ? domain::GameOutcome::TEAM_1_WIN : domain::GameOutcome::TEAM_2_WIN;
+    result.outcome = m_winner->currentIndex() == 1 ? domain::GameOutcome::TEAM_1_WIN
+                                                   : domain::GameOutcome::TEAM_2_WIN;
     result.team1Score = scoreOf(m_team1Score);
     result.team2Score = scoreOf(m_team2Score);
     return result;

@@ -126,8 +126,7 @@ void LiveBoardPage::clear(QLayout* layout)
             // Gone at once for the operator; deleted once its own signal has returned.
             widget->hide();
             widget->deleteLater();
-        }
-        else if (auto* child = item->layout())
+        } else if (auto* child = item->layout())
             clear(child);
         delete item;
     }
@@ -158,19 +157,22 @@ void LiveBoardPage::render()
 
     auto* status = new QVBoxLayout;
     status->setSpacing(theme::kSpaceXs);
-    auto* started = line(view.startedAt ? tr("Started: %1").arg(localTimeText(*view.startedAt)) : tr("Not started"));
+    auto* started = line(view.startedAt ? tr("Started: %1").arg(localTimeText(*view.startedAt))
+                                        : tr("Not started"));
     started->setObjectName(QStringLiteral("startedAt"));
     status->addWidget(started);
     if (session.mode == runtime::ControlMode::OBSERVER) {
-        auto* observer = line(tr("Observer mode — Live Board actions are read-only."), TextRole::Muted);
+        auto* observer =
+            line(tr("Observer mode — Live Board actions are read-only."), TextRole::Muted);
         observer->setObjectName(QStringLiteral("observerMode"));
         status->addWidget(observer);
     }
     if (m_onHold) {
         auto* hold = new QHBoxLayout;
         // The reason is a code of ours, but it is escaped all the same: only HOLD is markup.
-        const QString reason = view.runtime->holdReason ? enumLabel(domain::enumName(*view.runtime->holdReason))
-                                                        : tr("Recovery required.");
+        const QString reason = view.runtime->holdReason
+                                   ? enumLabel(domain::enumName(*view.runtime->holdReason))
+                                   : tr("Recovery required.");
         auto* holdText = new QLabel(QStringLiteral("<b>HOLD</b> — ") + reason.toHtmlEscaped());
         holdText->setTextFormat(Qt::RichText);
         holdText->setObjectName(QStringLiteral("holdMessage"));
@@ -273,21 +275,26 @@ void LiveBoardPage::addCourts(const runtime::LiveBoardView& view, bool gameBased
                                   : enumLabel(domain::enumName(m_status));
         layout->addWidget(line(tr("Status: %1").arg(state), TextRole::Muted));
         if (court.currentGame && m_live) {
-            layout->addWidget(line(enumLabel(domain::enumName(court.currentGame->format)), TextRole::Muted));
+            layout->addWidget(
+                line(enumLabel(domain::enumName(court.currentGame->format)), TextRole::Muted));
             layout->addWidget(line(teamsText(*court.currentGame)));
             if (gameBased && !court.currentGame->gameId.empty()) {
                 auto* finish = smallButton(tr("Finish game"), tr("Finish game on %1").arg(name));
                 finish->setEnabled(actionsEnabled());
-                connect(finish, &QPushButton::clicked, this, [this, gameId = court.currentGame->gameId] {
-                    auto* dialog = new FinishGameDialog(m_facade, gameId, this);
-                    dialog->setAttribute(Qt::WA_DeleteOnClose);
-                    dialog->open();
-                });
+                connect(finish,
+                        &QPushButton::clicked,
+                        this,
+                        [this, gameId = court.currentGame->gameId] {
+                            auto* dialog = new FinishGameDialog(m_facade, gameId, this);
+                            dialog->setAttribute(Qt::WA_DeleteOnClose);
+                            dialog->open();
+                        });
                 layout->addWidget(finish, 0, Qt::AlignLeft);
             }
         }
         if (court.nextGame && m_live)
-            layout->addWidget(line(tr("Next: %1").arg(teamsText(*court.nextGame)), TextRole::Muted));
+            layout->addWidget(
+                line(tr("Next: %1").arg(teamsText(*court.nextGame)), TextRole::Muted));
         layout->addStretch(1);
         grid->addWidget(card, index / kCourtColumns, index % kCourtColumns);
         ++index;
@@ -318,26 +325,35 @@ QWidget* LiveBoardPage::playerRow(const runtime::LivePlayerView& player)
     const bool unpaid = player.paymentStatus == domain::PaymentStatus::UNPAID;
     if (unpaid)
         addAction(tr("Confirm paid"), tr("Confirm paid for %1").arg(name), [this, id] {
-            run([this, id](EventFacade::Done done) { m_facade.confirmPayment(EventSurface::LiveBoard, id, std::move(done)); });
+            run([this, id](EventFacade::Done done) {
+                m_facade.confirmPayment(EventSurface::LiveBoard, id, std::move(done));
+            });
         });
     // Attendance changes only while the night runs; payments can still be taken afterwards.
     if (m_live && player.status == domain::AttendanceStatus::AVAILABLE)
         addAction(tr("Pause"), tr("Pause %1").arg(name), [this, id] {
-            run([this, id](EventFacade::Done done) { m_facade.pausePlayer(EventSurface::LiveBoard, id, std::move(done)); });
+            run([this, id](EventFacade::Done done) {
+                m_facade.pausePlayer(EventSurface::LiveBoard, id, std::move(done));
+            });
         });
     if (m_live && player.status == domain::AttendanceStatus::PAUSED)
         addAction(tr("Resume"), tr("Resume %1").arg(name), [this, id] {
-            run([this, id](EventFacade::Done done) { m_facade.resumePlayer(EventSurface::LiveBoard, id, std::move(done)); });
+            run([this, id](EventFacade::Done done) {
+                m_facade.resumePlayer(EventSurface::LiveBoard, id, std::move(done));
+            });
         });
     if (m_live)
         addAction(tr("Leave"), tr("Leave %1").arg(name), [this, id, name] {
             QPointer<LiveBoardPage> self(this);
-            confirmAction(this, tr("Mark %1 as left?").arg(name),
-                          tr("This removes %1 from the waiting list for this Event.").arg(name), tr("Mark as left"),
+            confirmAction(this,
+                          tr("Mark %1 as left?").arg(name),
+                          tr("This removes %1 from the waiting list for this Event.").arg(name),
+                          tr("Mark as left"),
                           [self, id] {
                               if (self)
                                   self->run([self, id](EventFacade::Done done) {
-                                      self->m_facade.leavePlayer(EventSurface::LiveBoard, id, std::move(done));
+                                      self->m_facade.leavePlayer(
+                                          EventSurface::LiveBoard, id, std::move(done));
                                   });
                           });
         });
@@ -348,11 +364,13 @@ QWidget* LiveBoardPage::playerRow(const runtime::LivePlayerView& player)
         details += tr(" · Last game: %1").arg(localTimeText(*player.lastGameEndedAt));
     QString waiting = QStringLiteral("—");
     if (m_live && player.availableSince && *player.availableSince > 0) {
-        const auto minutes = std::max<std::int64_t>(0, (m_facade.now() - *player.availableSince) / 60000);
+        const auto minutes =
+            std::max<std::int64_t>(0, (m_facade.now() - *player.availableSince) / 60000);
         waiting = tr("%1 min").arg(minutes);
     }
     details += tr(" · Waiting %1").arg(waiting);
-    const auto payment = player.paymentStatus ? domain::enumName(*player.paymentStatus) : std::string_view("UNRECORDED");
+    const auto payment = player.paymentStatus ? domain::enumName(*player.paymentStatus)
+                                              : std::string_view("UNRECORDED");
     details += tr(" · Payment %1").arg(enumLabel(payment).toLower());
     layout->addWidget(line(details, TextRole::Muted));
     return row;
@@ -390,15 +408,17 @@ void LiveBoardPage::addUpcoming(const runtime::LiveBoardView& view)
         body->addWidget(line(tr("Pending round")));
         break;
     case runtime::LiveProposalKind::GAME:
-        body->addWidget(line(upcoming.courtName ? tr("Pending game · %1").arg(fromStd(*upcoming.courtName))
-                                                : tr("Pending game")));
+        body->addWidget(line(upcoming.courtName
+                                 ? tr("Pending game · %1").arg(fromStd(*upcoming.courtName))
+                                 : tr("Pending game")));
         break;
     }
     if (!upcoming.unassignedCourtNames.empty()) {
         QStringList names;
         for (const auto& name : upcoming.unassignedCourtNames)
             names << fromStd(name);
-        body->addWidget(line(tr("Unassigned Courts: %1").arg(names.join(QStringLiteral(", "))), TextRole::Muted));
+        body->addWidget(line(tr("Unassigned Courts: %1").arg(names.join(QStringLiteral(", "))),
+                             TextRole::Muted));
     }
     auto* adjust = new ActionButton(ActionButton::Variant::Secondary, tr("View / Adjust"));
     connect(adjust, &QPushButton::clicked, this, [this] {
@@ -416,11 +436,15 @@ void LiveBoardPage::addRecentGames(const runtime::LiveBoardView& view)
         return;
     }
     for (const auto& game : view.recentGames) {
-        QString text = teamsText(game.game) + QStringLiteral(" · ") + enumLabel(domain::enumName(game.status));
+        QString text =
+            teamsText(game.game) + QStringLiteral(" · ") + enumLabel(domain::enumName(game.status));
         if (game.result) {
-            text += game.result->outcome == domain::GameOutcome::TEAM_1_WIN ? tr(" · Team 1 won") : tr(" · Team 2 won");
+            text += game.result->outcome == domain::GameOutcome::TEAM_1_WIN ? tr(" · Team 1 won")
+                                                                            : tr(" · Team 2 won");
             if (game.result->team1Score && game.result->team2Score)
-                text += QStringLiteral(" %1–%2").arg(*game.result->team1Score).arg(*game.result->team2Score);
+                text += QStringLiteral(" %1–%2")
+                            .arg(*game.result->team1Score)
+                            .arg(*game.result->team2Score);
         } else if (game.status == domain::GameStatus::FINISHED) {
             text += tr(" · No result");
         }
@@ -428,7 +452,8 @@ void LiveBoardPage::addRecentGames(const runtime::LiveBoardView& view)
         const QString ended = game.endedAt ? localTimeText(*game.endedAt) : tr("Unknown");
         body->addWidget(line(tr("Court: %1 · %2: %3")
                                  .arg(fromStd(game.courtName),
-                                      game.status == domain::GameStatus::CANCELLED ? tr("Cancelled") : tr("Finished"),
+                                      game.status == domain::GameStatus::CANCELLED ? tr("Cancelled")
+                                                                                   : tr("Finished"),
                                       ended),
                              TextRole::Muted));
     }
@@ -445,8 +470,12 @@ void LiveBoardPage::addFigures(const runtime::LiveBoardView& view)
                              .arg(f.playing)
                              .arg(f.paused)
                              .arg(f.left)));
-    body->addWidget(line(tr("Paid: %1 · Unpaid: %2 · No payment record: %3").arg(f.paid).arg(f.unpaid).arg(f.unrecorded)));
-    body->addWidget(line(tr("Collected: %1 · Outstanding: %2").arg(moneyText(f.collectedMinor), moneyText(f.outstandingMinor))));
+    body->addWidget(line(tr("Paid: %1 · Unpaid: %2 · No payment record: %3")
+                             .arg(f.paid)
+                             .arg(f.unpaid)
+                             .arg(f.unrecorded)));
+    body->addWidget(line(tr("Collected: %1 · Outstanding: %2")
+                             .arg(moneyText(f.collectedMinor), moneyText(f.outstandingMinor))));
 }
 
 void LiveBoardPage::run(const std::function<void(EventFacade::Done)>& action)

@@ -24,7 +24,8 @@ public:
     explicit LiveBoardPage(EventFacade& facade, QWidget* parent = nullptr);
 
     // "Round 3 · 07:12", "Changeover · 00:45", "Ready · waiting to start", or the HOLD text.
-    [[nodiscard]] static QString timerText(const domain::RuntimeCheckpoint& runtime, domain::Instant now);
+    [[nodiscard]] static QString timerText(const domain::RuntimeCheckpoint& runtime,
+                                           domain::Instant now);
 
 signals:
     void navigateRequested(const QString& path);

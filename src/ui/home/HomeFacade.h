@@ -69,7 +69,8 @@ public:
     // The running night or the templates to start one from, and the active courts.
     virtual void load(std::function<void(Result<HomeData>)> done) = 0;
     // Starts a club night; the new night is opened in this window.
-    virtual void start(const ClubEventStart& request, std::function<void(Result<StartedClubNight>)> done) = 0;
+    virtual void start(const ClubEventStart& request,
+                       std::function<void(Result<StartedClubNight>)> done) = 0;
 };
 
 } // namespace qv::ui

@@ -186,8 +186,9 @@ void HomeScreen::addRunningCard(const RunningClubNight& running)
     layout->addWidget(figures);
     auto* resume = new ActionButton(ActionButton::Variant::Primary, tr("Resume Club Board"));
     resume->setObjectName(QStringLiteral("resumeClubBoard"));
-    connect(resume, &QPushButton::clicked, this,
-            [this, id = fromStd(running.eventId)] { emit resumeRequested(id); });
+    connect(resume, &QPushButton::clicked, this, [this, id = fromStd(running.eventId)] {
+        emit resumeRequested(id);
+    });
     layout->addSpacing(theme::kSpaceS);
     layout->addWidget(resume, 0, Qt::AlignLeft);
     m_content->addWidget(card, 0, Qt::AlignLeft);
@@ -249,7 +250,9 @@ void HomeScreen::addTemplateCards(const HomeData& home)
         auto* start = new ActionButton(ActionButton::Variant::Primary, tr("Start Club Event"));
         if (cards.size() > 1)
             start->setAccessibleName(tr("Start %1").arg(fromStd(clubTemplate.name)));
-        connect(start, &QPushButton::clicked, this, [this, clubTemplate] { openStartDialog(clubTemplate); });
+        connect(start, &QPushButton::clicked, this, [this, clubTemplate] {
+            openStartDialog(clubTemplate);
+        });
         layout->addSpacing(theme::kSpaceS);
         layout->addWidget(start, 0, Qt::AlignLeft);
         grid->addWidget(card, index / kCardsPerRow, index % kCardsPerRow);

@@ -68,10 +68,13 @@ StartClubEventDialog::StartClubEventDialog(const domain::ClubEventProfile& clubT
     auto* courtsHeading = new Heading(tr("Courts"), 3);
     courtsLayout->addWidget(courtsHeading);
     auto isActive = [&activeCourts](const std::string& id) {
-        return std::any_of(activeCourts.begin(), activeCourts.end(), [&](const auto& c) { return c.id == id; });
+        return std::any_of(
+            activeCourts.begin(), activeCourts.end(), [&](const auto& c) { return c.id == id; });
     };
     for (const auto& courtId : clubTemplate.defaultCourtIds)
-        if (isActive(courtId) && std::find(m_enabledCourtIds.begin(), m_enabledCourtIds.end(), courtId) == m_enabledCourtIds.end())
+        if (isActive(courtId)
+            && std::find(m_enabledCourtIds.begin(), m_enabledCourtIds.end(), courtId)
+                   == m_enabledCourtIds.end())
             m_enabledCourtIds.push_back(courtId);
     auto* grid = new QHBoxLayout;
     grid->setSpacing(theme::kSpaceL);
@@ -81,8 +84,11 @@ StartClubEventDialog::StartClubEventDialog(const domain::ClubEventProfile& clubT
     for (const auto& court : activeCourts) {
         auto* box = new QCheckBox(escapeMnemonic(QString::fromStdString(court.name)));
         box->setAccessibleName(QString::fromStdString(court.name));
-        box->setChecked(std::find(m_enabledCourtIds.begin(), m_enabledCourtIds.end(), court.id) != m_enabledCourtIds.end());
-        connect(box, &QCheckBox::toggled, this, [this, id = court.id](bool checked) { toggleCourt(id, checked); });
+        box->setChecked(std::find(m_enabledCourtIds.begin(), m_enabledCourtIds.end(), court.id)
+                        != m_enabledCourtIds.end());
+        connect(box, &QCheckBox::toggled, this, [this, id = court.id](bool checked) {
+            toggleCourt(id, checked);
+        });
         if (inColumn == perColumn) {
             column->addStretch(1);
             grid->addLayout(column);
@@ -165,7 +171,8 @@ void StartClubEventDialog::toggleCourt(const std::string& courtId, bool checked)
 void StartClubEventDialog::handleSubmit(Completion completion)
 {
     const auto fee = domain::parseMoneyInput(m_fee->text().toStdString());
-    m_feeRow->setError(fee ? QString() : tr("Enter a non-negative NZD amount with at most two decimals."));
+    m_feeRow->setError(fee ? QString()
+                           : tr("Enter a non-negative NZD amount with at most two decimals."));
     bool valid = fee.has_value();
     // Every field shows its own message, so all are checked.
     for (DurationField* field : {m_playing, m_changeover, m_preparation, m_lock})
@@ -192,9 +199,10 @@ void StartClubEventDialog::handleSubmit(Completion completion)
     QPointer<StartClubEventDialog> self(this);
     m_facade.start(request, [self, completion](Result<StartedClubNight> started) {
         if (!started) {
-            completion(started.error().code == ErrorCode::UNEXPECTED_FAILURE
-                           ? Outcome::refused(tr("Club Event could not be started. Please try again."))
-                           : Outcome::refused(started.error()));
+            completion(
+                started.error().code == ErrorCode::UNEXPECTED_FAILURE
+                    ? Outcome::refused(tr("Club Event could not be started. Please try again."))
+                    : Outcome::refused(started.error()));
             return;
         }
         const QString eventId = QString::fromStdString(started->eventId);

@@ -29,7 +29,10 @@ public:
                          QWidget* parent = nullptr);
 
     // The courts tonight, in the order they were chosen.
-    [[nodiscard]] const std::vector<std::string>& enabledCourtIds() const { return m_enabledCourtIds; }
+    [[nodiscard]] const std::vector<std::string>& enabledCourtIds() const
+    {
+        return m_enabledCourtIds;
+    }
 
 signals:
     void clubEventStarted(const QString& eventId);

@@ -30,7 +30,8 @@ QString skillBandLetter(int skillLevel)
 StatusChip* skillBandChip(int skillLevel, QWidget* parent)
 {
     const QString letter = skillBandLetter(skillLevel);
-    auto* chip = new StatusChip(letter, bandTone(domain::skillBand(skillLevel)), StatusChip::Emphasis::Soft, parent);
+    auto* chip = new StatusChip(
+        letter, bandTone(domain::skillBand(skillLevel)), StatusChip::Emphasis::Soft, parent);
     chip->setObjectName(QStringLiteral("skillBandChip"));
     chip->setAccessibleName(QObject::tr("Band %1").arg(letter));
     chip->setMinimumWidth(28);

@@ -84,7 +84,8 @@ SetupScreen::SetupScreen(QWidget* parent)
     m_pin->setObjectName(QStringLiteral("pin"));
     m_confirmPin->setObjectName(QStringLiteral("confirmPin"));
     m_fee->setText(QStringLiteral("0.00"));
-    m_fee->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]{0,2}")), m_fee));
+    m_fee->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]{0,2}")), m_fee));
 
     auto* form = new Card;
     form->setObjectName(QStringLiteral("setupForm"));
@@ -175,8 +176,10 @@ void SetupScreen::submit()
         field->setFocus(Qt::OtherFocusReason);
         return false;
     };
-    if (!required(m_organisationName, tr("Organisation name")) || !required(m_fee, tr("Default Event fee"))
-        || !required(m_firstName, tr("Admin first name")) || !required(m_lastName, tr("Admin last name")))
+    if (!required(m_organisationName, tr("Organisation name"))
+        || !required(m_fee, tr("Default Event fee"))
+        || !required(m_firstName, tr("Admin first name"))
+        || !required(m_lastName, tr("Admin last name")))
         return;
     if (!m_pin->isComplete()) {
         m_error->showMessage(tr("A PIN must contain exactly four decimal digits."));

@@ -24,7 +24,7 @@ public:
     struct Submission
     {
         QString organisationName;
-        QString sport; // "BADMINTON" or "TENNIS"
+        QString sport;                          // "BADMINTON" or "TENNIS"
         std::int64_t defaultEventFeeMinor = -1; // -1 when the text is not an amount
         QString adminFirstName;
         QString adminLastName;

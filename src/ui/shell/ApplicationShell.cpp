@@ -57,7 +57,9 @@ ApplicationShell::ApplicationShell(const QString& versionCaption, QWidget* paren
     m_mainArea->setAccessibleName(tr("Main content"));
     m_mainArea->setFocusPolicy(Qt::StrongFocus);
     m_mainLayout = new QVBoxLayout(m_mainArea);
-    m_mainLayout->setContentsMargins(theme::kContentPadding, theme::kContentPadding, theme::kContentPadding,
+    m_mainLayout->setContentsMargins(theme::kContentPadding,
+                                     theme::kContentPadding,
+                                     theme::kContentPadding,
                                      theme::kContentPadding);
     bodyLayout->addWidget(m_mainArea, 1);
     setIdentity({});
@@ -178,7 +180,8 @@ void ApplicationShell::rebuildLinks()
         hint->setWordWrap(true);
         m_links->addWidget(hint);
     } else {
-        addLink(m_targets.currentEventIsClubBoard ? tr("Club Board") : tr("Current Event"), *m_targets.currentEventPath);
+        addLink(m_targets.currentEventIsClubBoard ? tr("Club Board") : tr("Current Event"),
+                *m_targets.currentEventPath);
     }
     addLink(tr("Reports"), QStringLiteral("/reports"));
     if (m_targets.admin) {
@@ -211,7 +214,8 @@ void ApplicationShell::rebuildLinks()
 void ApplicationShell::setIdentity(const Identity& identity)
 {
     m_identity = identity;
-    QString title = identity.organisationName.isEmpty() ? QStringLiteral("Quorvel") : identity.organisationName;
+    QString title =
+        identity.organisationName.isEmpty() ? QStringLiteral("Quorvel") : identity.organisationName;
     if (!identity.eventName.isEmpty())
         title += QStringLiteral(" · ") + identity.eventName;
     m_title->setText(title);
@@ -221,9 +225,12 @@ void ApplicationShell::setIdentity(const Identity& identity)
                                 : QStringLiteral("—");
     m_userChip->setTextAndToolTip(initial, identity.userFullName.value_or(tr("Unknown user")));
     m_userChip->setAccessibleName(identity.userFullName.value_or(tr("Unknown user")));
-    m_roleChip->setText(tr("Role: %1").arg(identity.role ? capitalised(*identity.role) : tr("Unknown")));
+    m_roleChip->setText(
+        tr("Role: %1").arg(identity.role ? capitalised(*identity.role) : tr("Unknown")));
     m_roleChip->setTone(identity.role == QStringLiteral("ADMIN") ? Tone::Success : Tone::Neutral);
-    m_modeChip->setText(tr("Mode: %1").arg(identity.controllerMode ? capitalised(*identity.controllerMode) : QString()));
+    m_modeChip->setText(
+        tr("Mode: %1")
+            .arg(identity.controllerMode ? capitalised(*identity.controllerMode) : QString()));
     m_modeChip->setVisible(identity.controllerMode.has_value() || m_clubBoardLayout);
     m_logout->setVisible(identity.signedIn);
 }
@@ -286,7 +293,10 @@ void ApplicationShell::layoutDrawer()
     if (narrow && m_drawerOpen) {
         // Overlay the content instead of pushing it aside.
         m_drawer->setParent(this);
-        m_drawer->setGeometry(0, theme::kHeaderHeight, theme::kNavigationDrawerWidth, height() - theme::kHeaderHeight);
+        m_drawer->setGeometry(0,
+                              theme::kHeaderHeight,
+                              theme::kNavigationDrawerWidth,
+                              height() - theme::kHeaderHeight);
         m_drawer->raise();
         m_drawer->show();
     } else if (m_drawer->parentWidget() != m_body) {

@@ -61,7 +61,8 @@ void ActionButton::setCompact(bool compact)
     // from the bold face so the label is never cut.
     QFont bold = font();
     bold.setWeight(QFont::DemiBold);
-    setMinimumWidth(compact ? QFontMetrics(bold).horizontalAdvance(text()) + 2 * theme::kSpaceM + 4 : 0);
+    setMinimumWidth(compact ? QFontMetrics(bold).horizontalAdvance(text()) + 2 * theme::kSpaceM + 4
+                            : 0);
 }
 
 } // namespace qv::ui

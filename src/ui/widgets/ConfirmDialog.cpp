@@ -6,7 +6,10 @@
 
 namespace qv::ui {
 
-ConfirmDialog::ConfirmDialog(const QString& question, const QString& message, const QString& actionLabel, QWidget* parent)
+ConfirmDialog::ConfirmDialog(const QString& question,
+                             const QString& message,
+                             const QString& actionLabel,
+                             QWidget* parent)
     : ModalDialog(question, actionLabel, parent)
 {
     setObjectName(QStringLiteral("confirmDialog"));
@@ -25,7 +28,10 @@ void confirmAction(QWidget* parent,
 {
     auto* dialog = new ConfirmDialog(question, message, actionLabel, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &ModalDialog::submitSucceeded, dialog, [confirmed = std::move(confirmed)] { confirmed(); });
+    QObject::connect(dialog,
+                     &ModalDialog::submitSucceeded,
+                     dialog,
+                     [confirmed = std::move(confirmed)] { confirmed(); });
     dialog->open();
 }
 

@@ -14,7 +14,10 @@ class ConfirmDialog final : public ModalDialog
     Q_OBJECT
 
 public:
-    ConfirmDialog(const QString& question, const QString& message, const QString& actionLabel, QWidget* parent = nullptr);
+    ConfirmDialog(const QString& question,
+                  const QString& message,
+                  const QString& actionLabel,
+                  QWidget* parent = nullptr);
 };
 
 // Opens a ConfirmDialog that deletes itself; `confirmed` runs once the action was confirmed.

@@ -32,7 +32,9 @@ public:
     };
 
     // `unitSuffix` follows the unit inside the parentheses (" before end").
-    explicit DurationField(const QString& label, const QString& unitSuffix = QString(), QWidget* parent = nullptr);
+    explicit DurationField(const QString& label,
+                           const QString& unitSuffix = QString(),
+                           QWidget* parent = nullptr);
 
     void setSeconds(std::optional<std::int64_t> seconds);
     // The typed value in whole seconds; nothing when the text is blank or not a number of at

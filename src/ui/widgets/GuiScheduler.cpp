@@ -13,10 +13,11 @@ GuiScheduler::GuiScheduler(const platform::Clock& clock, QObject* parent)
     , m_clock(clock)
 {}
 
-platform::CancelHandle GuiScheduler::scheduleAt(std::int64_t instantMs, std::function<void()> action)
+platform::CancelHandle GuiScheduler::scheduleAt(std::int64_t instantMs,
+                                                std::function<void()> action)
 {
-    const std::int64_t delay = std::clamp<std::int64_t>(instantMs - m_clock.nowMs(), 0,
-                                                        std::numeric_limits<int>::max());
+    const std::int64_t delay =
+        std::clamp<std::int64_t>(instantMs - m_clock.nowMs(), 0, std::numeric_limits<int>::max());
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);

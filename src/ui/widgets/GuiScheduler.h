@@ -17,7 +17,8 @@ class GuiScheduler final : public QObject, public platform::Scheduler
 public:
     explicit GuiScheduler(const platform::Clock& clock, QObject* parent = nullptr);
 
-    platform::CancelHandle scheduleAt(std::int64_t instantMs, std::function<void()> action) override;
+    platform::CancelHandle scheduleAt(std::int64_t instantMs,
+                                      std::function<void()> action) override;
 
 private:
     const platform::Clock& m_clock;

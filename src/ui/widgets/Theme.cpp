@@ -146,8 +146,9 @@ void addButtonRules(RuleWriter& out, const ThemeColours& c)
              {"border", css(c.border)},
              {"focus", css(c.focus)}});
     // Buttons in table rows and lists: the same look, less padding.
-    out.add(QStringLiteral("QPushButton[variant][compact=\"true\"] { padding: 3px 10px; font-weight: 500; }"
-                           " QPushButton[variant][compact=\"true\"]:focus { padding: 2px 9px; }"),
+    out.add(QStringLiteral(
+                "QPushButton[variant][compact=\"true\"] { padding: 3px 10px; font-weight: 500; }"
+                " QPushButton[variant][compact=\"true\"]:focus { padding: 2px 9px; }"),
             {});
     out.add(QStringLiteral(
                 "QToolButton[closeButton=\"true\"] { border: none; border-radius: @r;"
@@ -259,19 +260,21 @@ void addInputRules(RuleWriter& out, const ThemeColours& c)
 // The application shell: header, navigation drawer and its links.
 void addShellRules(RuleWriter& out, const ThemeColours& c)
 {
-    out.add(QStringLiteral("QWidget[surface=\"header\"] { background-color: @surface;"
-                           " border-bottom: 1px solid @border; }"
-                           " QWidget[surface=\"drawer\"] { background-color: @surface;"
-                           " border-right: 1px solid @border; }"
-                           " QPushButton[navigationLink=\"true\"] { text-align: left; border: none;"
-                           " border-radius: @r; padding: 8px 12px; color: @text; background: transparent; }"
-                           " QPushButton[navigationLink=\"true\"]:hover { background-color: @alt; }"
-                           " QPushButton[navigationLink=\"true\"]:checked { background-color: @accentSoft;"
-                           " color: @accentText; font-weight: 600; }"
-                           " QPushButton[navigationLink=\"true\"]:disabled { color: @muted; }"
-                           " QPushButton[navigationLink=\"true\"]:focus { border: 2px solid @focus; padding: 6px 10px; }"
-                           " QLabel[avatar=\"true\"] { background-color: @accentSoft; color: @accentText;"
-                           " border-radius: 16px; font-weight: 600; }"),
+    out.add(QStringLiteral(
+                "QWidget[surface=\"header\"] { background-color: @surface;"
+                " border-bottom: 1px solid @border; }"
+                " QWidget[surface=\"drawer\"] { background-color: @surface;"
+                " border-right: 1px solid @border; }"
+                " QPushButton[navigationLink=\"true\"] { text-align: left; border: none;"
+                " border-radius: @r; padding: 8px 12px; color: @text; background: transparent; }"
+                " QPushButton[navigationLink=\"true\"]:hover { background-color: @alt; }"
+                " QPushButton[navigationLink=\"true\"]:checked { background-color: @accentSoft;"
+                " color: @accentText; font-weight: 600; }"
+                " QPushButton[navigationLink=\"true\"]:disabled { color: @muted; }"
+                " QPushButton[navigationLink=\"true\"]:focus { border: 2px solid @focus; padding: "
+                "6px 10px; }"
+                " QLabel[avatar=\"true\"] { background-color: @accentSoft; color: @accentText;"
+                " border-radius: 16px; font-weight: 600; }"),
             {{"surface", css(c.surface)},
              {"border", css(c.border)},
              {"r", px(kRadius)},
@@ -445,22 +448,25 @@ bool isNarrow(int windowWidth)
 // Tables and tab bars: roomy cells, a quiet header and tabs that read as the page's own.
 void addTableAndTabRules(RuleWriter& out, const ThemeColours& c)
 {
-    out.add(QStringLiteral("QTableView { background-color: @surface; alternate-background-color: @alt;"
-                           " border: 1px solid @border; border-radius: @r; gridline-color: @border; }"
-                           " QTableView::item { padding: 4px 8px; }"
-                           " QHeaderView::section { background-color: @surface; color: @muted; font-weight: 600;"
-                           " padding: 8px 8px; border: none; border-bottom: 1px solid @border; }"),
-            {{"surface", css(c.surface)},
-             {"alt", css(c.window)},
-             {"border", css(c.border)},
-             {"muted", css(c.mutedText)},
-             {"r", px(kRadius)}});
-    out.add(QStringLiteral("QTabBar::tab { background: transparent; color: @muted; padding: 8px 16px;"
-                           " border: none; border-bottom: 3px solid transparent; font-weight: 600; }"
-                           " QTabBar::tab:hover { color: @text; }"
-                           " QTabBar::tab:selected { color: @accent; border-bottom-color: @accent; }"
-                           " QTabBar::tab:focus { color: @text; }"),
-            {{"muted", css(c.mutedText)}, {"text", css(c.text)}, {"accent", css(c.accent.foreground)}});
+    out.add(
+        QStringLiteral(
+            "QTableView { background-color: @surface; alternate-background-color: @alt;"
+            " border: 1px solid @border; border-radius: @r; gridline-color: @border; }"
+            " QTableView::item { padding: 4px 8px; }"
+            " QHeaderView::section { background-color: @surface; color: @muted; font-weight: 600;"
+            " padding: 8px 8px; border: none; border-bottom: 1px solid @border; }"),
+        {{"surface", css(c.surface)},
+         {"alt", css(c.window)},
+         {"border", css(c.border)},
+         {"muted", css(c.mutedText)},
+         {"r", px(kRadius)}});
+    out.add(
+        QStringLiteral("QTabBar::tab { background: transparent; color: @muted; padding: 8px 16px;"
+                       " border: none; border-bottom: 3px solid transparent; font-weight: 600; }"
+                       " QTabBar::tab:hover { color: @text; }"
+                       " QTabBar::tab:selected { color: @accent; border-bottom-color: @accent; }"
+                       " QTabBar::tab:focus { color: @text; }"),
+        {{"muted", css(c.mutedText)}, {"text", css(c.text)}, {"accent", css(c.accent.foreground)}});
 }
 
 QString styleSheet(ThemeVariant variant)

@@ -1,6 +1,6 @@
 #include "application/StartupCoordinator.h"
-#include "application/BackupFacade.h"
 
+#include "application/BackupFacade.h"
 #include "diagnostics/DiagnosticsConfig.h"
 #include "persistence/DatabaseResetNotifier.h"
 #include "platform/Channel.h"

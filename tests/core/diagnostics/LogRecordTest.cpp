@@ -253,4 +253,3 @@ TEST(LogRecord, a_stored_record_is_rebuilt_by_the_same_rules)
     }
     EXPECT_FALSE(LogRecord::fromJson(Json::array()));
 }
-

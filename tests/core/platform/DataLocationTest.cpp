@@ -41,7 +41,9 @@ TEST(DataLocation, resolves_in_the_documented_order)
 
     // "portable.txt" as a file works too.
     std::filesystem::remove(programDir / "portable");
-    { std::ofstream(programDir / "portable.txt") << ""; }
+    {
+        std::ofstream(programDir / "portable.txt") << "";
+    }
     EXPECT_TRUE(resolve(std::nullopt).portable);
 
     // Without a program directory there is no portable mode.

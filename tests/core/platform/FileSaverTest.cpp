@@ -34,8 +34,10 @@ TEST(FileSaver, never_overwrites_and_numbers_taken_names)
     names.push_back(saver.save("notes", "a").fileName);
     names.push_back(saver.save("notes", "b").fileName);
     names.push_back(saver.save("", "c").fileName);
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"report.csv", "report (1).csv", "report (2).csv", "notes", "notes (1)", "download"}));
+    EXPECT_EQ(
+        names,
+        (std::vector<std::string>{
+            "report.csv", "report (1).csv", "report (2).csv", "notes", "notes (1)", "download"}));
     EXPECT_EQ(readFile(directory / "exports" / "report (1).csv"), "two");
 
     auto last = saver.save("quorvel-backup.json", "{}");
@@ -66,7 +68,9 @@ TEST(FileSaver, concurrent_saves_of_one_name_get_distinct_files)
 TEST(FileSaver, falls_back_to_downloads_when_exports_cannot_be_created)
 {
     qv::test::TempDirectory directory;
-    { std::ofstream(directory / "exports") << "a file where the folder should be"; }
+    {
+        std::ofstream(directory / "exports") << "a file where the folder should be";
+    }
     FileSaver saver(directory / "exports", directory / "Downloads");
     auto outcome = saver.save("report.csv", "x");
     EXPECT_TRUE(outcome.success);
@@ -108,5 +112,6 @@ TEST(FileSaver, confirmation_payload_keeps_member_order_and_escapes_closing_tags
     outcome.success = true;
     EXPECT_EQ(saveConfirmationPayload(outcome),
               R"({"fileName":"<\/script>.csv","folder":"exports","success":true})");
-    EXPECT_EQ(saveConfirmationPayload(SaveOutcome{}), R"({"fileName":"","folder":"","success":false})");
+    EXPECT_EQ(saveConfirmationPayload(SaveOutcome{}),
+              R"({"fileName":"","folder":"","success":false})");
 }

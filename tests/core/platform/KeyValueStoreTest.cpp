@@ -14,12 +14,14 @@ TEST(JsonFilePreferences, values_survive_a_new_store_on_the_same_file)
     const auto file = directory / "webview" / "preferences.json";
     {
         JsonFilePreferences preferences(file);
-        preferences.set("mossbank.ui-preferences", R"({"state":{"soundEnabled":true},"version":0})");
+        preferences.set("mossbank.ui-preferences",
+                        R"({"state":{"soundEnabled":true},"version":0})");
         preferences.set("mossbank.last-login-user", "user-1");
         preferences.remove("mossbank.last-login-user");
     }
     JsonFilePreferences reopened(file);
-    EXPECT_EQ(reopened.get("mossbank.ui-preferences"), R"({"state":{"soundEnabled":true},"version":0})");
+    EXPECT_EQ(reopened.get("mossbank.ui-preferences"),
+              R"({"state":{"soundEnabled":true},"version":0})");
     EXPECT_FALSE(reopened.get("mossbank.last-login-user"));
 }
 
@@ -27,7 +29,9 @@ TEST(JsonFilePreferences, an_unreadable_file_is_set_aside_and_the_store_starts_e
 {
     qv::test::TempDirectory directory;
     const auto file = directory / "preferences.json";
-    { std::ofstream(file) << "{ not json"; }
+    {
+        std::ofstream(file) << "{ not json";
+    }
 
     JsonFilePreferences preferences(file);
     EXPECT_FALSE(preferences.get("quorvel.diagnostics"));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +27,8 @@ TEST(LockService, a_held_lock_is_refused_without_waiting_and_granted_after_relea
     // Other names and other profiles are independent.
     EXPECT_TRUE(second.tryAcquire("quorvel-database-maintenance")->has_value());
     qv::test::TempDirectory otherProfile;
-    EXPECT_TRUE(LockService(otherProfile.path()).tryAcquire("quorvel:desktop-storage-owner")->has_value());
+    EXPECT_TRUE(
+        LockService(otherProfile.path()).tryAcquire("quorvel:desktop-storage-owner")->has_value());
 
     held->value().release();
     EXPECT_TRUE(second.tryAcquire("quorvel:desktop-storage-owner")->has_value());
@@ -61,7 +61,9 @@ TEST(LockService, an_unusable_profile_directory_is_an_error_not_a_refusal)
 {
     qv::test::TempDirectory profile;
     const auto blocker = profile / "file";
-    { std::ofstream(blocker) << "x"; }
+    {
+        std::ofstream(blocker) << "x";
+    }
     LockService service(blocker / "nested");
     auto attempt = service.tryAcquire("quorvel:desktop-storage-owner");
     ASSERT_FALSE(attempt);

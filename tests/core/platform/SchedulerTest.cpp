@@ -29,11 +29,13 @@ TEST(ManualScheduler, fires_due_actions_in_instant_then_arming_order_with_the_cl
 
     // An action armed while advancing runs in the same advance when it is due.
     scheduler.scheduleAt(3500, [&] {
-        scheduler.scheduleAt(3600, [&] { fired.push_back("chained@" + std::to_string(clock.nowMs())); });
+        scheduler.scheduleAt(3600,
+                             [&] { fired.push_back("chained@" + std::to_string(clock.nowMs())); });
     });
     scheduler.advanceTo(4000);
-    EXPECT_EQ(fired,
-              (std::vector<std::string>{"past@1000", "a@2000", "b@3000", "c@3000", "chained@3600"}));
+    EXPECT_EQ(
+        fired,
+        (std::vector<std::string>{"past@1000", "a@2000", "b@3000", "c@3000", "chained@3600"}));
     EXPECT_EQ(scheduler.pendingCount(), 0U);
 }
 

@@ -36,7 +36,8 @@ TEST(Worker, runs_requests_one_at_a_time_in_arrival_order)
 TEST(Worker, a_throwing_request_fails_alone)
 {
     Worker worker("quorvel-test");
-    auto failing = worker.call<int>([]() -> Result<int> { throw std::runtime_error("disk I/O error"); });
+    auto failing =
+        worker.call<int>([]() -> Result<int> { throw std::runtime_error("disk I/O error"); });
     ASSERT_FALSE(failing);
     EXPECT_EQ(failing.error().code, ErrorCode::UNEXPECTED_FAILURE);
     EXPECT_EQ(failing.error().message, "disk I/O error");

@@ -1,8 +1,8 @@
-#include "core/portability/BackupFixture.h"
 #include "ClubGenerator.h"
-#include "support/TempDirectory.h"
+#include "core/portability/BackupFixture.h"
 #include "persistence/IntegrityCheck.h"
 #include "portability/CanonicalJson.h"
+#include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -95,11 +95,14 @@ TEST_F(BackupRestore, a_new_backup_inspects_valid_and_compatible_without_warning
     const auto document = Json::parse(readFile(s_backup->path));
     EXPECT_TRUE(inspectBackup(document.dump(2)).inspection.valid);
     const auto older = resealed(readFile(s_backup->path), [](Json& d) {
-        for (const auto* section : {"clubEventProfiles", "clubEventProfileCourts",
-                                    "clubEventSnapshots", "clubEventSnapshotCourts"})
+        for (const auto* section : {"clubEventProfiles",
+                                    "clubEventProfileCourts",
+                                    "clubEventSnapshots",
+                                    "clubEventSnapshotCourts"})
             d["payload"].erase(section);
     });
-    EXPECT_TRUE(inspectBackup(older).inspection.valid) << Json(inspectBackup(older).inspection.errors).dump();
+    EXPECT_TRUE(inspectBackup(older).inspection.valid)
+        << Json(inspectBackup(older).inspection.errors).dump();
     const auto schema9 =
         inspectBackup(resealed(readFile(s_backup->path), [](Json& d) { d["schemaVersion"] = 9; }));
     EXPECT_TRUE(schema9.inspection.compatible);

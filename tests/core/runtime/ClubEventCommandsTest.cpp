@@ -288,14 +288,15 @@ TEST_F(ClubEventCommands, durations_whose_deadlines_leave_the_safe_range_are_ref
     const std::int64_t endless = kMaxSafeInteger / 1000;
     ClubEventOverrides overrides;
     overrides.playingDurationSeconds = endless;
-    const Error refused = test::failureOf(StartClubEvent(services).start({"op", "profile-1", overrides, std::nullopt}));
+    const Error refused = test::failureOf(
+        StartClubEvent(services).start({"op", "profile-1", overrides, std::nullopt}));
     EXPECT_EQ(refused.code, ErrorCode::INVALID_RUNTIME_STATE);
     EXPECT_EQ(refused.message, "The next-round deadline is invalid.");
     EXPECT_TRUE(env.persistence.events.list()->empty());
 
     const std::string e = startNight().event.id;
-    const Error settings = test::failureOf(
-        ClubEventSettings(services).update({"op", e, 1, {720, endless, 120, 60, true, {"c-1"}, 800}}));
+    const Error settings = test::failureOf(ClubEventSettings(services).update(
+        {"op", e, 1, {720, endless, 120, 60, true, {"c-1"}, 800}}));
     EXPECT_EQ(settings.message, "The next-round deadline is invalid.");
     EXPECT_EQ(revision(e), 1);
     EXPECT_EQ(state(e).clubEventSnapshot->changeoverDurationSeconds, 120);

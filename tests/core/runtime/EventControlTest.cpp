@@ -1,13 +1,9 @@
 #include "NightFixture.h"
 #include "runtime/AttendanceService.h"
+#include "runtime/EventAdministration.h"
 #include "runtime/TimerRuntime.h"
 #include "runtime/control/EventSession.h"
-
-#include "runtime/AttendanceService.h"
-#include "runtime/EventAdministration.h"
 #include "runtime/recovery/EventRecovery.h"
-
-#include "NightFixture.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +19,23 @@ namespace {
 // run by hand, as the window's service loop would run them.
 struct ControlWindow
 {
-    ControlWindow(const std::filesystem::path& profile, const services::ServiceEnvironment& environment)
+    ControlWindow(const std::filesystem::path& profile,
+                  const services::ServiceEnvironment& environment)
         : locks(profile)
         , lease(locks)
-        , changes(platform::ChannelHub::instance().open(profile.string(), std::string(kChangeChannel),
-                                                        [this](std::function<void()> job) { inbox.push_back(std::move(job)); }))
+        , changes(platform::ChannelHub::instance().open(
+              profile.string(),
+              std::string(kChangeChannel),
+              [this](std::function<void()> job) { inbox.push_back(std::move(job)); }))
         , controller(lease, changes, logger)
-        , session(environment, controller, changes, {[this](const EventSessionState& s) { ++notifications; last = s; }, {}})
+        , session(environment,
+                  controller,
+                  changes,
+                  {[this](const EventSessionState& s) {
+                       ++notifications;
+                       last = s;
+                   },
+                   {}})
     {}
 
     void deliver()
@@ -76,7 +82,8 @@ static_assert(!AnnouncesRevision<NoRevision>);
 
 TEST(ChangeMessage, only_the_exact_shape_is_a_change)
 {
-    EXPECT_EQ(ChangeMessage::fromJson({{"eventId", "e1"}, {"revision", 4}}), (ChangeMessage{"e1", 4}));
+    EXPECT_EQ(ChangeMessage::fromJson({{"eventId", "e1"}, {"revision", 4}}),
+              (ChangeMessage{"e1", 4}));
     const Json refused[] = {
         Json::array({"e1", 4}),
         {{"eventId", "e1"}, {"revision", 4}, {"extra", 1}},
@@ -112,10 +119,11 @@ TEST_F(EventControlTest, one_window_controls_the_other_observes_refreshes_and_is
 
     // The observer's commands are refused at the gate and never run.
     bool ran = false;
-    auto refused = second.controller.runMutation<RevisionValue>(eventId, [&]() -> Result<RevisionValue> {
-        ran = true;
-        return RevisionValue{shown + 1};
-    });
+    auto refused =
+        second.controller.runMutation<RevisionValue>(eventId, [&]() -> Result<RevisionValue> {
+            ran = true;
+            return RevisionValue{shown + 1};
+        });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, ErrorCode::NOT_EVENT_CONTROLLER);
     EXPECT_EQ(refused.error().message, "This application instance does not control the Event.");
@@ -166,7 +174,10 @@ TEST_F(EventControlTest, a_held_night_that_is_ended_needs_no_recovery)
     const std::string eventId = startNight().event.id;
     AttendanceService attendance(services);
     for (int n = 1; n <= 4; ++n)
-        ASSERT_TRUE(attendance.checkInPlayer({{"op", eventId, "p-" + std::to_string(n), revision(eventId)}, std::nullopt, std::nullopt}));
+        ASSERT_TRUE(
+            attendance.checkInPlayer({{"op", eventId, "p-" + std::to_string(n), revision(eventId)},
+                                      std::nullopt,
+                                      std::nullopt}));
     startRound(eventId, {{"p-1", "p-2", "p-3", "p-4"}});
     env.clock.advanceMs(30 * 60'000); // the window was closed through the end of play
     auto held = EventRecovery(services).recover(eventId);

@@ -157,12 +157,16 @@ TEST(EventProjector, counts_games_in_a_row_since_the_last_break)
         std::int64_t streak;
     };
     // Rounds of 15 minutes from the start; p01 to p04 on c1, p05 to p08 on c2.
-    const auto round = [](NightRecords& night, int number, std::vector<std::string> first,
-                          std::vector<std::string> second, const char* court = "c1") {
+    const auto round = [](NightRecords& night,
+                          int number,
+                          std::vector<std::string> first,
+                          std::vector<std::string> second,
+                          const char* court = "c1") {
         const Instant start = kEvening + number * 15 * kMinute;
         night.game(court, {first[0], first[1]}, {first[2], first[3]}, start, start + 15 * kMinute);
         if (!second.empty())
-            night.game("c2", {second[0], second[1]}, {second[2], second[3]}, start, start + 15 * kMinute);
+            night.game(
+                "c2", {second[0], second[1]}, {second[2], second[3]}, start, start + 15 * kMinute);
     };
     const std::vector<std::string> a{"p01", "p02", "p03", "p04"};
     const std::vector<std::string> b{"p05", "p06", "p07", "p08"};
@@ -246,7 +250,8 @@ TEST(EventProjector, courts_follow_the_event_courts)
     EXPECT_EQ(courtOf(projected, "c3").status, CourtStatus::UNAVAILABLE);
     EXPECT_FALSE(courtOf(projected, "c2").currentMatchId.has_value());
     EXPECT_EQ(courtOf(projected, "c2").matchesPlayed, 1);
-    EXPECT_EQ(projected.event.rules.maxConsecutiveGames, balancedClubPlayRules().maxConsecutiveGames);
+    EXPECT_EQ(projected.event.rules.maxConsecutiveGames,
+              balancedClubPlayRules().maxConsecutiveGames);
 }
 
 TEST(EventProjector, projects_active_pairings_as_keep_together_pairs)

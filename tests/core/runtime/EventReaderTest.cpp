@@ -19,8 +19,9 @@ void storeRunningEvent(test::ServiceTestEnvironment& env, const std::string& id)
     ASSERT_TRUE(event) << event.error();
     auto running = domain::startEvent(*event, env.clock.nowMs());
     ASSERT_TRUE(running) << running.error();
-    auto saved = env.persistence.transactionManager.run(
-        [&](const persistence::Transaction& tx) { return env.persistence.events.save(*running, tx); });
+    auto saved = env.persistence.transactionManager.run([&](const persistence::Transaction& tx) {
+        return env.persistence.events.save(*running, tx);
+    });
     ASSERT_TRUE(saved) << saved.error();
 }
 

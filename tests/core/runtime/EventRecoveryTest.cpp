@@ -1,10 +1,9 @@
 #include "runtime/recovery/EventRecovery.h"
 
+#include "NightFixture.h"
 #include "runtime/AttendanceService.h"
 #include "runtime/ClubEventLifecycle.h"
 #include "runtime/TimerRuntime.h"
-
-#include "NightFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +26,8 @@ protected:
         const std::string e = startNight().event.id;
         AttendanceService attendance(services);
         for (int n = 1; n <= 8; ++n) {
-            auto checkedIn = attendance.checkInPlayer({{"op", e, "p-" + std::to_string(n), revision(e)}, std::nullopt, std::nullopt});
+            auto checkedIn = attendance.checkInPlayer(
+                {{"op", e, "p-" + std::to_string(n), revision(e)}, std::nullopt, std::nullopt});
             EXPECT_TRUE(checkedIn) << checkedIn.error();
         }
         startRound(e, {{"p-1", "p-2", "p-3", "p-4"}, {"p-5", "p-6", "p-7", "p-8"}});
@@ -39,19 +39,20 @@ protected:
     void rewriteRuntime(const std::string& e, Change change)
     {
         auto& store = env.persistence;
-        auto done = store.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
-            auto runtime = store.runtimeCheckpoints.findByEvent(e, tx);
-            auto read = store.events.getRevision(e, tx);
-            if (!runtime || !read || !runtime->has_value())
-                return Error::of(ErrorCode::PERSISTENCE_ERROR, "night not readable");
-            auto next = store.events.incrementRevision(e, *read, tx);
-            if (!next)
-                return next.error();
-            domain::RuntimeCheckpoint changed = **runtime;
-            change(changed);
-            changed.revision = *next;
-            return store.runtimeCheckpoints.save(changed, tx);
-        });
+        auto done =
+            store.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
+                auto runtime = store.runtimeCheckpoints.findByEvent(e, tx);
+                auto read = store.events.getRevision(e, tx);
+                if (!runtime || !read || !runtime->has_value())
+                    return Error::of(ErrorCode::PERSISTENCE_ERROR, "night not readable");
+                auto next = store.events.incrementRevision(e, *read, tx);
+                if (!next)
+                    return next.error();
+                domain::RuntimeCheckpoint changed = **runtime;
+                change(changed);
+                changed.revision = *next;
+                return store.runtimeCheckpoints.save(changed, tx);
+            });
         ASSERT_TRUE(done.ok()) << done.error();
     }
 
@@ -71,7 +72,8 @@ TEST_F(EventRecoveryTest, a_round_still_playing_resumes_without_a_change)
     EXPECT_TRUE(env.logger.find("recovery.evaluated"));
 }
 
-TEST_F(EventRecoveryTest, a_missed_round_end_is_held_and_reconciled_once_the_round_is_confirmed_finished)
+TEST_F(EventRecoveryTest,
+       a_missed_round_end_is_held_and_reconciled_once_the_round_is_confirmed_finished)
 {
     const std::string e = nightWithRoundOne();
     const auto plannedEnd = *state(e).runtime->playingEndsAt;
@@ -141,7 +143,8 @@ TEST_F(EventRecoveryTest, a_due_automatic_start_is_held_unless_the_start_is_held
     EXPECT_EQ(resumed->kind, RecoveryOutcome::Kind::RESUMED);
 }
 
-TEST_F(EventRecoveryTest, a_paused_night_whose_draft_names_a_player_who_left_is_held_without_pause_data)
+TEST_F(EventRecoveryTest,
+       a_paused_night_whose_draft_names_a_player_who_left_is_held_without_pause_data)
 {
     const std::string e = nightWithRoundOne();
     env.clock.advanceMs(12 * kMinute);
@@ -211,14 +214,15 @@ TEST_F(EventRecoveryTest, games_that_do_not_make_one_round_leave_only_inspection
     const std::string e = nightWithRoundOne();
     // The second game claims a later start than the first.
     auto& store = env.persistence;
-    auto moved = store.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
-        auto games = store.games.listByEvent(e, tx);
-        if (!games)
-            return games.error();
-        auto game = games->back();
-        game.startedAt = *game.startedAt + 1000;
-        return store.games.save(game, tx);
-    });
+    auto moved =
+        store.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
+            auto games = store.games.listByEvent(e, tx);
+            if (!games)
+                return games.error();
+            auto game = games->back();
+            game.startedAt = *game.startedAt + 1000;
+            return store.games.save(game, tx);
+        });
     ASSERT_TRUE(moved.ok()) << moved.error();
 
     const auto assessment = recovery.assess(e);

@@ -49,7 +49,8 @@ NightRecords twoRoundsPlayed(std::size_t players, std::size_t courts)
     NightRecords night;
     night.courts(courts).players(players).at(kEvening + 31 * kMinute);
     night.game("c1", {"p01", "p02"}, {"p03", "p04"}, kEvening, kEvening + 15 * kMinute);
-    night.game("c1", {"p01", "p03"}, {"p02", "p04"}, kEvening + 15 * kMinute, kEvening + 30 * kMinute);
+    night.game(
+        "c1", {"p01", "p03"}, {"p02", "p04"}, kEvening + 15 * kMinute, kEvening + 30 * kMinute);
     return night;
 }
 
@@ -84,7 +85,7 @@ TEST(MatchingAdapter, keeps_pairs_together_and_leaves_out_who_cannot_play)
 {
     NightRecords night;
     night.courts(2).players({9, 1, 5, 5, 6, 4, 5, 5, 7, 3, 5, 5});
-    night.pairing("p01", "p02");          // far apart in skill: splitting them would balance better
+    night.pairing("p01", "p02"); // far apart in skill: splitting them would balance better
     night.pairing("p03", "p04");
     night.pause("p04", kEvening + kMinute); // p03's partner is away, so p03 cannot play either
     night.pause("p05", kEvening + kMinute);
@@ -127,12 +128,14 @@ TEST(MatchingAdapter, rests_players_after_two_games_in_a_row_unless_courts_would
     const auto relaxed = round(twoRoundsPlayed(8, 2).build());
     ASSERT_EQ(relaxed.round->assignments.size(), 2u);
     const auto& priorities = relaxed.roundMetadata->relaxedPriorities;
-    EXPECT_NE(std::find(priorities.begin(), priorities.end(), RulePriority::HIGH), priorities.end());
+    EXPECT_NE(std::find(priorities.begin(), priorities.end(), RulePriority::HIGH),
+              priorities.end());
     bool flagged = false;
     for (const auto& assignment : relaxed.roundMetadata->assignments) {
         for (const auto& violation : assignment.metadata.violations) {
-            flagged = flagged
-                      || (violation.code == ViolationCode::MAX_CONSECUTIVE_GAMES && violation.relaxed);
+            flagged =
+                flagged
+                || (violation.code == ViolationCode::MAX_CONSECUTIVE_GAMES && violation.relaxed);
         }
     }
     EXPECT_TRUE(flagged);
@@ -298,17 +301,19 @@ TEST(DecisionMapping, refuses_engine_answers_that_do_not_fit_the_night)
     NightRecords night;
     night.courts(3).players(8);
     const auto snapshot = night.build();
-    const auto match = [](std::string court, std::vector<std::string> team1, std::vector<std::string> team2) {
-        MatchProposal proposal;
-        proposal.courtId = std::move(court);
-        proposal.format = MatchFormat::DOUBLES;
-        proposal.players = team1;
-        proposal.players.insert(proposal.players.end(), team2.begin(), team2.end());
-        proposal.teams = CandidateTeams{std::move(team1), std::move(team2)};
-        return proposal;
-    };
+    const auto match =
+        [](std::string court, std::vector<std::string> team1, std::vector<std::string> team2) {
+            MatchProposal proposal;
+            proposal.courtId = std::move(court);
+            proposal.format = MatchFormat::DOUBLES;
+            proposal.players = team1;
+            proposal.players.insert(proposal.players.end(), team2.begin(), team2.end());
+            proposal.teams = CandidateTeams{std::move(team1), std::move(team2)};
+            return proposal;
+        };
     const auto good = match("c1", {"p01", "p02"}, {"p03", "p04"});
-    const auto roundOf = [](std::vector<MatchProposal> matches, std::vector<std::string> empty = {}) {
+    const auto roundOf = [](std::vector<MatchProposal> matches,
+                            std::vector<std::string> empty = {}) {
         RoundAnswer answer;
         answer.type = RoundAnswerType::ROUND;
         for (auto& m : matches)
@@ -328,7 +333,8 @@ TEST(DecisionMapping, refuses_engine_answers_that_do_not_fit_the_night)
     auto unknownPlayer = good;
     unknownPlayer.players[3] = "p99";
     auto unknownInReason = good;
-    unknownInReason.reasons.push_back({ReasonCategory::SKILL, "Candidate skill balance", 50, {"p99"}});
+    unknownInReason.reasons.push_back(
+        {ReasonCategory::SKILL, "Candidate skill balance", 50, {"p99"}});
     auto singles = good;
     singles.format = MatchFormat::SINGLES;
     auto withoutTeams = good;
@@ -341,17 +347,30 @@ TEST(DecisionMapping, refuses_engine_answers_that_do_not_fit_the_night)
     const Row rows[] = {
         {"unknown court", roundOf({unknownCourt}), "Engine returned an unknown Court ID."},
         {"unknown player", roundOf({unknownPlayer}), "Engine returned an unknown Player ID."},
-        {"unknown player in a reason", roundOf({unknownInReason}),
+        {"unknown player in a reason",
+         roundOf({unknownInReason}),
          "Engine metadata referenced an unknown Player ID."},
-        {"singles with four players", roundOf({singles}), "Engine returned an invalid Singles proposal."},
-        {"doubles without teams", roundOf({withoutTeams}), "Engine returned a Doubles proposal without teams."},
-        {"unknown player in a team", roundOf({unknownInTeam}), "Engine returned an unknown Player ID in a team."},
+        {"singles with four players",
+         roundOf({singles}),
+         "Engine returned an invalid Singles proposal."},
+        {"doubles without teams",
+         roundOf({withoutTeams}),
+         "Engine returned a Doubles proposal without teams."},
+        {"unknown player in a team",
+         roundOf({unknownInTeam}),
+         "Engine returned an unknown Player ID in a team."},
         {"a player twice", roundOf({repeated}), "a player cannot occur more than once"},
-        {"assignment and match on different courts", inconsistent, "Engine returned an inconsistent Court ID."},
-        {"unknown empty court", roundOf({good}, {"c9"}), "Engine returned an unknown unassigned Court ID."},
-        {"a player on two courts", roundOf({good, match("c2", {"p01", "p05"}, {"p06", "p07"})}),
+        {"assignment and match on different courts",
+         inconsistent,
+         "Engine returned an inconsistent Court ID."},
+        {"unknown empty court",
+         roundOf({good}, {"c9"}),
+         "Engine returned an unknown unassigned Court ID."},
+        {"a player on two courts",
+         roundOf({good, match("c2", {"p01", "p05"}, {"p06", "p07"})}),
          "a player cannot be assigned to more than one proposed game"},
-        {"a court both filled and empty", roundOf({good}, {"c1"}),
+        {"a court both filled and empty",
+         roundOf({good}, {"c1"}),
          "a court cannot be both assigned and unassigned"},
     };
     for (const auto& row : rows) {

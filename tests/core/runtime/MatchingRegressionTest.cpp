@@ -55,11 +55,19 @@ TEST(MatchingRegression, simulated_nights_get_the_proposals_they_always_got)
 {
     using matching::MatchFormat;
     const Night nights[] = {
-        {"16 players, 4 courts, late and leaving", {16, 4, 8, MatchFormat::DOUBLES, 3, 2, 2},0x17a6c80102ef603bULL},
-        {"40 players, 8 courts", {40, 8, 6, MatchFormat::DOUBLES, 5, 4, 3},0xc33a7246b84e3855ULL},
-        {"80 players, 12 courts", {80, 12, 4, MatchFormat::DOUBLES, 11, 6, 4},0x79e2134cc979a589ULL},
-        {"24 players, 12 singles courts", {24, 12, 6, MatchFormat::SINGLES, 13, 0, 0},0x5873dec541c4601aULL},
-        {"30 players, 8 singles courts", {30, 8, 5, MatchFormat::SINGLES, 17, 2, 2},0xc26903f64b2c6931ULL},
+        {"16 players, 4 courts, late and leaving",
+         {16, 4, 8, MatchFormat::DOUBLES, 3, 2, 2},
+         0x17a6c80102ef603bULL},
+        {"40 players, 8 courts", {40, 8, 6, MatchFormat::DOUBLES, 5, 4, 3}, 0xc33a7246b84e3855ULL},
+        {"80 players, 12 courts",
+         {80, 12, 4, MatchFormat::DOUBLES, 11, 6, 4},
+         0x79e2134cc979a589ULL},
+        {"24 players, 12 singles courts",
+         {24, 12, 6, MatchFormat::SINGLES, 13, 0, 0},
+         0x5873dec541c4601aULL},
+        {"30 players, 8 singles courts",
+         {30, 8, 5, MatchFormat::SINGLES, 17, 2, 2},
+         0xc26903f64b2c6931ULL},
     };
     for (const auto& night : nights) {
         const auto text = playedDecisions(night.options);

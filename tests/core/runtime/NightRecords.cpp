@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 namespace qv::test {
 
 using namespace qv::matching;
@@ -52,8 +51,12 @@ SnapshotPlayer& NightRecords::clubPlayer(const std::string& id, std::int64_t ski
 SnapshotPlayer& NightRecords::player(const std::string& id, std::int64_t skillLevel, Instant at)
 {
     auto& player = clubPlayer(id, skillLevel);
-    m_snapshot.attendance.push_back(
-        {kEventId, id, AttendanceStatus::AVAILABLE, at, at, {{AttendanceEntryType::CHECKED_IN, at}}});
+    m_snapshot.attendance.push_back({kEventId,
+                                     id,
+                                     AttendanceStatus::AVAILABLE,
+                                     at,
+                                     at,
+                                     {{AttendanceEntryType::CHECKED_IN, at}}});
     return player;
 }
 
@@ -90,9 +93,10 @@ NightRecords& NightRecords::courts(std::size_t count)
 
 SnapshotAttendance& NightRecords::attendance(const std::string& playerId)
 {
-    const auto found = std::find_if(m_snapshot.attendance.begin(),
-                                    m_snapshot.attendance.end(),
-                                    [&](const auto& record) { return record.playerId == playerId; });
+    const auto found =
+        std::find_if(m_snapshot.attendance.begin(),
+                     m_snapshot.attendance.end(),
+                     [&](const auto& record) { return record.playerId == playerId; });
     QV_ASSERT_MSG(found != m_snapshot.attendance.end(), "the player has no attendance");
     return *found;
 }

@@ -1,11 +1,10 @@
 // The smaller projections of a stored night: the matching snapshot read from the event state,
 // the waiting list's order, the exclusion list and the input summaries.
+#include "matching/SnapshotValidation.h"
 #include "runtime/projection/ExclusionList.h"
 #include "runtime/projection/InputSummaries.h"
 #include "runtime/projection/SnapshotBuilder.h"
 #include "runtime/projection/WaitingOrder.h"
-
-#include "matching/SnapshotValidation.h"
 
 #include <gtest/gtest.h>
 
@@ -78,14 +77,17 @@ runtime::EventState runningNight()
     state.players.back().active = false;
     state.courts = {{"c1", "Court 1", true, {}, {}}, {"c2", "Court 2", false, {}, {}}};
     state.eventCourts = {{"e1", "c1", true}, {"e1", "c2", false}};
-    state.games = {game("g1", {"p1", "p2"}, {"p3", "p4"}, domain::GameStatus::FINISHED, kStart,
-                        kStart + 10 * kMinute),
-                   game("g2", {"p1", "p2"}, {"p3", "p4"}, domain::GameStatus::PLAYING,
-                        kStart + 20 * kMinute)};
-    state.eventPlayerPairings = {{"pair1", "e1", "p1", "p2", domain::PairingKind::KEEP_TOGETHER,
-                                  kStart, std::nullopt},
-                                 {"pair2", "e1", "p3", "p5", domain::PairingKind::KEEP_TOGETHER,
-                                  kStart, kStart + kMinute}};
+    state.games = {
+        game("g1",
+             {"p1", "p2"},
+             {"p3", "p4"},
+             domain::GameStatus::FINISHED,
+             kStart,
+             kStart + 10 * kMinute),
+        game("g2", {"p1", "p2"}, {"p3", "p4"}, domain::GameStatus::PLAYING, kStart + 20 * kMinute)};
+    state.eventPlayerPairings = {
+        {"pair1", "e1", "p1", "p2", domain::PairingKind::KEEP_TOGETHER, kStart, std::nullopt},
+        {"pair2", "e1", "p3", "p5", domain::PairingKind::KEEP_TOGETHER, kStart, kStart + kMinute}};
     return state;
 }
 
@@ -107,7 +109,8 @@ TEST(SnapshotBuilder, reads_the_stored_night_as_matching_receives_it)
     EXPECT_FALSE(snapshot.courts[1].active);
     EXPECT_FALSE(snapshot.eventCourts[1].enabled);
     ASSERT_EQ(snapshot.attendance.size(), 5u);
-    EXPECT_EQ(snapshot.attendance[0].events.front().type, matching::AttendanceEntryType::CHECKED_IN);
+    EXPECT_EQ(snapshot.attendance[0].events.front().type,
+              matching::AttendanceEntryType::CHECKED_IN);
     ASSERT_EQ(snapshot.games.size(), 2u);
     EXPECT_EQ(snapshot.games[1].status, matching::GameStatus::PLAYING);
     EXPECT_EQ(snapshot.games[1].teams[1].playerIds, (std::vector<std::string>{"p3", "p4"}));
@@ -164,7 +167,11 @@ TEST(WaitingOrder, orders_the_waiting_list_longest_waiting_first)
          {"a", "b"}},
         {"same instant: fewer finished games first",
          {attending("a", kStart), attending("b", kStart)},
-         {game("g1", {"a", "x"}, {"y", "z"}, GameStatus::FINISHED, kStart - 20 * kMinute,
+         {game("g1",
+               {"a", "x"},
+               {"y", "z"},
+               GameStatus::FINISHED,
+               kStart - 20 * kMinute,
                kStart - 10 * kMinute)},
          {"b", "a"}},
         {"same instant and games: earlier check-in first",
@@ -177,7 +184,11 @@ TEST(WaitingOrder, orders_the_waiting_list_longest_waiting_first)
          {"a", "b"}},
         {"back from a break, then a game finished later: the later instant",
          {attending("a", kStart, kStart + 20 * kMinute), attending("b", kStart + 25 * kMinute)},
-         {game("g1", {"a", "x"}, {"y", "z"}, GameStatus::FINISHED, kStart + 21 * kMinute,
+         {game("g1",
+               {"a", "x"},
+               {"y", "z"},
+               GameStatus::FINISHED,
+               kStart + 21 * kMinute,
                kStart + 30 * kMinute)},
          {"b", "a"}},
     };

@@ -290,7 +290,8 @@ TEST_F(PlayerCommands, a_failed_follow_up_does_not_undo_the_committed_check_in)
     auto checkedIn = attendance.checkInPlayer({{"op", e, "p-1", 1}, std::nullopt, 500});
     ASSERT_TRUE(checkedIn);
     std::vector<FollowUpRequest> asked;
-    const FollowUpCompletion unavailable = [&](const FollowUpRequest& request) -> Result<std::int64_t> {
+    const FollowUpCompletion unavailable =
+        [&](const FollowUpRequest& request) -> Result<std::int64_t> {
         asked.push_back(request);
         return Error::of(ErrorCode::PROPOSAL_STALE, "Matching is unavailable.");
     };

@@ -1,3 +1,4 @@
+#include "NightFixture.h"
 #include "runtime/AttendanceService.h"
 #include "runtime/EventPlayerPairings.h"
 #include "runtime/control/EventController.h"
@@ -7,8 +8,6 @@
 #include "runtime/proposals/ProposalGeneration.h"
 #include "runtime/proposals/RoundAcceptance.h"
 #include "runtime/proposals/RoundCompletion.h"
-
-#include "NightFixture.h"
 #include "support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +32,9 @@ protected:
     RoundsTest()
         : locks(profileDirectory.path())
         , lease(locks)
-        , changes(platform::ChannelHub::instance().open(
-              profileDirectory.path().string(), std::string(kChangeChannel), [](std::function<void()>) {}))
+        , changes(platform::ChannelHub::instance().open(profileDirectory.path().string(),
+                                                        std::string(kChangeChannel),
+                                                        [](std::function<void()>) {}))
         , controller(lease, changes, env.logger)
     {
         saveCourt("c-4");
@@ -58,21 +58,22 @@ protected:
     {
         std::vector<CommandWarning> warnings;
         for (int n = from; n <= to; ++n) {
-            auto done = controller.runMutation<AttendanceResult>(eventId, [&]() -> Result<AttendanceResult> {
-                CheckInRequest request;
-                request.actorUserId = "op";
-                request.eventId = eventId;
-                request.playerId = "p-" + std::to_string(n);
-                request.expectedRevision = revision(eventId);
-                auto checkedIn = AttendanceService(services).checkInPlayer(request);
-                if (!checkedIn)
+            auto done = controller.runMutation<AttendanceResult>(
+                eventId, [&]() -> Result<AttendanceResult> {
+                    CheckInRequest request;
+                    request.actorUserId = "op";
+                    request.eventId = eventId;
+                    request.playerId = "p-" + std::to_string(n);
+                    request.expectedRevision = revision(eventId);
+                    auto checkedIn = AttendanceService(services).checkInPlayer(request);
+                    if (!checkedIn)
+                        return checkedIn;
+                    runFollowUp(followUp.completion(),
+                                {"op", eventId, checkedIn->revision, FollowUpTrigger::CHECK_IN},
+                                *checkedIn,
+                                "Player checked in");
                     return checkedIn;
-                runFollowUp(followUp.completion(),
-                            {"op", eventId, checkedIn->revision, FollowUpTrigger::CHECK_IN},
-                            *checkedIn,
-                            "Player checked in");
-                return checkedIn;
-            });
+                });
             EXPECT_TRUE(done) << done.error();
             if (done)
                 warnings.insert(warnings.end(), done->warnings.begin(), done->warnings.end());
@@ -80,10 +81,12 @@ protected:
         return warnings;
     }
 
-    Result<GenerationResult> generateRound(const std::string& eventId, std::optional<std::int64_t> at = std::nullopt)
+    Result<GenerationResult> generateRound(const std::string& eventId,
+                                           std::optional<std::int64_t> at = std::nullopt)
     {
         return controller.runMutation<GenerationResult>(eventId, [&] {
-            return generation.generateRound({"op", eventId, at.value_or(revision(eventId)), {}, std::nullopt, nullptr});
+            return generation.generateRound(
+                {"op", eventId, at.value_or(revision(eventId)), {}, std::nullopt, nullptr});
         });
     }
 
@@ -98,8 +101,9 @@ protected:
     {
         auto night = state(eventId);
         EXPECT_TRUE(night.pendingProposal && night.pendingProposal->round());
-        return night.pendingProposal && night.pendingProposal->round() ? *night.pendingProposal->round()
-                                                                       : domain::ProposedRound{};
+        return night.pendingProposal && night.pendingProposal->round()
+                   ? *night.pendingProposal->round()
+                   : domain::ProposedRound{};
     }
 
     MatchingExecutor executor{{&env.logger, &env.clock, &env.clock, &env.crypto, {}}};
@@ -150,16 +154,15 @@ TEST_F(RoundsTest, a_generated_round_is_adjusted_saved_accepted_and_played)
     const std::string a = round.assignments[0].teams[0].playerIds[0];
     const std::string b = round.assignments[1].teams[0].playerIds[0];
     auto adjusted = controller.runMutation<ProposalChangeResult>(e, [&] {
-        return proposals.adjustClubRound({"op",
-                                          e,
-                                          proposal.id,
-                                          22,
-                                          ProposalAdjustment::swap(round.assignments[0].courtId,
-                                                                   a,
-                                                                   round.assignments[1].courtId,
-                                                                   b),
-                                          std::nullopt,
-                                          nullptr});
+        return proposals.adjustClubRound(
+            {"op",
+             e,
+             proposal.id,
+             22,
+             ProposalAdjustment::swap(
+                 round.assignments[0].courtId, a, round.assignments[1].courtId, b),
+             std::nullopt,
+             nullptr});
     });
     ASSERT_TRUE(adjusted) << adjusted.error();
     EXPECT_EQ(adjusted->revision, 23);
@@ -172,18 +175,30 @@ TEST_F(RoundsTest, a_generated_round_is_adjusted_saved_accepted_and_played)
     EXPECT_EQ(adjusted->proposal.assignmentPolicies->size(), 2u);
 
     // An adjustment of a replaced proposal is refused.
-    auto stale = proposals.adjustClubRound(
-        {"op", e, "old-id", 23, ProposalAdjustment::swap("c-1", a, "c-2", b), std::nullopt, nullptr});
-    EXPECT_EQ(test::failureOf(stale).message, "The proposal has been replaced. Refresh and try again.");
+    auto stale = proposals.adjustClubRound({"op",
+                                            e,
+                                            "old-id",
+                                            23,
+                                            ProposalAdjustment::swap("c-1", a, "c-2", b),
+                                            std::nullopt,
+                                            nullptr});
+    EXPECT_EQ(test::failureOf(stale).message,
+              "The proposal has been replaced. Refresh and try again.");
 
     // Saving it as shown keeps the sources; a court is filled only when it is empty.
     auto saved = controller.runMutation<ProposalChangeResult>(e, [&] {
         return proposals.save({"op", e, 23, swapped, std::nullopt, nullptr});
     });
     ASSERT_TRUE(saved) << saved.error();
-    EXPECT_EQ(saved->proposal.round()->assignments[0].source, ProposalSource::MATCHING_ENGINE_ADJUSTED);
-    auto occupied = proposals.adjustClubRound(
-        {"op", e, proposal.id, 24, ProposalAdjustment::fill(swapped.assignments[0]), std::nullopt, nullptr});
+    EXPECT_EQ(saved->proposal.round()->assignments[0].source,
+              ProposalSource::MATCHING_ENGINE_ADJUSTED);
+    auto occupied = proposals.adjustClubRound({"op",
+                                               e,
+                                               proposal.id,
+                                               24,
+                                               ProposalAdjustment::fill(swapped.assignments[0]),
+                                               std::nullopt,
+                                               nullptr});
     EXPECT_EQ(test::failureOf(occupied).message, "Choose an empty Court to fill.");
 
     const std::int64_t startedAt = env.clock.nowMs();
@@ -200,9 +215,10 @@ TEST_F(RoundsTest, a_generated_round_is_adjusted_saved_accepted_and_played)
     for (const auto& game : night.games) {
         EXPECT_EQ(game.status, domain::GameStatus::PLAYING);
         EXPECT_EQ(game.startedAt, startedAt);
-        const auto& planned = *std::find_if(swapped.assignments.begin(), swapped.assignments.end(), [&](const auto& g) {
-            return g.courtId == game.courtId;
-        });
+        const auto& planned =
+            *std::find_if(swapped.assignments.begin(),
+                          swapped.assignments.end(),
+                          [&](const auto& g) { return g.courtId == game.courtId; });
         EXPECT_EQ(game.teams, planned.teams);
     }
     EXPECT_TRUE(env.logger.find("round.started"));
@@ -264,18 +280,20 @@ TEST_F(RoundsTest, a_round_generated_from_an_older_revision_never_overwrites_new
     EXPECT_EQ(test::failureOf(twice).code, ErrorCode::STALE_REVISION);
 
     // The event changes while matching works on the round.
-    MatchingExecutor racing({&env.logger, &env.clock, &env.clock, &env.crypto, [&](MatchingMethod method) {
-                                 if (method != MatchingMethod::GENERATE_ROUND)
-                                     return;
-                                 CheckInRequest request;
-                                 request.actorUserId = "op";
-                                 request.eventId = e;
-                                 request.playerId = "p-9";
-                                 request.expectedRevision = revision(e);
-                                 EXPECT_TRUE(AttendanceService(services).checkInPlayer(request));
-                             }});
+    MatchingExecutor racing(
+        {&env.logger, &env.clock, &env.clock, &env.crypto, [&](MatchingMethod method) {
+             if (method != MatchingMethod::GENERATE_ROUND)
+                 return;
+             CheckInRequest request;
+             request.actorUserId = "op";
+             request.eventId = e;
+             request.playerId = "p-9";
+             request.expectedRevision = revision(e);
+             EXPECT_TRUE(AttendanceService(services).checkInPlayer(request));
+         }});
     const std::int64_t seen = revision(e);
-    auto late = ProposalGeneration(services, racing, controller).generateRound({"op", e, seen, {}, std::nullopt, nullptr});
+    auto late = ProposalGeneration(services, racing, controller)
+                    .generateRound({"op", e, seen, {}, std::nullopt, nullptr});
     const Error error = test::failureOf(late);
     EXPECT_EQ(error.code, ErrorCode::STALE_REVISION);
     EXPECT_EQ(error.message, "The Event revision has changed.");
@@ -300,13 +318,15 @@ TEST_F(RoundsTest, a_failed_worker_comes_back_as_a_failure_result)
 
     executor.reportWorkerError(MatchingWorkerError::WORKER_ERROR);
     EXPECT_EQ(executor.state(), MatchingExecutorState::UNAVAILABLE);
-    EXPECT_EQ(env.logger.find("matching_worker.unavailable")->context["reasonCode"], "WORKER_ERROR");
+    EXPECT_EQ(env.logger.find("matching_worker.unavailable")->context["reasonCode"],
+              "WORKER_ERROR");
     auto failed = generateRound(e);
     const Error error = test::failureOf(failed);
     EXPECT_EQ(error.code, ErrorCode::PROPOSAL_INVALID);
     EXPECT_EQ(error.message, "Matching is temporarily unavailable. Try again.");
     EXPECT_EQ(state(e).pendingProposal, stored);
-    EXPECT_EQ(env.logger.find("matching_worker.request_failed")->context["reasonCode"], "WORKER_ERROR");
+    EXPECT_EQ(env.logger.find("matching_worker.request_failed")->context["reasonCode"],
+              "WORKER_ERROR");
 
     // A generated assignment can no longer be checked, so its draft is refused; nothing is stored.
     auto saved = proposals.save({"op", e, revision(e), *stored->round(), std::nullopt, nullptr});
@@ -340,7 +360,8 @@ TEST(MatchingWorker, a_worker_error_rejects_the_request_waiting_and_every_later_
     ASSERT_TRUE(waiting && !*waiting);
     EXPECT_EQ(waiting->error().message, "Matching worker failed.");
     EXPECT_TRUE(isMatchingUnavailable(waiting->error()));
-    EXPECT_EQ(logger.find("matching_worker.request_failed")->context["reasonCode"], "WORKER_MESSAGE_ERROR");
+    EXPECT_EQ(logger.find("matching_worker.request_failed")->context["reasonCode"],
+              "WORKER_MESSAGE_ERROR");
     {
         std::lock_guard lock(mutex);
         released = true;
@@ -349,7 +370,10 @@ TEST(MatchingWorker, a_worker_error_rejects_the_request_waiting_and_every_later_
     auto later = executor.getNextMatch(snapshot, "c-1");
     ASSERT_FALSE(later);
     EXPECT_EQ(later.error().message, "Matching worker failed.");
-    EXPECT_EQ(logger.find("matching_worker.request_started")->context["requestId"].get<std::string>().rfind("request-", 0),
+    EXPECT_EQ(logger.find("matching_worker.request_started")
+                  ->context["requestId"]
+                  .get<std::string>()
+                  .rfind("request-", 0),
               0u);
 }
 
@@ -360,14 +384,16 @@ TEST(MatchingWorker, an_error_raised_on_the_worker_ends_it_and_an_adapter_refusa
     bool broken = false;
     MatchingExecutor executor({&logger, &clock, &clock, nullptr, [&](MatchingMethod) {
                                    if (broken)
-                                       throw platform::WorkerFatal(Error::of(ErrorCode::WORKER_FAILED, "gone"));
+                                       throw platform::WorkerFatal(
+                                           Error::of(ErrorCode::WORKER_FAILED, "gone"));
                                }});
     matching::MatchingSnapshot snapshot; // an empty snapshot is refused by the adapter
     auto refused = executor.generateRound(snapshot);
     ASSERT_FALSE(refused);
     EXPECT_FALSE(isMatchingUnavailable(refused.error()));
     EXPECT_EQ(executor.state(), MatchingExecutorState::AVAILABLE);
-    EXPECT_EQ(logger.find("matching_worker.request_completed")->context["outcome"], "MATCHING_ERROR");
+    EXPECT_EQ(logger.find("matching_worker.request_completed")->context["outcome"],
+              "MATCHING_ERROR");
 
     broken = true;
     auto dead = executor.validateProposedGame(snapshot, {});
@@ -417,7 +443,8 @@ TEST_F(RoundsTest, a_game_based_night_is_played_game_by_game_with_results)
     ASSERT_TRUE(created) << created.error();
     auto running = domain::startEvent(*created, env.clock.nowMs());
     ASSERT_TRUE(running) << running.error();
-    auto stored = env.persistence.transactionManager.run([&](const persistence::Transaction& tx) -> Result<void> {
+    auto stored = env.persistence.transactionManager.run([&](const persistence::Transaction& tx)
+                                                             -> Result<void> {
         if (auto saved = env.persistence.events.save(*running, tx); !saved)
             return saved;
         for (const char* court : {"c-1", "c-2"})
@@ -467,7 +494,8 @@ TEST_F(RoundsTest, a_game_based_night_is_played_game_by_game_with_results)
 
     const std::string third = play("c-1");
     ASSERT_TRUE(finish(third, std::nullopt));
-    auto recorded = games.recordResult({"op", third, revision(e)}, {domain::GameOutcome::TEAM_1_WIN, 21, 19});
+    auto recorded =
+        games.recordResult({"op", third, revision(e)}, {domain::GameOutcome::TEAM_1_WIN, 21, 19});
     ASSERT_TRUE(recorded) << recorded.error();
 
     const EventState night = state(e);
@@ -485,7 +513,12 @@ TEST_F(RoundsTest, a_started_game_must_fit_the_event)
     const std::string e = startFourCourtNight();
     checkIn(e, 1, 8);
     Games games(services);
-    StartAcceptedGameRequest request{"op", e, revision(e), "g-1", "c-1", domain::EventFormat::DOUBLES,
+    StartAcceptedGameRequest request{"op",
+                                     e,
+                                     revision(e),
+                                     "g-1",
+                                     "c-1",
+                                     domain::EventFormat::DOUBLES,
                                      {{{"p-1", "p-2"}}, {{"p-3", "p-4"}}}};
     ASSERT_TRUE(games.startAcceptedGame(request));
     request.expectedRevision = revision(e);
@@ -506,7 +539,8 @@ TEST_F(RoundsTest, the_required_match_count_leaves_out_a_partner_whose_pair_cann
     checkIn(e, 1, 13);
     EXPECT_EQ(requiredMatchCount(state(e)).requiredMatchCount, 3);
     // p-12 is kept together with p-13, who then takes a break: p-12 cannot be placed either.
-    auto paired = EventPlayerPairings(services).createKeepTogether({"op", e, "p-12", "p-13", revision(e)});
+    auto paired =
+        EventPlayerPairings(services).createKeepTogether({"op", e, "p-12", "p-13", revision(e)});
     ASSERT_TRUE(paired) << paired.error();
     auto away = AttendanceService(services).pausePlayer({"op", e, "p-13", revision(e)});
     ASSERT_TRUE(away) << away.error();

@@ -50,7 +50,12 @@ EventState changeover(bool checked)
     runtime.nextPickCompletedAt = kStart + 600 * kSecond;
     runtime.nextRoundLockedAt = kStart + 660 * kSecond;
     if (checked)
-        runtime.completeness = domain::RoundCompleteness{"e1:1:next-pick", state.revision, domain::CompletenessOutcome::ALREADY_FULL, {}, {}, {}};
+        runtime.completeness = domain::RoundCompleteness{"e1:1:next-pick",
+                                                         state.revision,
+                                                         domain::CompletenessOutcome::ALREADY_FULL,
+                                                         {},
+                                                         {},
+                                                         {}};
     return state;
 }
 
@@ -65,11 +70,13 @@ TEST(TimerDriverDeadline, follows_the_stored_clock)
         std::optional<Instant> expected;
     };
     auto blocked = changeover(false);
-    blocked.runtime->completeness = domain::RoundCompleteness{"e1:1:next-pick", {}, {}, {}, "No playable assignments are available.", {}};
+    blocked.runtime->completeness = domain::RoundCompleteness{
+        "e1:1:next-pick", {}, {}, {}, "No playable assignments are available.", {}};
     auto heldStart = changeover(true);
     heldStart.runtime->autoStartPaused = true;
     auto editing = roundOne();
-    editing.runtime->proposalEditing = domain::ProposalEditingState{"s1", "e1:1:next-pick", "op", {}, kStart, {}, false};
+    editing.runtime->proposalEditing =
+        domain::ProposalEditingState{"s1", "e1:1:next-pick", "op", {}, kStart, {}, false};
     auto picked = roundOne();
     picked.runtime->nextPickCompletedAt = kStart + 600 * kSecond;
     auto playingBlocked = picked;
@@ -81,12 +88,36 @@ TEST(TimerDriverDeadline, follows_the_stored_clock)
         {"before the pick: the pick", roundOne(), kStart, false, kStart + 600 * kSecond},
         {"picked: the lock point", picked, kStart + 610 * kSecond, false, kStart + 660 * kSecond},
         {"editing never stops the end of play", editing, kStart, false, kStart + 720 * kSecond},
-        {"a block retries in five seconds while playing", playingBlocked, kStart + 700 * kSecond, false, kStart + 705 * kSecond},
-        {"a block never retries beyond the end of play", playingBlocked, kStart + 718 * kSecond, false, kStart + 720 * kSecond},
-        {"a checked changeover: its start", changeover(true), kStart + 730 * kSecond, false, kStart + 840 * kSecond},
-        {"a stale check: within five seconds", changeover(false), kStart + 730 * kSecond, false, kStart + 735 * kSecond},
-        {"a stored block: five seconds", blocked, kStart + 830 * kSecond, false, kStart + 835 * kSecond},
-        {"a local block: five seconds", changeover(true), kStart + 830 * kSecond, true, kStart + 835 * kSecond},
+        {"a block retries in five seconds while playing",
+         playingBlocked,
+         kStart + 700 * kSecond,
+         false,
+         kStart + 705 * kSecond},
+        {"a block never retries beyond the end of play",
+         playingBlocked,
+         kStart + 718 * kSecond,
+         false,
+         kStart + 720 * kSecond},
+        {"a checked changeover: its start",
+         changeover(true),
+         kStart + 730 * kSecond,
+         false,
+         kStart + 840 * kSecond},
+        {"a stale check: within five seconds",
+         changeover(false),
+         kStart + 730 * kSecond,
+         false,
+         kStart + 735 * kSecond},
+        {"a stored block: five seconds",
+         blocked,
+         kStart + 830 * kSecond,
+         false,
+         kStart + 835 * kSecond},
+        {"a local block: five seconds",
+         changeover(true),
+         kStart + 830 * kSecond,
+         true,
+         kStart + 835 * kSecond},
         {"a held automatic start: nothing", heldStart, kStart + 730 * kSecond, false, std::nullopt},
         {"paused: nothing", paused, kStart, false, std::nullopt},
     };
@@ -177,10 +208,13 @@ TEST_F(TimerDriverTest, a_failed_step_is_shown_and_retried_five_seconds_later)
     clock.setNowMs(kStart + 730 * kSecond);
     auto driver = makeDriver();
     driver->start();
-    next = Error::of(ErrorCode::PROPOSAL_INVALID, "Club completion is blocked: No playable assignments are available.");
+    next = Error::of(ErrorCode::PROPOSAL_INVALID,
+                     "Club completion is blocked: No playable assignments are available.");
     scheduler.advanceTo(kStart + 735 * kSecond);
     ASSERT_EQ(steps.size(), 1u);
-    EXPECT_EQ(failures, std::vector<std::string>{"Club completion is blocked: No playable assignments are available."});
+    EXPECT_EQ(failures,
+              std::vector<std::string>{
+                  "Club completion is blocked: No playable assignments are available."});
     EXPECT_TRUE(driver->locallyBlocked());
     EXPECT_EQ(driver->armedFor(), kStart + 740 * kSecond);
 
@@ -224,7 +258,10 @@ TEST_F(TimerDriverTest, a_step_that_raises_blocks_and_backs_off)
     TimerDriver raising(scheduler, clock, logger, std::move(hooks));
     raising.start();
     scheduler.advanceTo(kStart + 600 * kSecond);
-    EXPECT_EQ(failures, std::vector<std::string>{"The automatic timer action failed. Check the pending proposal before continuing."});
+    EXPECT_EQ(
+        failures,
+        std::vector<std::string>{
+            "The automatic timer action failed. Check the pending proposal before continuing."});
     EXPECT_TRUE(raising.locallyBlocked());
     EXPECT_EQ(raising.armedFor(), kStart + 605 * kSecond);
 }

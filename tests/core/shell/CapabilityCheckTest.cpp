@@ -17,7 +17,7 @@ TEST(CapabilityCheck, missing_facilities_are_listed_in_their_fixed_order)
     auto probes = nativeCapabilityProbes("/tmp/quorvel-profile");
     probes.locks = [] { return false; };
     probes.sqlite = [] { return false; };
-    probes.crypto = [] () -> bool { throw std::runtime_error("no provider"); };
+    probes.crypto = []() -> bool { throw std::runtime_error("no provider"); };
     const auto report = checkCapabilities(probes);
     EXPECT_FALSE(report.supported);
     EXPECT_EQ(report.missing, (std::vector<std::string>{"WebAssembly", "Web Crypto", "Web Locks"}));

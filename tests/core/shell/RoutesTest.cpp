@@ -6,7 +6,8 @@ using namespace qv::shell;
 
 namespace {
 
-GuardContext context(BootstrapState state, std::optional<GuardContext::User> user = std::nullopt,
+GuardContext context(BootstrapState state,
+                     std::optional<GuardContext::User> user = std::nullopt,
                      std::optional<std::string> recoveryEventId = std::nullopt)
 {
     GuardContext guard;
@@ -49,29 +50,75 @@ TEST(Routes, guards_and_redirects_follow_the_state_and_the_role)
         GuardContext situation;
         const char* expected;
     } cases[] = {
-        {"setup required sends everything to setup", "/reports", context(BootstrapState::SETUP_REQUIRED), "/setup"},
-        {"signed out goes to sign-in with the address kept", "/reports", context(BootstrapState::AUTHENTICATION_REQUIRED),
+        {"setup required sends everything to setup",
+         "/reports",
+         context(BootstrapState::SETUP_REQUIRED),
+         "/setup"},
+        {"signed out goes to sign-in with the address kept",
+         "/reports",
+         context(BootstrapState::AUTHENTICATION_REQUIRED),
          "/login?redirect=%2Freports"},
-        {"sign-in while signed in goes home", "/login", context(BootstrapState::READY, kAdmin), "/home"},
-        {"sign-in with a diagnostics redirect goes there", "/login?redirect=%2Fdiagnostics",
-         context(BootstrapState::READY, kOperator), "/diagnostics"},
-        {"setup after setup goes to sign-in", "/setup", context(BootstrapState::AUTHENTICATION_REQUIRED), "/login?redirect=%2Fsetup"},
-        {"setup while signed in goes home", "/setup", context(BootstrapState::READY, kAdmin), "/home"},
+        {"sign-in while signed in goes home",
+         "/login",
+         context(BootstrapState::READY, kAdmin),
+         "/home"},
+        {"sign-in with a diagnostics redirect goes there",
+         "/login?redirect=%2Fdiagnostics",
+         context(BootstrapState::READY, kOperator),
+         "/diagnostics"},
+        {"setup after setup goes to sign-in",
+         "/setup",
+         context(BootstrapState::AUTHENTICATION_REQUIRED),
+         "/login?redirect=%2Fsetup"},
+        {"setup while signed in goes home",
+         "/setup",
+         context(BootstrapState::READY, kAdmin),
+         "/home"},
         {"root when ready goes home", "/", context(BootstrapState::READY, kAdmin), "/home"},
-        {"operators are turned away from administration", "/admin/users", context(BootstrapState::READY, kOperator), "/home"},
-        {"admins reach administration", "/admin/users", context(BootstrapState::READY, kAdmin), "/admin/users"},
-        {"admin index goes to players", "/admin", context(BootstrapState::READY, kAdmin), "/admin/players"},
-        {"event index goes to overview", "/event/e%201", context(BootstrapState::READY, kOperator), "/event/e%201/overview"},
-        {"operators reach diagnostics", "/diagnostics", context(BootstrapState::READY, kOperator), "/diagnostics"},
-        {"recovery keeps data management reachable", "/admin/data",
-         context(BootstrapState::EVENT_RECOVERY_REQUIRED, kAdmin, "e/1"), "/admin/data"},
-        {"recovery keeps diagnostics reachable", "/diagnostics",
-         context(BootstrapState::EVENT_RECOVERY_REQUIRED, kOperator, "e/1"), "/diagnostics"},
-        {"recovery sends everything else to the recovery route", "/home",
-         context(BootstrapState::EVENT_RECOVERY_REQUIRED, kOperator, "e/1"), "/event/e%2F1/recovery"},
-        {"loading leaves the address alone", "/admin/users", context(BootstrapState::INITIALIZING), "/admin/users"},
-        {"a fatal error leaves the address alone", "/reports", context(BootstrapState::FATAL_ERROR), "/reports"},
-        {"unknown pages stay to say so", "/nowhere", context(BootstrapState::READY, kAdmin), "/nowhere"},
+        {"operators are turned away from administration",
+         "/admin/users",
+         context(BootstrapState::READY, kOperator),
+         "/home"},
+        {"admins reach administration",
+         "/admin/users",
+         context(BootstrapState::READY, kAdmin),
+         "/admin/users"},
+        {"admin index goes to players",
+         "/admin",
+         context(BootstrapState::READY, kAdmin),
+         "/admin/players"},
+        {"event index goes to overview",
+         "/event/e%201",
+         context(BootstrapState::READY, kOperator),
+         "/event/e%201/overview"},
+        {"operators reach diagnostics",
+         "/diagnostics",
+         context(BootstrapState::READY, kOperator),
+         "/diagnostics"},
+        {"recovery keeps data management reachable",
+         "/admin/data",
+         context(BootstrapState::EVENT_RECOVERY_REQUIRED, kAdmin, "e/1"),
+         "/admin/data"},
+        {"recovery keeps diagnostics reachable",
+         "/diagnostics",
+         context(BootstrapState::EVENT_RECOVERY_REQUIRED, kOperator, "e/1"),
+         "/diagnostics"},
+        {"recovery sends everything else to the recovery route",
+         "/home",
+         context(BootstrapState::EVENT_RECOVERY_REQUIRED, kOperator, "e/1"),
+         "/event/e%2F1/recovery"},
+        {"loading leaves the address alone",
+         "/admin/users",
+         context(BootstrapState::INITIALIZING),
+         "/admin/users"},
+        {"a fatal error leaves the address alone",
+         "/reports",
+         context(BootstrapState::FATAL_ERROR),
+         "/reports"},
+        {"unknown pages stay to say so",
+         "/nowhere",
+         context(BootstrapState::READY, kAdmin),
+         "/nowhere"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -87,8 +134,9 @@ TEST(Routes, sign_in_returns_to_the_kept_address_unless_it_leaves_the_program)
     EXPECT_EQ(afterSignInPath(ready, "/reports"), "/reports");
     EXPECT_EQ(afterSignInPath(ready, "//evil.example/x"), "/home");
     EXPECT_EQ(afterSignInPath(ready, std::nullopt), "/home");
-    EXPECT_EQ(afterSignInPath(context(BootstrapState::EVENT_RECOVERY_REQUIRED, kAdmin, "e1"), "/reports"),
-              "/event/e1/recovery");
+    EXPECT_EQ(
+        afterSignInPath(context(BootstrapState::EVENT_RECOVERY_REQUIRED, kAdmin, "e1"), "/reports"),
+        "/event/e1/recovery");
     EXPECT_EQ(afterSetupPath(context(BootstrapState::AUTHENTICATION_REQUIRED)), "/login");
 }
 

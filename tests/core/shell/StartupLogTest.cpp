@@ -15,7 +15,9 @@ struct Fixture
     std::vector<std::string> consoleLines;
     StartupLog log{{"8c1d-report", "1.5.0+abc1234", "desktop-sahpool"},
                    clock,
-                   [this](const std::string& line, bool error) { consoleLines.push_back((error ? "E " : "I ") + line); }};
+                   [this](const std::string& line, bool error) {
+                       consoleLines.push_back((error ? "E " : "I ") + line);
+                   }};
 };
 
 } // namespace
@@ -45,8 +47,17 @@ TEST(StartupLog, records_carry_the_fixed_fields_in_order_and_sanitise_the_rest)
     for (const auto& item : first.items())
         keys.push_back(item.key());
     EXPECT_EQ(keys,
-              (std::vector<std::string>{"diagnosticSchemaVersion", "timestamp", "component", "sessionId", "buildId",
-                                        "storageMode", "event", "stage", "level", "durationMs", "origin",
+              (std::vector<std::string>{"diagnosticSchemaVersion",
+                                        "timestamp",
+                                        "component",
+                                        "sessionId",
+                                        "buildId",
+                                        "storageMode",
+                                        "event",
+                                        "stage",
+                                        "level",
+                                        "durationMs",
+                                        "origin",
                                         "workerAvailable"}));
     EXPECT_EQ(first["timestamp"], "2025-12-15T09:30:00.123Z");
     EXPECT_EQ(first["durationMs"], 0);
@@ -76,7 +87,10 @@ TEST(StartupLog, worker_events_without_their_required_fields_are_dropped)
 {
     Fixture fixture;
     fixture.log.recordEvents(Json::array({
-        {{"event", "storage.owner.acquired"}, {"stage", "owner"}, {"level", "INFO"}, {"durationMs", 3}},
+        {{"event", "storage.owner.acquired"},
+         {"stage", "owner"},
+         {"level", "INFO"},
+         {"durationMs", 3}},
         {{"event", "no.stage"}, {"level", "INFO"}},
         {{"event", "bad.level"}, {"stage", "owner"}, {"level", "WARN"}},
     }));
@@ -88,7 +102,8 @@ TEST(StartupLog, worker_events_without_their_required_fields_are_dropped)
 TEST(StartupLog, report_file_name_keeps_only_safe_characters)
 {
     platform::FakeClock clock;
-    StartupLog log({"startup-17/../x y", "1.5.0", "desktop-sahpool"}, clock, [](const std::string&, bool) {});
+    StartupLog log(
+        {"startup-17/../x y", "1.5.0", "desktop-sahpool"}, clock, [](const std::string&, bool) {});
     EXPECT_EQ(log.reportFileName(), "quorvel-startup-startup-17____x_y.json");
     EXPECT_TRUE(log.reportText().starts_with("{\n  \"reportId\""));
 }

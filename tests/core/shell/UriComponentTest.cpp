@@ -1,5 +1,6 @@
-#include "shell/Location.h"
 #include "shell/UriComponent.h"
+
+#include "shell/Location.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,15 @@
 namespace qv::test::board {
 namespace {
 
-const char* const kFirst[] = {"Aroha", "Ben", "Chloe", "Dev", "Emma", "Finn", "Grace", "Hemi", "Isla", "Jack",
-                              "Kiri", "Liam", "Mia", "Noah", "Olivia", "Pita", "Quinn", "Ruby", "Sam", "Tama",
-                              "Uma", "Vikram", "Wiremu", "Xin", "Yasmin", "Zoe", "Anaru", "Bella", "Connor", "Daisy"};
-const char* const kLast[] = {"Ngata", "Walker", "Smith", "Patel", "Wilson", "Brown", "Taylor", "Parata", "Thompson", "Li",
-                             "Tane", "Harris", "Chen", "Martin", "Clarke", "Rangi", "Young", "King", "Wright", "Henare",
-                             "Singh", "Kumar", "Te Whata", "Wang", "Ali", "Scott", "Hohaia", "Green", "Baker", "Hall"};
+const char* const kFirst[] = {
+    "Aroha", "Ben",    "Chloe",  "Dev",  "Emma",   "Finn", "Grace", "Hemi",  "Isla",   "Jack",
+    "Kiri",  "Liam",   "Mia",    "Noah", "Olivia", "Pita", "Quinn", "Ruby",  "Sam",    "Tama",
+    "Uma",   "Vikram", "Wiremu", "Xin",  "Yasmin", "Zoe",  "Anaru", "Bella", "Connor", "Daisy"};
+const char* const kLast[] = {"Ngata",  "Walker", "Smith",    "Patel", "Wilson",   "Brown",
+                             "Taylor", "Parata", "Thompson", "Li",    "Tane",     "Harris",
+                             "Chen",   "Martin", "Clarke",   "Rangi", "Young",    "King",
+                             "Wright", "Henare", "Singh",    "Kumar", "Te Whata", "Wang",
+                             "Ali",    "Scott",  "Hohaia",   "Green", "Baker",    "Hall"};
 
 } // namespace
 
@@ -49,16 +52,20 @@ runtime::EventState night(int courts, int players)
         player.firstName = kFirst[(p - 1) % 30];
         player.lastName = kLast[(p - 1) % 30];
         player.skillLevel = 1 + (p * 7) % 10;
-        player.gender = p % 3 == 0 ? domain::Gender::UNSPECIFIED : p % 2 == 0 ? domain::Gender::MALE : domain::Gender::FEMALE;
+        player.gender = p % 3 == 0   ? domain::Gender::UNSPECIFIED
+                        : p % 2 == 0 ? domain::Gender::MALE
+                                     : domain::Gender::FEMALE;
         state.players.push_back(player);
         domain::Attendance attendance;
         attendance.eventId = state.event.id;
         attendance.playerId = player.id;
         attendance.checkedInAt = kStart + p * 1000;
         attendance.currentAvailableSince = attendance.checkedInAt;
-        attendance.events.push_back({domain::AttendanceEventType::CHECKED_IN, attendance.checkedInAt});
+        attendance.events.push_back(
+            {domain::AttendanceEventType::CHECKED_IN, attendance.checkedInAt});
         state.attendance.push_back(attendance);
-        state.payments.push_back({state.event.id, player.id, 800, domain::PaymentStatus::UNPAID, std::nullopt});
+        state.payments.push_back(
+            {state.event.id, player.id, 800, domain::PaymentStatus::UNPAID, std::nullopt});
     }
     domain::RuntimeCheckpoint runtime;
     runtime.eventId = state.event.id;
@@ -68,7 +75,10 @@ runtime::EventState night(int courts, int players)
     return state;
 }
 
-void playGame(runtime::EventState& state, int court, const std::vector<std::string>& ids, std::int64_t startedAt)
+void playGame(runtime::EventState& state,
+              int court,
+              const std::vector<std::string>& ids,
+              std::int64_t startedAt)
 {
     domain::Game game;
     game.id = "game-" + std::to_string(state.games.size() + 1);
@@ -81,12 +91,14 @@ void playGame(runtime::EventState& state, int court, const std::vector<std::stri
     state.games.push_back(game);
 }
 
-void propose(runtime::EventState& state, const std::vector<std::pair<int, std::vector<std::string>>>& games)
+void propose(runtime::EventState& state,
+             const std::vector<std::pair<int, std::vector<std::string>>>& games)
 {
     domain::ProposedRound round;
     round.eventId = state.event.id;
     for (const auto& [court, ids] : games)
-        round.assignments.push_back({state.eventCourts.at(static_cast<std::size_t>(court)).courtId, domain::EventFormat::DOUBLES,
+        round.assignments.push_back({state.eventCourts.at(static_cast<std::size_t>(court)).courtId,
+                                     domain::EventFormat::DOUBLES,
                                      {{{ids.at(0), ids.at(1)}}, {{ids.at(2), ids.at(3)}}}});
     domain::PendingProposal proposal;
     proposal.id = "proposal-1";
@@ -133,7 +145,9 @@ void FakeFacade::answerStart(Result<ui::board::RoundStart> result)
     done(std::move(result));
 }
 
-void FakeFacade::record(const std::string& call, const ui::board::EventRef& event, Done<ui::board::CommandReport> done)
+void FakeFacade::record(const std::string& call,
+                        const ui::board::EventRef& event,
+                        Done<ui::board::CommandReport> done)
 {
     calls.push_back(call);
     lastEvent = event;
@@ -158,14 +172,17 @@ void FakeFacade::listClubPlayers(Done<std::vector<domain::Player>> done)
         pendingLists.push_back(std::move(done));
 }
 
-void FakeFacade::checkIn(const ui::board::EventRef& event, const std::string& id, std::int64_t feeMinor,
+void FakeFacade::checkIn(const ui::board::EventRef& event,
+                         const std::string& id,
+                         std::int64_t feeMinor,
                          Done<ui::board::CommandReport> done)
 {
     lastAmount = feeMinor;
     record("checkIn " + id, event, std::move(done));
 }
 
-void FakeFacade::addAndCheckIn(const ui::board::EventRef& event, const ui::board::NewVisitor& visitor,
+void FakeFacade::addAndCheckIn(const ui::board::EventRef& event,
+                               const ui::board::NewVisitor& visitor,
                                Done<ui::board::CheckedInVisitor> done)
 {
     calls.push_back("addAndCheckIn " + visitor.firstName + " " + visitor.lastName);
@@ -174,8 +191,10 @@ void FakeFacade::addAndCheckIn(const ui::board::EventRef& event, const ui::board
     pendingVisitors.push_back(std::move(done));
 }
 
-void FakeFacade::updateDetails(const ui::board::EventRef& event, const domain::Player&,
-                               const ui::board::PlayerDetailsChange& change, Done<ui::board::UpdatedPlayer> done)
+void FakeFacade::updateDetails(const ui::board::EventRef& event,
+                               const domain::Player&,
+                               const ui::board::PlayerDetailsChange& change,
+                               Done<ui::board::UpdatedPlayer> done)
 {
     calls.push_back("updateDetails " + change.playerId);
     lastEvent = event;
@@ -183,47 +202,65 @@ void FakeFacade::updateDetails(const ui::board::EventRef& event, const domain::P
     pendingDetails.push_back(std::move(done));
 }
 
-void FakeFacade::markAway(const ui::board::EventRef& event, const std::string& id, Done<ui::board::CommandReport> done)
+void FakeFacade::markAway(const ui::board::EventRef& event,
+                          const std::string& id,
+                          Done<ui::board::CommandReport> done)
 {
     record("markAway " + id, event, std::move(done));
 }
 
-void FakeFacade::returnToWaiting(const ui::board::EventRef& event, const std::string& id, Done<ui::board::CommandReport> done)
+void FakeFacade::returnToWaiting(const ui::board::EventRef& event,
+                                 const std::string& id,
+                                 Done<ui::board::CommandReport> done)
 {
     record("returnToWaiting " + id, event, std::move(done));
 }
 
-void FakeFacade::leaveEvent(const ui::board::EventRef& event, const std::string& id, Done<ui::board::CommandReport> done)
+void FakeFacade::leaveEvent(const ui::board::EventRef& event,
+                            const std::string& id,
+                            Done<ui::board::CommandReport> done)
 {
     record("leaveEvent " + id, event, std::move(done));
 }
 
-void FakeFacade::setFutureDisposition(const ui::board::EventRef& event, const std::string& id,
-                                      domain::FutureDisposition disposition, Done<ui::board::CommandReport> done)
+void FakeFacade::setFutureDisposition(const ui::board::EventRef& event,
+                                      const std::string& id,
+                                      domain::FutureDisposition disposition,
+                                      Done<ui::board::CommandReport> done)
 {
-    record("setFutureDisposition " + id + " " + std::string(domain::enumName(disposition)), event, std::move(done));
+    record("setFutureDisposition " + id + " " + std::string(domain::enumName(disposition)),
+           event,
+           std::move(done));
 }
 
-void FakeFacade::pairPlayers(const ui::board::EventRef& event, const std::string& id, const std::string& partnerId,
+void FakeFacade::pairPlayers(const ui::board::EventRef& event,
+                             const std::string& id,
+                             const std::string& partnerId,
                              Done<ui::board::CommandReport> done)
 {
     record("pairPlayers " + id + " " + partnerId, event, std::move(done));
 }
 
-void FakeFacade::removePairing(const ui::board::EventRef& event, const std::string& pairingId, Done<ui::board::CommandReport> done)
+void FakeFacade::removePairing(const ui::board::EventRef& event,
+                               const std::string& pairingId,
+                               Done<ui::board::CommandReport> done)
 {
     record("removePairing " + pairingId, event, std::move(done));
 }
 
-void FakeFacade::confirmPayment(const ui::board::EventRef& event, const std::string& id, std::int64_t amountMinor,
+void FakeFacade::confirmPayment(const ui::board::EventRef& event,
+                                const std::string& id,
+                                std::int64_t amountMinor,
                                 Done<ui::board::CommandReport> done)
 {
     lastAmount = amountMinor;
     record("confirmPayment " + id, event, std::move(done));
 }
 
-void FakeFacade::updateSettings(const ui::board::EventRef& event, const runtime::LiveSettings& basedOn,
-                                const runtime::LiveSettings& settings, Done<ui::board::CommandReport> done)
+void FakeFacade::updateSettings(const ui::board::EventRef& event,
+                                const runtime::LiveSettings& basedOn,
+                                const runtime::LiveSettings& settings,
+                                Done<ui::board::CommandReport> done)
 {
     lastBasedOn = basedOn;
     lastSettings = settings;
@@ -240,7 +277,9 @@ void FakeFacade::resumeEvent(const ui::board::EventRef& event, Done<ui::board::C
     record("resumeEvent", event, std::move(done));
 }
 
-void FakeFacade::pauseAutoStart(const ui::board::EventRef& event, bool paused, Done<ui::board::CommandReport> done)
+void FakeFacade::pauseAutoStart(const ui::board::EventRef& event,
+                                bool paused,
+                                Done<ui::board::CommandReport> done)
 {
     record(paused ? "pauseAutoStart on" : "pauseAutoStart off", event, std::move(done));
 }
@@ -250,7 +289,8 @@ void FakeFacade::endEvent(const ui::board::EventRef& event, Done<ui::board::Comm
     record("endEvent", event, std::move(done));
 }
 
-void FakeFacade::generateProposal(const ui::board::EventRef& event, Done<ui::board::CommandReport> done)
+void FakeFacade::generateProposal(const ui::board::EventRef& event,
+                                  Done<ui::board::CommandReport> done)
 {
     record("generateProposal", event, std::move(done));
 }

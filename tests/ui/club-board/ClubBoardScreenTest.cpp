@@ -55,7 +55,8 @@ bool type(QWidget* widget, const QString& text)
 
 struct Board
 {
-    explicit Board(runtime::EventState state, runtime::ControlMode mode = runtime::ControlMode::CONTROLLER)
+    explicit Board(runtime::EventState state,
+                   runtime::ControlMode mode = runtime::ControlMode::CONTROLLER)
         : clock(kStart + 3'600'000)
         , scheduler(clock)
         , screen(facade, clock, scheduler)
@@ -67,7 +68,8 @@ struct Board
     }
     QWidget* row(int player) const
     {
-        return screen.findChild<QWidget*>(QStringLiteral("playerRow:") + QString::fromStdString(playerId(player)));
+        return screen.findChild<QWidget*>(QStringLiteral("playerRow:")
+                                          + QString::fromStdString(playerId(player)));
     }
     QStringList notices() const
     {
@@ -76,7 +78,11 @@ struct Board
             messages << toast->message();
         return messages;
     }
-    QString countdown() const { return uit::textOf(uit::find(const_cast<ClubBoardScreen*>(&screen), QStringLiteral("Time remaining"))); }
+    QString countdown() const
+    {
+        return uit::textOf(
+            uit::find(const_cast<ClubBoardScreen*>(&screen), QStringLiteral("Time remaining")));
+    }
 
     platform::FakeClock clock;
     platform::ManualScheduler scheduler;
@@ -84,7 +90,7 @@ struct Board
     ClubBoardScreen screen;
 };
 
-template<class W = QWidget>
+template <class W = QWidget>
 W* topLevel(const QString& key)
 {
     return uit::find<W>(nullptr, key);
@@ -93,7 +99,8 @@ W* topLevel(const QString& key)
 QDialog* openDialog(const char* objectName)
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && widget->objectName() == QLatin1String(objectName))
+        if (auto* dialog = qobject_cast<QDialog*>(widget);
+            dialog && dialog->isVisible() && widget->objectName() == QLatin1String(objectName))
             return dialog;
     return nullptr;
 }
@@ -146,8 +153,10 @@ runtime::EventState busyNight()
     state.attendance[11].status = domain::AttendanceStatus::LEFT;
     state.attendance[11].currentAvailableSince.reset();
     state.attendance[11].events.push_back({domain::AttendanceEventType::LEFT, kStart + 30'000});
-    state.payments[11] = {state.event.id, playerId(12), 1000, domain::PaymentStatus::PAID, kStart + 25'000};
-    state.payments[1] = {state.event.id, playerId(2), 800, domain::PaymentStatus::PAID, kStart + 5'000};
+    state.payments[11] = {
+        state.event.id, playerId(12), 1000, domain::PaymentStatus::PAID, kStart + 25'000};
+    state.payments[1] = {
+        state.event.id, playerId(2), 800, domain::PaymentStatus::PAID, kStart + 5'000};
     return state;
 }
 
@@ -182,19 +191,26 @@ private slots:
         QCOMPARE(tabs->tabText(2), QStringLiteral("Next Up 4"));
         // The collected total counts the player who left; the unpaid count does not.
         QCOMPARE(uit::textOf(board.screen.findChild<QLabel*>(QStringLiteral("boardSummary"))),
-                 QStringLiteral("11 checked in · 4 playing · 2 waiting · 4 next up · 10 unpaid · $18.00 collected"));
+                 QStringLiteral("11 checked in · 4 playing · 2 waiting · 4 next up · 10 unpaid · "
+                                "$18.00 collected"));
 
         // Players on court who are not in the next round sit out next, said in words.
         tabs->setCurrentIndex(1);
         settle();
         QV_FIND(sitsOut, QLabel, board.row(1), QStringLiteral("Sits out next"));
         QVERIFY(uit::isShown(sitsOut));
-        QV_CHECK(uit::find<QToolButton>(board.row(1), QStringLiteral("Take Break After This Round")) != nullptr);
-        QCOMPARE(uit::find<QToolButton>(board.row(2), QStringLiteral("Payment for Ben Walker: paid"))->toolTip().contains(QStringLiteral("Paid · $8.00")), true);
+        QV_CHECK(uit::find<QToolButton>(board.row(1), QStringLiteral("Take Break After This Round"))
+                 != nullptr);
+        QCOMPARE(
+            uit::find<QToolButton>(board.row(2), QStringLiteral("Payment for Ben Walker: paid"))
+                ->toolTip()
+                .contains(QStringLiteral("Paid · $8.00")),
+            true);
 
         tabs->setCurrentIndex(3);
         settle();
-        QV_CHECK(uit::find<QToolButton>(board.row(11), QStringLiteral("Return to Waiting")) != nullptr);
+        QV_CHECK(uit::find<QToolButton>(board.row(11), QStringLiteral("Return to Waiting"))
+                 != nullptr);
         tabs->setCurrentIndex(4);
         settle();
         QV_FIND(awayChip, QLabel, board.row(11), QStringLiteral("Away"));
@@ -236,11 +252,16 @@ private slots:
         QTest::addColumn<bool>("autoStart");
         QTest::addColumn<bool>("autoPaused");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ready") << int(domain::RuntimePhase::READY) << true << false << QStringLiteral("Round 3 · Ready");
-        QTest::newRow("manual") << int(domain::RuntimePhase::ROUND_PLAYING) << false << false << QStringLiteral("Round 3 · Playing · Manual start");
-        QTest::newRow("held start") << int(domain::RuntimePhase::CHANGEOVER) << true << true << QStringLiteral("Round 3 · Changeover · Auto start paused");
-        QTest::newRow("paused") << int(domain::RuntimePhase::PAUSED) << true << true << QStringLiteral("Round 3 · Paused");
-        QTest::newRow("hold") << int(domain::RuntimePhase::HOLD) << true << false << QStringLiteral("Round 3 · Needs attention");
+        QTest::newRow("ready") << int(domain::RuntimePhase::READY) << true << false
+                               << QStringLiteral("Round 3 · Ready");
+        QTest::newRow("manual") << int(domain::RuntimePhase::ROUND_PLAYING) << false << false
+                                << QStringLiteral("Round 3 · Playing · Manual start");
+        QTest::newRow("held start") << int(domain::RuntimePhase::CHANGEOVER) << true << true
+                                    << QStringLiteral("Round 3 · Changeover · Auto start paused");
+        QTest::newRow("paused") << int(domain::RuntimePhase::PAUSED) << true << true
+                                << QStringLiteral("Round 3 · Paused");
+        QTest::newRow("hold") << int(domain::RuntimePhase::HOLD) << true << false
+                              << QStringLiteral("Round 3 · Needs attention");
     }
     void roundStatusNamesThePhaseAndTheAutomaticStart()
     {
@@ -264,13 +285,15 @@ private slots:
         QVERIFY(!uit::find<QPushButton>(&board.screen, QStringLiteral("End Event"))->isEnabled());
         QVERIFY(!uit::find<QPushButton>(&board.screen, QStringLiteral("Pause Event"))->isEnabled());
         auto* away = uit::find<QToolButton>(board.row(9), QStringLiteral("Mark Away"));
-        auto* payment = uit::find<QToolButton>(board.row(9), QStringLiteral("Payment for Isla Thompson: unpaid"));
+        auto* payment = uit::find<QToolButton>(board.row(9),
+                                               QStringLiteral("Payment for Isla Thompson: unpaid"));
         QVERIFY(away && payment);
         QVERIFY(!away->isEnabled());
         QVERIFY(!payment->isEnabled());
         press(away);
         QVERIFY(board.facade.calls.empty());
-        QVERIFY(uit::textOf(board.screen.findChild<QLabel*>(QStringLiteral("boardNotice"))).contains(QStringLiteral("read-only")));
+        QVERIFY(uit::textOf(board.screen.findChild<QLabel*>(QStringLiteral("boardNotice")))
+                    .contains(QStringLiteral("read-only")));
         // Looking is still allowed.
         QVERIFY(uit::find<QPushButton>(&board.screen, QStringLiteral("Club Players"))->isEnabled());
     }
@@ -284,17 +307,22 @@ private slots:
         QV_FIND(court1, QWidget, &board.screen, QStringLiteral("Court 1"));
         QV_FIND(court2, QWidget, &board.screen, QStringLiteral("Court 2"));
         QV_FIND(court3, QWidget, &board.screen, QStringLiteral("Court 3"));
-        QCOMPARE(uit::textOf(court1->findChild<QPushButton*>(QStringLiteral("courtState"))), QStringLiteral("PLAYING"));
-        QCOMPARE(uit::textOf(court1->findChild<QLabel*>(QStringLiteral("courtStatus"))), QStringLiteral("Playing now"));
-        QCOMPARE(uit::textOf(court2->findChild<QLabel*>(QStringLiteral("courtStatus"))), QStringLiteral("Up next"));
-        QCOMPARE(uit::textOf(court3->findChild<QLabel*>(QStringLiteral("courtStatus"))), QStringLiteral("Available for play"));
+        QCOMPARE(uit::textOf(court1->findChild<QPushButton*>(QStringLiteral("courtState"))),
+                 QStringLiteral("PLAYING"));
+        QCOMPARE(uit::textOf(court1->findChild<QLabel*>(QStringLiteral("courtStatus"))),
+                 QStringLiteral("Playing now"));
+        QCOMPARE(uit::textOf(court2->findChild<QLabel*>(QStringLiteral("courtStatus"))),
+                 QStringLiteral("Up next"));
+        QCOMPARE(uit::textOf(court3->findChild<QLabel*>(QStringLiteral("courtStatus"))),
+                 QStringLiteral("Available for play"));
         // Courts in use cannot be taken out; a free one can.
         QVERIFY(!court1->findChild<QPushButton*>(QStringLiteral("courtState"))->isEnabled());
         QVERIFY(!court2->findChild<QPushButton*>(QStringLiteral("courtState"))->isEnabled());
         QV_FIND(disable3, QPushButton, &board.screen, QStringLiteral("Disable court 3"));
         QV_CHECK(press(disable3));
         QCOMPARE(board.facade.calls, (std::vector<std::string>{"updateSettings"}));
-        QCOMPARE(board.facade.lastSettings.enabledCourtIds, (std::vector<std::string>{"court-1", "court-2", "court-4"}));
+        QCOMPARE(board.facade.lastSettings.enabledCourtIds,
+                 (std::vector<std::string>{"court-1", "court-2", "court-4"}));
         board.facade.answer(committed());
         settle();
         QVERIFY(board.notices().contains(QStringLiteral("Court 3 disabled.")));
@@ -321,13 +349,14 @@ private slots:
         QTest::newRow("playing and proposed")
             << QStringLiteral("Court 1") << QStringLiteral("PLAYING") << QStringLiteral("Up next")
             << QStringLiteral("Playing now: Aroha Ngata / Ben Walker vs Chloe Smith / Dev Patel");
-        QTest::newRow("proposed only") << QStringLiteral("Court 2") << QStringLiteral("READY") << QStringLiteral("Up next") << QString();
-        QTest::newRow("playing only") << QStringLiteral("Court 3") << QStringLiteral("PLAYING") << QStringLiteral("Playing now")
-                                      << QString();
-        QTest::newRow("free") << QStringLiteral("Court 4") << QStringLiteral("AVAILABLE") << QStringLiteral("Available for play")
-                              << QString();
-        QTest::newRow("disabled") << QStringLiteral("Court 5") << QStringLiteral("DISABLED") << QStringLiteral("Unavailable")
-                                  << QString();
+        QTest::newRow("proposed only") << QStringLiteral("Court 2") << QStringLiteral("READY")
+                                       << QStringLiteral("Up next") << QString();
+        QTest::newRow("playing only") << QStringLiteral("Court 3") << QStringLiteral("PLAYING")
+                                      << QStringLiteral("Playing now") << QString();
+        QTest::newRow("free") << QStringLiteral("Court 4") << QStringLiteral("AVAILABLE")
+                              << QStringLiteral("Available for play") << QString();
+        QTest::newRow("disabled") << QStringLiteral("Court 5") << QStringLiteral("DISABLED")
+                                  << QStringLiteral("Unavailable") << QString();
     }
 
     void courtCardWordsMatchTheNamesOnCourt()
@@ -338,21 +367,26 @@ private slots:
         QFETCH(QString, playingNow);
         auto state = night(5, 16);
         playGame(state, 0, {playerId(1), playerId(2), playerId(3), playerId(4)}, kStart + 600'000);
-        playGame(state, 2, {playerId(13), playerId(14), playerId(15), playerId(16)}, kStart + 600'000);
-        propose(state, {{0, {playerId(5), playerId(6), playerId(7), playerId(8)}},
-                        {1, {playerId(9), playerId(10), playerId(11), playerId(12)}}});
+        playGame(
+            state, 2, {playerId(13), playerId(14), playerId(15), playerId(16)}, kStart + 600'000);
+        propose(state,
+                {{0, {playerId(5), playerId(6), playerId(7), playerId(8)}},
+                 {1, {playerId(9), playerId(10), playerId(11), playerId(12)}}});
         roundPlaying(state, 2, kStart + 3'600'000 + 300'000);
         state.eventCourts[4].enabled = false;
         Board board(state);
         QV_FIND(card, QWidget, &board.screen, court);
-        QCOMPARE(uit::textOf(card->findChild<QPushButton*>(QStringLiteral("courtState"))), stateChip);
+        QCOMPARE(uit::textOf(card->findChild<QPushButton*>(QStringLiteral("courtState"))),
+                 stateChip);
         QCOMPARE(uit::textOf(card->findChild<QLabel*>(QStringLiteral("courtStatus"))), statusChip);
         auto* line = card->findChild<QLabel*>(QStringLiteral("playingNow"));
         QCOMPARE(line && !line->isHidden() ? uit::textOf(line) : QString(), playingNow);
         // Five courts make narrow cards: "Up next" is still shown over the next game's names.
         bool upNextShown = false;
         for (auto* label : card->findChildren<QLabel*>())
-            upNextShown = upNextShown || (label->isVisibleTo(card) && uit::textOf(label) == QStringLiteral("Up next"));
+            upNextShown =
+                upNextShown
+                || (label->isVisibleTo(card) && uit::textOf(label) == QStringLiteral("Up next"));
         QCOMPARE(upNextShown, statusChip == QStringLiteral("Up next"));
     }
 
@@ -408,20 +442,24 @@ private slots:
         QV_CHECK(press(uit::find<QToolButton>(board.row(9), QStringLiteral("Mark Away"))));
         QCOMPARE(board.facade.calls.back(), std::string("markAway p09"));
         QCOMPARE(board.facade.lastEvent.expectedRevision, std::int64_t{5});
-        board.facade.answer(Error::of(ErrorCode::STALE_REVISION, "The Event revision has changed."));
+        board.facade.answer(
+            Error::of(ErrorCode::STALE_REVISION, "The Event revision has changed."));
         settle();
         QVERIFY(board.notices().contains(QStringLiteral("The Event revision has changed.")));
 
         // The player left, but the pairing could not be ended: the operator is told.
         QV_CHECK(press(uit::find<QToolButton>(board.row(9), QStringLiteral("Leave Event"))));
-        board.facade.answer(committed({"Isla Thompson left, but the pairing Isla Thompson + Jack Li could not be ended."}));
+        board.facade.answer(committed(
+            {"Isla Thompson left, but the pairing Isla Thompson + Jack Li could not be ended."}));
         settle();
-        QVERIFY(board.notices().contains(QStringLiteral("Isla Thompson left, but the pairing Isla Thompson + Jack Li could not be ended.")));
+        QVERIFY(board.notices().contains(QStringLiteral(
+            "Isla Thompson left, but the pairing Isla Thompson + Jack Li could not be ended.")));
 
         auto* tabs = board.screen.findChild<QTabBar*>();
         tabs->setCurrentIndex(1);
         settle();
-        QV_CHECK(press(uit::find<QToolButton>(board.row(3), QStringLiteral("Leave After This Round"))));
+        QV_CHECK(
+            press(uit::find<QToolButton>(board.row(3), QStringLiteral("Leave After This Round"))));
         QCOMPARE(board.facade.calls.back(), std::string("setFutureDisposition p03 LEAVE_EVENT"));
     }
 
@@ -449,14 +487,15 @@ private slots:
         QApplication::processEvents();
         QVERIFY(!uit::find<QPushButton>(dialog, QStringLiteral("Show more players (0 remaining)")));
 
-        QV_CHECK(type(uit::find(dialog, QStringLiteral("Search players")), QStringLiteral("Aroha")));
+        QV_CHECK(
+            type(uit::find(dialog, QStringLiteral("Search players")), QStringLiteral("Aroha")));
         QApplication::processEvents();
         QV_FIND(already, QLabel, dialog, QStringLiteral("Already checked in"));
         QVERIFY(uit::isShown(already));
         QV_CHECK(type(uit::find(dialog, QStringLiteral("Search players")), QString()));
         QApplication::processEvents();
-        QVERIFY(!uit::find<QLabel>(dialog, QStringLiteral("Already checked in")) ||
-                !uit::isShown(uit::find<QLabel>(dialog, QStringLiteral("Already checked in"))));
+        QVERIFY(!uit::find<QLabel>(dialog, QStringLiteral("Already checked in"))
+                || !uit::isShown(uit::find<QLabel>(dialog, QStringLiteral("Already checked in"))));
     }
 
     void checkInSendsOnceAndACommittedCheckInClosesEvenWithAWarning()
@@ -477,16 +516,20 @@ private slots:
         QVERIFY(dialog->isVisible());
         QCOMPARE(board.facade.pending.size(), std::size_t{1});
 
-        board.facade.answer(Error::of(ErrorCode::EVENT_NOT_RUNNING, "Attendance requires a running Event."));
+        board.facade.answer(
+            Error::of(ErrorCode::EVENT_NOT_RUNNING, "Attendance requires a running Event."));
         settle();
-        QCOMPARE(dialog->findChild<qv::ui::FormErrorArea*>()->message(), QStringLiteral("Attendance requires a running Event."));
+        QCOMPARE(dialog->findChild<qv::ui::FormErrorArea*>()->message(),
+                 QStringLiteral("Attendance requires a running Event."));
         QVERIFY(dialog->isVisible());
 
         QV_CHECK(press(uit::find<QPushButton>(dialog, QStringLiteral("Check In Mia Chen"))));
-        board.facade.answer(committed({"Player checked in, but the next round was not refilled: Matching is unavailable."}));
+        board.facade.answer(committed(
+            {"Player checked in, but the next round was not refilled: Matching is unavailable."}));
         settle();
         QTRY_VERIFY(closed(dialog));
-        QVERIFY(board.notices().contains(QStringLiteral("Player checked in, but the next round was not refilled: Matching is unavailable.")));
+        QVERIFY(board.notices().contains(QStringLiteral(
+            "Player checked in, but the next round was not refilled: Matching is unavailable.")));
     }
 
     void newVisitorFormChecksItsFieldsAndSendsCents_data()
@@ -509,14 +552,16 @@ private slots:
         QPointer<QDialog> dialog = openDialog("checkInDialog");
         QV_CHECK(press(uit::find<QPushButton>(dialog, QStringLiteral("+ New Player"))));
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Add and Check In Player"));
-        QCOMPARE(uit::textOf(uit::find(dialog, QStringLiteral("Tonight's fee (NZD)"))), QStringLiteral("8.00"));
+        QCOMPARE(uit::textOf(uit::find(dialog, QStringLiteral("Tonight's fee (NZD)"))),
+                 QStringLiteral("8.00"));
         QV_CHECK(type(uit::find(dialog, QStringLiteral("First name")), QStringLiteral("  Tui ")));
         QV_CHECK(type(uit::find(dialog, QStringLiteral("Last name")), QStringLiteral("Kereama")));
         QV_CHECK(type(uit::find(dialog, QStringLiteral("Tonight's fee (NZD)")), fee));
         QV_CHECK(press(uit::find<QPushButton>(dialog, QStringLiteral("Add & Check In"))));
         if (cents < 0) {
             QCOMPARE(dialog->findChild<qv::ui::FormErrorArea*>()->message(),
-                     QStringLiteral("Enter required names, skill 1–10, and a non-negative fee with at most two decimals."));
+                     QStringLiteral("Enter required names, skill 1–10, and a non-negative fee with "
+                                    "at most two decimals."));
             QVERIFY(board.facade.pendingVisitors.empty());
             return;
         }
@@ -526,7 +571,8 @@ private slots:
         // While the visitor is being added nothing can send them a second time.
         QVERIFY(!uit::find<QPushButton>(dialog, QStringLiteral("Adding…"))->isEnabled());
         QVERIFY(!uit::find<QPushButton>(dialog, QStringLiteral("Back"))->isEnabled());
-        board.facade.answerVisitor(ui::board::CheckedInVisitor{committed({"Player checked in, but the next round was not refilled: x"}), {}});
+        board.facade.answerVisitor(ui::board::CheckedInVisitor{
+            committed({"Player checked in, but the next round was not refilled: x"}), {}});
         settle();
         QTRY_VERIFY(closed(dialog));
         QCOMPARE(board.facade.calls.size(), std::size_t{2}); // listPlayers, then one add
@@ -536,7 +582,8 @@ private slots:
     {
         Board board(busyNight());
         QV_CHECK(press(uit::find<QPushButton>(&board.screen, QStringLiteral("Event settings"))));
-        QPointer<qv::ui::SideDrawer> drawer = board.screen.findChild<qv::ui::SideDrawer*>(QStringLiteral("liveEventSettingsDrawer"));
+        QPointer<qv::ui::SideDrawer> drawer =
+            board.screen.findChild<qv::ui::SideDrawer*>(QStringLiteral("liveEventSettingsDrawer"));
         QVERIFY(drawer && drawer->isOpen());
         QV_CHECK(uit::find(drawer, QStringLiteral("Playing duration (minutes)")) != nullptr);
         auto* playing = uit::find<QLineEdit>(drawer, QStringLiteral("Playing duration (minutes)"));
@@ -548,15 +595,18 @@ private slots:
         QCOMPARE(playing->text(), QStringLiteral("1.25"));
         QV_CHECK(uit::find(drawer, QStringLiteral("Changeover (seconds)")) != nullptr);
 
-        // The lock lead must stay below the preparation lead: refused in the drawer, which stays open.
+        // The lock lead must stay below the preparation lead: refused in the drawer, which stays
+        // open.
         QV_CHECK(
             type(uit::find(drawer, QStringLiteral("Lock lead (seconds)")), QStringLiteral("200")));
         QV_CHECK(press(uit::find<QPushButton>(drawer, QStringLiteral("Save settings"))));
         QVERIFY(drawer->isOpen());
         QVERIFY(board.facade.pending.empty());
-        QVERIFY(drawer->findChild<qv::ui::FormErrorArea*>()->message().startsWith(QStringLiteral("Lock lead must be")));
+        QVERIFY(drawer->findChild<qv::ui::FormErrorArea*>()->message().startsWith(
+            QStringLiteral("Lock lead must be")));
 
-        QVERIFY(uit::find(drawer, QStringLiteral("Lock lead (minutes)"))); // 200 seconds now read in minutes
+        QVERIFY(uit::find(
+            drawer, QStringLiteral("Lock lead (minutes)"))); // 200 seconds now read in minutes
         QV_CHECK(
             type(uit::find(drawer, QStringLiteral("Lock lead (minutes)")), QStringLiteral("0.25")));
         QV_CHECK(type(uit::find(drawer, QStringLiteral("Preparation lead (minutes)")),
@@ -574,31 +624,40 @@ private slots:
         QCOMPARE(board.facade.lastSettings.playingDurationSeconds, std::int64_t{720});
         QCOMPARE(board.facade.lastSettings.nextRoundPreparationLeadSeconds, std::int64_t{30});
         QCOMPARE(board.facade.lastSettings.upcomingRoundLockLeadSeconds, std::int64_t{15});
-        // Courts on at opening keep their order; courts switched on later follow in switching order.
-        QCOMPARE(board.facade.lastSettings.enabledCourtIds, (std::vector<std::string>{"court-2", "court-3"}));
+        // Courts on at opening keep their order; courts switched on later follow in switching
+        // order.
+        QCOMPARE(board.facade.lastSettings.enabledCourtIds,
+                 (std::vector<std::string>{"court-2", "court-3"}));
         QCOMPARE(board.facade.lastBasedOn.playingDurationSeconds, std::int64_t{600});
-        board.facade.answer(Error::of(ErrorCode::STALE_REVISION, "The Event changed. Reopen and review before saving."));
+        board.facade.answer(Error::of(ErrorCode::STALE_REVISION,
+                                      "The Event changed. Reopen and review before saving."));
         settle();
-        QVERIFY(board.notices().contains(QStringLiteral("Settings were not saved: The Event changed. Reopen and review before saving.")));
+        QVERIFY(board.notices().contains(QStringLiteral(
+            "Settings were not saved: The Event changed. Reopen and review before saving.")));
     }
 
     void playerDetailsCorrectTheRecordAndOfferTonightsActions()
     {
         Board board(busyNight());
-        QV_CHECK(press(uit::find<QPushButton>(board.row(9), QStringLiteral("View Isla Thompson details"))));
+        QV_CHECK(press(
+            uit::find<QPushButton>(board.row(9), QStringLiteral("View Isla Thompson details"))));
         QDialog* dialog = openDialog("playerDetailsDialog");
         QVERIFY(dialog);
-        QCOMPARE(uit::textOf(dialog->findChild<QLabel*>(QStringLiteral("eventStatus"))), QStringLiteral("Event status: WAITING"));
+        QCOMPARE(uit::textOf(dialog->findChild<QLabel*>(QStringLiteral("eventStatus"))),
+                 QStringLiteral("Event status: WAITING"));
         auto* save = uit::find<QPushButton>(dialog, QStringLiteral("Save changes"));
         QVERIFY(!save->isEnabled());
         QV_CHECK(type(uit::find(dialog, QStringLiteral("First name")), QStringLiteral("   ")));
         QVERIFY(save->isEnabled());
         QV_CHECK(press(save));
-        QCOMPARE(dialog->findChild<qv::ui::FormErrorArea*>()->message(), QStringLiteral("First name and last name are required."));
+        QCOMPARE(dialog->findChild<qv::ui::FormErrorArea*>()->message(),
+                 QStringLiteral("First name and last name are required."));
         QV_CHECK(type(uit::find(dialog, QStringLiteral("First name")), QStringLiteral(" Islay ")));
-        QV_CHECK(type(uit::find(dialog, QStringLiteral("Club skill (1–10)")), QStringLiteral("11")));
+        QV_CHECK(
+            type(uit::find(dialog, QStringLiteral("Club skill (1–10)")), QStringLiteral("11")));
         QV_CHECK(press(save));
-        QCOMPARE(dialog->findChild<qv::ui::FormErrorArea*>()->message(), QStringLiteral("Skill level must be a whole number from 1 to 10."));
+        QCOMPARE(dialog->findChild<qv::ui::FormErrorArea*>()->message(),
+                 QStringLiteral("Skill level must be a whole number from 1 to 10."));
         QV_CHECK(type(uit::find(dialog, QStringLiteral("Club skill (1–10)")), QStringLiteral("9")));
         QV_CHECK(press(save));
         QCOMPARE(board.facade.lastChange.firstName, std::string("Islay"));
@@ -609,21 +668,26 @@ private slots:
         // Tonight's actions for a player on court.
         board.screen.findChild<QTabBar*>()->setCurrentIndex(1);
         settle();
-        QV_CHECK(press(uit::find<QPushButton>(board.row(1), QStringLiteral("View Aroha Ngata details"))));
+        QV_CHECK(press(
+            uit::find<QPushButton>(board.row(1), QStringLiteral("View Aroha Ngata details"))));
         dialog = openDialog("playerDetailsDialog");
-        QV_CHECK(press(uit::find<QPushButton>(dialog, QStringLiteral("Take Break After This Round"))));
+        QV_CHECK(
+            press(uit::find<QPushButton>(dialog, QStringLiteral("Take Break After This Round"))));
         QCOMPARE(board.facade.calls.back(), std::string("setFutureDisposition p01 GO_AWAY"));
-        board.facade.answer(Error::of(ErrorCode::INVALID_RUNTIME_STATE, "A deferred disposition requires a Playing Player."));
+        board.facade.answer(Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                                      "A deferred disposition requires a Playing Player."));
         settle();
         QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->findChild<qv::ui::FormErrorArea*>()->message(), QStringLiteral("A deferred disposition requires a Playing Player."));
+        QCOMPARE(dialog->findChild<qv::ui::FormErrorArea*>()->message(),
+                 QStringLiteral("A deferred disposition requires a Playing Player."));
         closeDialogs();
 
         // From the club players list, a player who is not here tonight has no event status.
         auto club = night(1, 14).players;
         board.facade.players = club;
         QV_CHECK(press(uit::find<QPushButton>(&board.screen, QStringLiteral("Club Players"))));
-        auto* drawer = board.screen.findChild<qv::ui::SideDrawer*>(QStringLiteral("clubPlayersDrawer"));
+        auto* drawer =
+            board.screen.findChild<qv::ui::SideDrawer*>(QStringLiteral("clubPlayersDrawer"));
         QVERIFY(drawer && drawer->isOpen());
         QV_FIND(noah, QPushButton, drawer, QStringLiteral("Noah Martin"));
         QV_CHECK(press(noah));
@@ -642,17 +706,25 @@ private slots:
         QV_CHECK(press(uit::find<QPushButton>(pair, QStringLiteral("Pair with Jack Li"))));
         QTRY_VERIFY(closed(pair));
         QCOMPARE(board.facade.calls.back(), std::string("pairPlayers p09 p10"));
-        board.facade.answer(Error::of(ErrorCode::INVALID_RUNTIME_STATE, "player already belongs to an active pairing"));
+        board.facade.answer(Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                                      "player already belongs to an active pairing"));
         settle();
-        QVERIFY(board.notices().contains(QStringLiteral("Isla Thompson + Jack Li were not paired: player already belongs to an active pairing")));
+        QVERIFY(board.notices().contains(
+            QStringLiteral("Isla Thompson + Jack Li were not paired: player already belongs to an "
+                           "active pairing")));
 
-        QV_CHECK(press(uit::find<QToolButton>(board.row(9), QStringLiteral("Payment for Isla Thompson: unpaid"))));
+        QV_CHECK(press(uit::find<QToolButton>(
+            board.row(9), QStringLiteral("Payment for Isla Thompson: unpaid"))));
         QPointer<QDialog> payment = openDialog("confirmPaymentDialog");
-        QCOMPARE(uit::textOf(uit::find(payment, QStringLiteral("Amount paid (NZD)"))), QStringLiteral("8.00"));
-        QV_CHECK(type(uit::find(payment, QStringLiteral("Amount paid (NZD)")), QStringLiteral("12.345")));
+        QCOMPARE(uit::textOf(uit::find(payment, QStringLiteral("Amount paid (NZD)"))),
+                 QStringLiteral("8.00"));
+        QV_CHECK(type(uit::find(payment, QStringLiteral("Amount paid (NZD)")),
+                      QStringLiteral("12.345")));
         QV_CHECK(press(uit::find<QPushButton>(payment, QStringLiteral("Yes"))));
-        QCOMPARE(payment->findChild<qv::ui::FormErrorArea*>()->message(), QStringLiteral("Enter a valid NZD amount with up to two decimal places."));
-        QV_CHECK(type(uit::find(payment, QStringLiteral("Amount paid (NZD)")), QStringLiteral("10")));
+        QCOMPARE(payment->findChild<qv::ui::FormErrorArea*>()->message(),
+                 QStringLiteral("Enter a valid NZD amount with up to two decimal places."));
+        QV_CHECK(
+            type(uit::find(payment, QStringLiteral("Amount paid (NZD)")), QStringLiteral("10")));
         QV_CHECK(press(uit::find<QPushButton>(payment, QStringLiteral("Yes"))));
         QCOMPARE(board.facade.lastAmount, std::int64_t{1000});
         QVERIFY(!uit::find<QPushButton>(payment, QStringLiteral("Confirming…"))->isEnabled());
@@ -666,18 +738,24 @@ private slots:
         QV_CHECK(uit::find(end, QStringLiteral("Games: 2")) != nullptr);
         QV_CHECK(press(uit::find<QPushButton>(end, QStringLiteral("Confirm end Event"))));
         QTRY_VERIFY(closed(end));
-        board.facade.answer(Error::of(ErrorCode::UNAUTHORIZED, "The User is not authorized to perform this operation."));
+        board.facade.answer(Error::of(ErrorCode::UNAUTHORIZED,
+                                      "The User is not authorized to perform this operation."));
         settle();
-        QVERIFY(board.notices().contains(QStringLiteral("The Club Event was not ended: The User is not authorized to perform this operation.")));
+        QVERIFY(
+            board.notices().contains(QStringLiteral("The Club Event was not ended: The User is not "
+                                                    "authorized to perform this operation.")));
     }
 
-    // Money still owed is named before the night closes; a player who left without paying still owes.
+    // Money still owed is named before the night closes; a player who left without paying still
+    // owes.
     void endDialogSaysWhatIsStillOwed_data()
     {
         QTest::addColumn<bool>("allPaid");
         QTest::addColumn<QString>("owed");
-        QTest::newRow("ten owe $8.00 each") << false << QStringLiteral("Not paid: 10 · Outstanding: $80.00");
-        QTest::newRow("everyone paid") << true << QStringLiteral("Not paid: 0 · Outstanding: $0.00");
+        QTest::newRow("ten owe $8.00 each")
+            << false << QStringLiteral("Not paid: 10 · Outstanding: $80.00");
+        QTest::newRow("everyone paid")
+            << true << QStringLiteral("Not paid: 0 · Outstanding: $0.00");
     }
 
     void endDialogSaysWhatIsStillOwed()
@@ -714,11 +792,14 @@ private slots:
         board.facade.answerStart(ui::board::RoundStart{committed(), false});
         settle();
         QCOMPARE(dialog->findChild<qv::ui::FormErrorArea*>()->message(),
-                 QStringLiteral("The round was not started. Check the pending proposal before trying again."));
+                 QStringLiteral(
+                     "The round was not started. Check the pending proposal before trying again."));
         QVERIFY(dialog->isVisible());
 
         QV_CHECK(press(uit::find<QPushButton>(dialog, QStringLiteral("Generate Proposal Only"))));
-        board.facade.answer(Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Round generation is not available in this version of Quorvel."));
+        board.facade.answer(
+            Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                      "Round generation is not available in this version of Quorvel."));
         settle();
         QCOMPARE(dialog->findChild<qv::ui::FormErrorArea*>()->message(),
                  QStringLiteral("Round generation is not available in this version of Quorvel."));
@@ -873,7 +954,8 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         QWidget* row = board.row(4);
         QVERIFY(row);
-        auto* name = uit::find<QPushButton>(row, QStringLiteral("View Liam O'Connor-Fitzgerald details"));
+        auto* name =
+            uit::find<QPushButton>(row, QStringLiteral("View Liam O'Connor-Fitzgerald details"));
         QVERIFY2(name->text().endsWith(QStringLiteral(" Liam O.")), qPrintable(name->text()));
         QCOMPARE(name->toolTip(), QStringLiteral("\u2642 Liam O'Connor-Fitzgerald"));
     }
@@ -882,8 +964,12 @@ private slots:
     {
         auto state = night(8, 30);
         for (int court = 0; court < 6; ++court)
-            playGame(state, court,
-                     {playerId(court * 4 + 1), playerId(court * 4 + 2), playerId(court * 4 + 3), playerId(court * 4 + 4)},
+            playGame(state,
+                     court,
+                     {playerId(court * 4 + 1),
+                      playerId(court * 4 + 2),
+                      playerId(court * 4 + 3),
+                      playerId(court * 4 + 4)},
                      kStart + 3'000'000);
         propose(state, {{6, {playerId(25), playerId(26), playerId(27), playerId(28)}}});
         roundPlaying(state, 4, kStart + 3'600'000 + 407'000);

@@ -588,7 +588,8 @@ private slots:
         QCOMPARE(boxes.size(), 4);
         for (QComboBox* box : boxes) {
             QCOMPARE(box->geometry().x(), boxes[0]->geometry().x());
-            QVERIFY(box->width() > box->fontMetrics().horizontalAdvance(QStringLiteral("Choose player")) + 30);
+            QVERIFY(box->width()
+                    > box->fontMetrics().horizontalAdvance(QStringLiteral("Choose player")) + 30);
         }
         QVERIFY(boxes[2]->geometry().y() > boxes[1]->geometry().y());
     }

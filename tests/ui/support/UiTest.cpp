@@ -318,7 +318,8 @@ bool chooseTab(QTabBar* tabs, const QString& label)
         if (withoutMnemonics(tabs->tabText(index)) != label)
             continue;
         if (!tabs->isVisible() || !tabs->isTabEnabled(index))
-            return fail(QStringLiteral("Cannot choose tab %1: it is hidden or disabled").arg(label));
+            return fail(
+                QStringLiteral("Cannot choose tab %1: it is hidden or disabled").arg(label));
         QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
         return true;
     }

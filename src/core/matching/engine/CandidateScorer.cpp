@@ -450,8 +450,8 @@ private:
         const double partnerPenalty = sumPairs(PairKind::Partners);
         const double opponentPenalty = sumPairs(PairKind::Opponents);
 
-        const double group =
-            m_knownGroupPenalty ? *m_knownGroupPenalty : candidateGroupPenalty(m_context, m_candidate);
+        const double group = m_knownGroupPenalty ? *m_knownGroupPenalty
+                                                 : candidateGroupPenalty(m_context, m_candidate);
         largest = std::max(largest, group);
 
         if (partnerOn) {

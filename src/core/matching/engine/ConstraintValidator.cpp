@@ -314,8 +314,8 @@ void checkRules(const EngineContext& context,
         });
     }
 
-    const bool formatMatches =
-        candidate.format == context.event().format && structureMatches(context, candidate, distinct.size());
+    const bool formatMatches = candidate.format == context.event().format
+                               && structureMatches(context, candidate, distinct.size());
     bool courtFormatMatches = true;
     if (courtId) {
         const auto* court = context.findCourt(*courtId);

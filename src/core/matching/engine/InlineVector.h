@@ -43,7 +43,9 @@ private:
     void resize(std::size_t size)
     {
         if (m_size > N && size <= N)
-            std::copy(m_heap.begin(), m_heap.begin() + static_cast<std::ptrdiff_t>(size), m_inline.begin());
+            std::copy(m_heap.begin(),
+                      m_heap.begin() + static_cast<std::ptrdiff_t>(size),
+                      m_inline.begin());
         if (size > N)
             m_heap.resize(size);
         m_size = size;

@@ -74,7 +74,8 @@ public:
         m_packedRoundKeys = candidates.hasPackedKeys() && uniformIds(ids);
     }
 
-    void extend(const BeamState& state, std::size_t court, std::size_t entryIndex, BeamState& next) const
+    void
+    extend(const BeamState& state, std::size_t court, std::size_t entryIndex, BeamState& next) const
     {
         const auto& entry = m_courts[court].entries[entryIndex];
         const auto& candidate = m_candidates.candidate(entry.candidate);
@@ -314,7 +315,8 @@ std::vector<PlacedMatch> searchRound(std::span<CourtCandidates> courts,
             return c != 0 ? c > 0 : a < b;
         };
         const auto kept = std::min(order.size(), width);
-        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(), better);
+        std::partial_sort(
+            order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(), better);
         order.resize(kept);
         // Equal rounds compare equal only when their round keys are equal; keep the first.
         states.clear();

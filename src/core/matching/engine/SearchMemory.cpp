@@ -21,7 +21,7 @@ public:
     {
         for (std::size_t sizeClass = 0; sizeClass < m_free.size(); ++sizeClass) {
             for (void* block : m_free[sizeClass])
-                ::operator delete(block, blockSize(sizeClass), std::align_val_t{kAlignment});
+                ::operator delete (block, blockSize(sizeClass), std::align_val_t{kAlignment});
         }
     }
 
@@ -42,7 +42,7 @@ private:
         alignment = std::max(alignment, kAlignment);
         if (bytes < kSmallestKept || alignment != kAlignment) {
             count(bytes);
-            return ::operator new(bytes, std::align_val_t{alignment});
+            return ::operator new (bytes, std::align_val_t{alignment});
         }
         const auto sizeClass = classOf(bytes);
         count(blockSize(sizeClass));
@@ -53,7 +53,7 @@ private:
             m_use.held -= blockSize(sizeClass);
             return block;
         }
-        return ::operator new(blockSize(sizeClass), std::align_val_t{kAlignment});
+        return ::operator new (blockSize(sizeClass), std::align_val_t{kAlignment});
     }
 
     void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override
@@ -61,14 +61,14 @@ private:
         alignment = std::max(alignment, kAlignment);
         if (bytes < kSmallestKept || alignment != kAlignment) {
             m_use.inUse -= bytes;
-            ::operator delete(block, bytes, std::align_val_t{alignment});
+            ::operator delete (block, bytes, std::align_val_t{alignment});
             return;
         }
         const auto sizeClass = classOf(bytes);
         const auto size = blockSize(sizeClass);
         m_use.inUse -= size;
         if (m_use.held + size > kMostHeld) {
-            ::operator delete(block, size, std::align_val_t{kAlignment});
+            ::operator delete (block, size, std::align_val_t{kAlignment});
             return;
         }
         m_free[sizeClass].push_back(block);

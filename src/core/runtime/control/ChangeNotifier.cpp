@@ -3,7 +3,6 @@
 #include "domain/Text.h"
 #include "foundation/SafeInteger.h"
 
-
 namespace qv::runtime {
 
 Json ChangeMessage::toJson() const
@@ -13,7 +12,8 @@ Json ChangeMessage::toJson() const
 
 std::optional<ChangeMessage> ChangeMessage::fromJson(const Json& value)
 {
-    if (!value.is_object() || value.size() != 2 || !value.contains("eventId") || !value.contains("revision"))
+    if (!value.is_object() || value.size() != 2 || !value.contains("eventId")
+        || !value.contains("revision"))
         return std::nullopt;
     const Json& eventId = value["eventId"];
     const Json& revision = value["revision"];
@@ -21,9 +21,11 @@ std::optional<ChangeMessage> ChangeMessage::fromJson(const Json& value)
         return std::nullopt;
     std::optional<std::int64_t> number;
     if (revision.is_number_integer())
-        number = revision.is_number_unsigned() && revision.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxSafeInteger)
-                     ? std::nullopt
-                     : std::optional<std::int64_t>(revision.get<std::int64_t>());
+        number =
+            revision.is_number_unsigned()
+                    && revision.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxSafeInteger)
+                ? std::nullopt
+                : std::optional<std::int64_t>(revision.get<std::int64_t>());
     else if (revision.is_number_float())
         number = safeIntegerFromDouble(revision.get<double>());
     if (!number || !isSafeNonNegative(*number))

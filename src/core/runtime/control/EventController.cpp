@@ -48,8 +48,13 @@ ControlMode EventController::acquire(const std::string& eventId)
     const bool granted = m_lease.acquire(eventId);
     m_eventId = eventId;
     m_mode = granted ? ControlMode::CONTROLLER : ControlMode::OBSERVER;
-    m_logger.log({diagnostics::LogLevel::INFO, "controller", granted ? "controller.acquired" : "controller.observer", {},
-                  [&] { return Json{{"eventId", eventId}, {"mode", modeName(m_mode)}}; }});
+    m_logger.log({diagnostics::LogLevel::INFO,
+                  "controller",
+                  granted ? "controller.acquired" : "controller.observer",
+                  {},
+                  [&] {
+                      return Json{{"eventId", eventId}, {"mode", modeName(m_mode)}};
+                  }});
     return *m_mode;
 }
 
@@ -62,21 +67,28 @@ void EventController::release()
     m_lease.release();
     m_eventId.reset();
     m_mode.reset();
-    m_logger.log({diagnostics::LogLevel::INFO, "controller", "controller.released", {},
-                  [&] { return Json{{"eventId", eventId}, {"mode", modeName(mode)}}; }});
+    m_logger.log({diagnostics::LogLevel::INFO, "controller", "controller.released", {}, [&] {
+                      return Json{{"eventId", eventId}, {"mode", modeName(mode)}};
+                  }});
 }
 
 Result<void> EventController::checkControl(const std::string& eventId)
 {
     const auto mode = modeFor(eventId);
     if (mode != ControlMode::CONTROLLER) {
-        m_logger.log({diagnostics::LogLevel::WARN, "controller", "controller.mutation_blocked", {}, [&] {
-                          return Json{{"eventId", eventId}, {"mode", modeName(mode)}, {"reasonCode", "NOT_EVENT_CONTROLLER"}};
-                      }});
-        return Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "This application instance does not control the Event.");
+        m_logger.log(
+            {diagnostics::LogLevel::WARN, "controller", "controller.mutation_blocked", {}, [&] {
+                 return Json{{"eventId", eventId},
+                             {"mode", modeName(mode)},
+                             {"reasonCode", "NOT_EVENT_CONTROLLER"}};
+             }});
+        return Error::of(ErrorCode::NOT_EVENT_CONTROLLER,
+                         "This application instance does not control the Event.");
     }
-    m_logger.log({diagnostics::LogLevel::DEBUG, "controller", "controller.mutation_requested", {},
-                  [&] { return Json{{"eventId", eventId}, {"mode", "CONTROLLER"}}; }});
+    m_logger.log(
+        {diagnostics::LogLevel::DEBUG, "controller", "controller.mutation_requested", {}, [&] {
+             return Json{{"eventId", eventId}, {"mode", "CONTROLLER"}};
+         }});
     return success();
 }
 
@@ -85,14 +97,15 @@ void EventController::logCompleted(const std::string& eventId,
                                    const Error* error,
                                    std::optional<std::int64_t> revision)
 {
-    m_logger.log({diagnostics::LogLevel::DEBUG, "controller", "controller.mutation_completed", {}, [&] {
-                      Json context{{"eventId", eventId}, {"mode", "CONTROLLER"}, {"outcome", outcome}};
-                      if (error)
-                          context["reasonCode"] = services::reasonCodeOf(*error);
-                      if (revision)
-                          context["revision"] = *revision;
-                      return context;
-                  }});
+    m_logger.log(
+        {diagnostics::LogLevel::DEBUG, "controller", "controller.mutation_completed", {}, [&] {
+             Json context{{"eventId", eventId}, {"mode", "CONTROLLER"}, {"outcome", outcome}};
+             if (error)
+                 context["reasonCode"] = services::reasonCodeOf(*error);
+             if (revision)
+                 context["revision"] = *revision;
+             return context;
+         }});
 }
 
 } // namespace qv::runtime

@@ -18,10 +18,11 @@ namespace qv::runtime {
 // command left, an integer, or an optional integer that is empty when nothing was stored. Every
 // command through the gate must say so; a result without it does not compile, so no command can
 // commit a change that other windows are never told about.
-template<typename T>
-concept AnnouncesRevision = requires(const T& value) {
-    requires std::is_integral_v<std::remove_cvref_t<decltype(value.revision)>> ||
-                 std::is_same_v<std::remove_cvref_t<decltype(value.revision)>, std::optional<std::int64_t>>;
+template <typename T>
+concept AnnouncesRevision = requires(const T& value)
+{
+    requires std::is_integral_v<std::remove_cvref_t<decltype(value.revision)>> || std::
+        is_same_v<std::remove_cvref_t<decltype(value.revision)>, std::optional<std::int64_t>>;
 };
 
 enum class ControlMode
@@ -76,7 +77,7 @@ public:
     // Runs a command when this window controls the event: NOT_EVENT_CONTROLLER "This application
     // instance does not control the Event." otherwise. The revision a successful command left is
     // announced on the change channel before the result is returned.
-    template<AnnouncesRevision T>
+    template <AnnouncesRevision T>
     Result<T> runMutation(const std::string& eventId, const std::function<Result<T>()>& command)
     {
         if (auto refused = checkControl(eventId); !refused)
@@ -95,7 +96,10 @@ public:
 
 private:
     Result<void> checkControl(const std::string& eventId);
-    void logCompleted(const std::string& eventId, const char* outcome, const Error* error, std::optional<std::int64_t> revision);
+    void logCompleted(const std::string& eventId,
+                      const char* outcome,
+                      const Error* error,
+                      std::optional<std::int64_t> revision);
     static const char* modeName(std::optional<ControlMode> mode);
 
     ControllerLease& m_lease;

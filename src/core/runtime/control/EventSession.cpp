@@ -13,7 +13,8 @@ bool isFault(const Error& error)
 {
     return error.code == ErrorCode::PERSISTENCE_ERROR || error.code == ErrorCode::UNEXPECTED_FAILURE
            || error.code == ErrorCode::STORAGE_FAILURE || error.code == ErrorCode::WORKER_FAILED
-           || error.code == ErrorCode::STORAGE_NOT_OPEN || error.code == ErrorCode::STORAGE_RESTART_REQUIRED
+           || error.code == ErrorCode::STORAGE_NOT_OPEN
+           || error.code == ErrorCode::STORAGE_RESTART_REQUIRED
            || error.code == ErrorCode::STORAGE_CLOSE_TIMEOUT;
 }
 
@@ -68,7 +69,8 @@ void EventSession::open(const std::string& eventId)
     m_state = EventSessionState{};
     m_state.status = SessionStatus::LOADING;
     m_state.mode = m_controller.acquire(eventId);
-    m_unsubscribe = m_changes.subscribe([this](const ChangeMessage& message) { onChange(message); });
+    m_unsubscribe =
+        m_changes.subscribe([this](const ChangeMessage& message) { onChange(message); });
     notify();
     read(true);
     log.log(diagnostics::LogLevel::INFO,
@@ -168,7 +170,8 @@ void EventSession::read(bool withRecoveryCheck)
         if (!m_state.openEvent) {
             const bool missing = state.error().code == ErrorCode::NOT_FOUND;
             m_state.status = missing ? SessionStatus::NOT_FOUND : SessionStatus::ERROR;
-            m_state.message = missing ? "The Event was not found." : "The Event could not be opened.";
+            m_state.message =
+                missing ? "The Event was not found." : "The Event could not be opened.";
             m_controller.release();
             m_state.mode.reset();
         } else {
@@ -178,8 +181,9 @@ void EventSession::read(bool withRecoveryCheck)
         return;
     }
 
-    const bool timedRunning = state->event.status == domain::EventStatus::RUNNING
-                              && state->event.configuration.mode() == domain::EventMode::TIMER_BASED;
+    const bool timedRunning =
+        state->event.status == domain::EventStatus::RUNNING
+        && state->event.configuration.mode() == domain::EventMode::TIMER_BASED;
     if (withRecoveryCheck && isController() && timedRunning && m_hooks.recover) {
         // Through the gate, which announces the revision only when the check stored something.
         auto outcome = m_controller.runMutation<RecoveryOutcome>(
@@ -192,7 +196,8 @@ void EventSession::read(bool withRecoveryCheck)
             else
                 m_state.openEvent = std::move(*state);
             m_state.status = SessionStatus::RECOVERY_REQUIRED;
-            m_state.recoveryReason = outcome && outcome->reason ? *outcome->reason : "RECOVERY_REQUIRED";
+            m_state.recoveryReason =
+                outcome && outcome->reason ? *outcome->reason : "RECOVERY_REQUIRED";
             if (!outcome)
                 m_state.refreshError = outcome.error().message;
             notify();
@@ -213,9 +218,10 @@ void EventSession::show(EventState state)
     const bool held = state.event.status == domain::EventStatus::RUNNING && state.runtime
                       && state.runtime->phase == domain::RuntimePhase::HOLD;
     m_state.status = held ? SessionStatus::RECOVERY_REQUIRED : SessionStatus::READY;
-    m_state.recoveryReason = held && state.runtime->holdReason
-                                 ? std::optional<std::string>(domain::enumName(*state.runtime->holdReason))
-                                 : std::nullopt;
+    m_state.recoveryReason =
+        held && state.runtime->holdReason
+            ? std::optional<std::string>(domain::enumName(*state.runtime->holdReason))
+            : std::nullopt;
     m_state.refreshError.reset();
     m_state.message.reset();
     m_state.openEvent = std::move(state);

@@ -49,9 +49,10 @@ MatchingAdapter::MatchingAdapter()
     : m_engine(MatchingEngine::create().value())
 {}
 
-Result<MatchingDecision> MatchingAdapter::generateRound(const MatchingSnapshot& snapshot,
-                                                        const std::optional<RoundSelection>& selection,
-                                                        DiagnosticSummary* trace) const
+Result<MatchingDecision>
+MatchingAdapter::generateRound(const MatchingSnapshot& snapshot,
+                               const std::optional<RoundSelection>& selection,
+                               DiagnosticSummary* trace) const
 {
     if (auto checked = checkRoundRequest(snapshot, selection); !checked)
         return checked.error();

@@ -37,16 +37,17 @@ public:
                   matching::DiagnosticSummary* trace = nullptr) const;
 
     // The best game for one court of a game-by-game night.
-    [[nodiscard]] Result<MatchingDecision> getNextMatch(const matching::MatchingSnapshot& snapshot,
-                                                        std::string_view courtId,
-                                                        matching::DiagnosticSummary* trace = nullptr) const;
+    [[nodiscard]] Result<MatchingDecision>
+    getNextMatch(const matching::MatchingSnapshot& snapshot,
+                 std::string_view courtId,
+                 matching::DiagnosticSummary* trace = nullptr) const;
 
     // Whether a proposed game breaks a rule, judged on the night as it will be at the next
     // changeover; the policy relaxes what was relaxed when the game was generated.
-    [[nodiscard]] Result<ProposalValidation>
-    validateProposedGame(const matching::MatchingSnapshot& snapshot,
-                         const domain::ProposedGame& game,
-                         const std::optional<matching::ValidationPolicy>& policy = std::nullopt) const;
+    [[nodiscard]] Result<ProposalValidation> validateProposedGame(
+        const matching::MatchingSnapshot& snapshot,
+        const domain::ProposedGame& game,
+        const std::optional<matching::ValidationPolicy>& policy = std::nullopt) const;
 
     // Score, reasons, violations and relaxation of a proposed game. A game matching generated
     // is explained with its real score while matching still proposes it.

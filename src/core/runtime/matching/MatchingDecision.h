@@ -25,11 +25,11 @@ enum class MatchingDecisionType
 struct MatchingDecision
 {
     MatchingDecisionType type = MatchingDecisionType::NO_MATCH;
-    std::optional<domain::ProposedGame> game;        // MATCH
+    std::optional<domain::ProposedGame> game; // MATCH
     std::optional<matching::ProposalMetadata> gameMetadata;
-    std::optional<domain::ProposedRound> round;      // ROUND
+    std::optional<domain::ProposedRound> round; // ROUND
     std::optional<matching::RoundMetadata> roundMetadata;
-    std::optional<matching::NoResultReason> reason;  // NO_MATCH, NO_ROUND
+    std::optional<matching::NoResultReason> reason; // NO_MATCH, NO_ROUND
 
     [[nodiscard]] bool found() const
     {

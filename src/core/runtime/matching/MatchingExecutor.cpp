@@ -245,24 +245,25 @@ Result<T> MatchingExecutor::request(
         base["roundNumber"] = *context.roundNumber;
     const auto operation = diagnostics::operationIdsForWorker(context.operation);
     auto* logger = m_options.logger;
-    diagnostics::logTo(logger,
-                       {LogLevel::DEBUG, kCategory, "matching_worker.request_started", operation, [&] {
-                            return base;
-                        }});
+    diagnostics::logTo(
+        logger, {LogLevel::DEBUG, kCategory, "matching_worker.request_started", operation, [&] {
+                     return base;
+                 }});
     const std::int64_t startedAt = monotonicNow();
     auto elapsed = [&] { return std::max<std::int64_t>(0, monotonicNow() - startedAt); };
     auto failed = [&](const Error& error) -> Result<T> {
-        diagnostics::logTo(logger,
-                           {LogLevel::ERROR, kCategory, "matching_worker.request_failed", operation, [&] {
-                                Json fields = base;
-                                fields["durationMs"] = elapsed();
-                                const auto code = error.details.is_object() && error.details.contains("reasonCode")
-                                                          && error.details["reasonCode"].is_string()
-                                                      ? error.details["reasonCode"].template get<std::string>()
-                                                      : std::string(error.codeName());
-                                fields["reasonCode"] = diagnostics::reasonCodeOr(code, "RPC_REJECTED");
-                                return fields;
-                            }});
+        diagnostics::logTo(
+            logger, {LogLevel::ERROR, kCategory, "matching_worker.request_failed", operation, [&] {
+                         Json fields = base;
+                         fields["durationMs"] = elapsed();
+                         const auto code =
+                             error.details.is_object() && error.details.contains("reasonCode")
+                                     && error.details["reasonCode"].is_string()
+                                 ? error.details["reasonCode"].template get<std::string>()
+                                 : std::string(error.codeName());
+                         fields["reasonCode"] = diagnostics::reasonCodeOr(code, "RPC_REJECTED");
+                         return fields;
+                     }});
         return error;
     };
 
@@ -281,33 +282,35 @@ Result<T> MatchingExecutor::request(
 
     auto shared = m_shared;
     auto hook = m_options.onWorkerRequest;
-    (void)m_worker->submit<bool>([shared, pending, hook, method, traced, job = std::move(job)]() -> Result<bool> {
-        try {
-            if (hook)
-                hook(method);
-            matching::DiagnosticSummary summary;
-            Result<T> result = job(shared->adapter, traced ? &summary : nullptr);
-            if (!result && result.error().code == ErrorCode::MATCHING_REQUEST_FAILED) {
-                // A request the adapter could not even pose to the engine: a failed request,
-                // not an answer.
-                result = unavailable(result.error().message, "MATCHING_REQUEST_FAILED");
+    (void)m_worker->submit<bool>(
+        [shared, pending, hook, method, traced, job = std::move(job)]() -> Result<bool> {
+            try {
+                if (hook)
+                    hook(method);
+                matching::DiagnosticSummary summary;
+                Result<T> result = job(shared->adapter, traced ? &summary : nullptr);
+                if (!result && result.error().code == ErrorCode::MATCHING_REQUEST_FAILED) {
+                    // A request the adapter could not even pose to the engine: a failed request,
+                    // not an answer.
+                    result = unavailable(result.error().message, "MATCHING_REQUEST_FAILED");
+                }
+                std::optional<matching::DiagnosticSummary> trace;
+                if (traced && result)
+                    trace = summary;
+                pending->settle(Answer{std::move(result), std::move(trace)});
+            } catch (const platform::WorkerFatal&) {
+                shared->fail(unavailable(kWorkerFailed, "WORKER_ERROR"), "WORKER_ERROR");
+                throw;
+            } catch (const std::bad_alloc&) {
+                // A worker out of memory cannot be trusted with another search.
+                shared->fail(unavailable(kWorkerFailed, "WORKER_ERROR"), "WORKER_ERROR");
+                throw platform::WorkerFatal(unavailable(kWorkerFailed, "WORKER_ERROR"));
+            } catch (const std::exception& exception) {
+                pending->settle(Answer{
+                    Result<T>(unavailable(exception.what(), "UNEXPECTED_FAILURE")), std::nullopt});
             }
-            std::optional<matching::DiagnosticSummary> trace;
-            if (traced && result)
-                trace = summary;
-            pending->settle(Answer{std::move(result), std::move(trace)});
-        } catch (const platform::WorkerFatal&) {
-            shared->fail(unavailable(kWorkerFailed, "WORKER_ERROR"), "WORKER_ERROR");
-            throw;
-        } catch (const std::bad_alloc&) {
-            // A worker out of memory cannot be trusted with another search.
-            shared->fail(unavailable(kWorkerFailed, "WORKER_ERROR"), "WORKER_ERROR");
-            throw platform::WorkerFatal(unavailable(kWorkerFailed, "WORKER_ERROR"));
-        } catch (const std::exception& exception) {
-            pending->settle(Answer{Result<T>(unavailable(exception.what(), "UNEXPECTED_FAILURE")), std::nullopt});
-        }
-        return true;
-    });
+            return true;
+        });
 
     Answer received = platform::awaitAnswer(std::move(answer));
     {
@@ -318,38 +321,40 @@ Result<T> MatchingExecutor::request(
         return failed(received.result.error());
 
     if (received.trace) {
-        diagnostics::logTo(logger,
-                           {LogLevel::TRACE, "matching", "matching.candidate_summary", operation, [&] {
-                                Json fields = matching::toJson(*received.trace);
-                                fields.update(base);
-                                return fields;
-                            }});
+        diagnostics::logTo(
+            logger, {LogLevel::TRACE, "matching", "matching.candidate_summary", operation, [&] {
+                         Json fields = matching::toJson(*received.trace);
+                         fields.update(base);
+                         return fields;
+                     }});
     }
     auto expected = MatchingExecutorState::INITIALIZING;
     if (m_shared->state.compare_exchange_strong(expected, MatchingExecutorState::AVAILABLE)) {
-        diagnostics::logTo(logger, {LogLevel::INFO, kCategory, "matching_worker.available", operation, [&] {
-                                        return Json{{"method", base["method"]}, {"requestId", requestId}};
-                                    }});
+        diagnostics::logTo(logger,
+                           {LogLevel::INFO, kCategory, "matching_worker.available", operation, [&] {
+                                return Json{{"method", base["method"]}, {"requestId", requestId}};
+                            }});
     }
-    diagnostics::logTo(logger,
-                       {LogLevel::DEBUG, kCategory, "matching_worker.request_completed", operation, [&] {
-                            Json fields = base;
-                            fields["durationMs"] = elapsed();
-                            if (received.result) {
-                                describeAnswer(*received.result, fields);
-                            } else {
-                                fields["outcome"] = "MATCHING_ERROR";
-                                fields["reasonCode"] = diagnostics::reasonCodeOr(
-                                    received.result.error().codeName(), "RPC_REJECTED");
-                            }
-                            return fields;
-                        }});
+    diagnostics::logTo(
+        logger, {LogLevel::DEBUG, kCategory, "matching_worker.request_completed", operation, [&] {
+                     Json fields = base;
+                     fields["durationMs"] = elapsed();
+                     if (received.result) {
+                         describeAnswer(*received.result, fields);
+                     } else {
+                         fields["outcome"] = "MATCHING_ERROR";
+                         fields["reasonCode"] = diagnostics::reasonCodeOr(
+                             received.result.error().codeName(), "RPC_REJECTED");
+                     }
+                     return fields;
+                 }});
     return std::move(received.result);
 }
 
-Result<MatchingDecision> MatchingExecutor::generateRound(const matching::MatchingSnapshot& snapshot,
-                                                         const std::optional<matching::RoundSelection>& selection,
-                                                         const MatchingRequestContext& context)
+Result<MatchingDecision>
+MatchingExecutor::generateRound(const matching::MatchingSnapshot& snapshot,
+                                const std::optional<matching::RoundSelection>& selection,
+                                const MatchingRequestContext& context)
 {
     const bool traced = m_options.logger && m_options.logger->enabled(LogLevel::TRACE, "matching")
                         && context.operation.operationId.has_value();

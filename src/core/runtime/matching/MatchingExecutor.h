@@ -119,11 +119,12 @@ public:
 private:
     struct Shared;
     template <typename T>
-    Result<T> request(MatchingMethod method,
-                      const matching::MatchingSnapshot& snapshot,
-                      const MatchingRequestContext& context,
-                      bool traced,
-                      std::function<Result<T>(const MatchingAdapter&, matching::DiagnosticSummary*)> job);
+    Result<T>
+    request(MatchingMethod method,
+            const matching::MatchingSnapshot& snapshot,
+            const MatchingRequestContext& context,
+            bool traced,
+            std::function<Result<T>(const MatchingAdapter&, matching::DiagnosticSummary*)> job);
     std::string newRequestId();
     std::int64_t monotonicNow() const;
 

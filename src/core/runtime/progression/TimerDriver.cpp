@@ -43,18 +43,20 @@ bool checkNeeded(const EventState& state)
 // Whether the driver acts on the open event at all.
 const EventState* drivenEvent(const EventSessionState& session)
 {
-    if (session.status != SessionStatus::READY || session.mode != ControlMode::CONTROLLER || !session.openEvent)
+    if (session.status != SessionStatus::READY || session.mode != ControlMode::CONTROLLER
+        || !session.openEvent)
         return nullptr;
     const auto& state = *session.openEvent;
-    if (state.event.status != domain::EventStatus::RUNNING || state.event.mode != domain::EventMode::TIMER_BASED
-        || !state.runtime)
+    if (state.event.status != domain::EventStatus::RUNNING
+        || state.event.mode != domain::EventMode::TIMER_BASED || !state.runtime)
         return nullptr;
     return &state;
 }
 
 } // namespace
 
-std::optional<Instant> nextDriverDeadline(const EventState& state, Instant now, bool localBlock, Instant backOff)
+std::optional<Instant>
+nextDriverDeadline(const EventState& state, Instant now, bool localBlock, Instant backOff)
 {
     const auto& runtime = *state.runtime;
     const bool editing = runtime.proposalEditing.has_value();
@@ -71,8 +73,8 @@ std::optional<Instant> nextDriverDeadline(const EventState& state, Instant now, 
             return std::nullopt;
         const Instant end = *runtime.playingEndsAt;
         Instant deadline = std::min(std::max(**next, backOff), end);
-        if (!editing && runtime.nextRoundLockAt && *runtime.nextRoundLockAt > now && !runtime.nextRoundLockedAt
-            && autoPickNight(state))
+        if (!editing && runtime.nextRoundLockAt && *runtime.nextRoundLockAt > now
+            && !runtime.nextRoundLockedAt && autoPickNight(state))
             deadline = std::min(deadline, *runtime.nextRoundLockAt);
         if (blocked)
             deadline = std::min(end, retryAt);
@@ -103,7 +105,8 @@ TimerDriver::TimerDriver(platform::Scheduler& scheduler,
     , m_logger(logger)
     , m_hooks(std::move(hooks))
 {
-    m_logger.log({LogLevel::DEBUG, "timer", "timer.driver_started", {}, [] { return Json::object(); }});
+    m_logger.log(
+        {LogLevel::DEBUG, "timer", "timer.driver_started", {}, [] { return Json::object(); }});
 }
 
 TimerDriver::~TimerDriver()
@@ -153,14 +156,16 @@ void TimerDriver::reevaluate()
     if (m_lastFired && m_lastFired->first == state->revision && *deadline <= m_lastFired->second)
         deadline = std::max(*deadline, m_clock.nowMs() + kRetryMs);
     m_armedFor = deadline;
-    m_armed = m_scheduler.scheduleAt(*deadline, [this, eventId, at = *deadline] { fire(eventId, at); });
+    m_armed =
+        m_scheduler.scheduleAt(*deadline, [this, eventId, at = *deadline] { fire(eventId, at); });
 }
 
 int TimerDriver::countRetry(const EventState& state, Instant deadline)
 {
     const auto& runtime = *state.runtime;
     const auto lockPoint = cutoffPoint(runtime);
-    const bool atCutoff = runtime.phase == RuntimePhase::CHANGEOVER || (lockPoint && deadline >= *lockPoint)
+    const bool atCutoff = runtime.phase == RuntimePhase::CHANGEOVER
+                          || (lockPoint && deadline >= *lockPoint)
                           || (runtime.playingEndsAt && deadline >= *runtime.playingEndsAt);
     const std::string key = runtime.nextPickGenerationKey.value_or("");
     if (key != m_retryKey) {
@@ -184,11 +189,19 @@ void TimerDriver::fire(const std::string& eventId, Instant deadline)
     const EventState before = *state;
     m_lastFired = std::pair(before.revision, deadline);
     const int retry = countRetry(before, deadline);
-    logAction(LogLevel::DEBUG, "timer.driver_action_requested", before, deadline, Json{{"localCompletenessBlock", m_localBlock}});
+    logAction(LogLevel::DEBUG,
+              "timer.driver_action_requested",
+              before,
+              deadline,
+              Json{{"localCompletenessBlock", m_localBlock}});
 
     if (m_hooks.editingEntryPending && m_hooks.editingEntryPending(eventId)) {
-        logAction(LogLevel::DEBUG, "timer.driver_action_completed", before, deadline,
-                  Json{{"outcome", "EDITING_ENTRY_PENDING"}, {"localCompletenessBlock", m_localBlock}});
+        logAction(
+            LogLevel::DEBUG,
+            "timer.driver_action_completed",
+            before,
+            deadline,
+            Json{{"outcome", "EDITING_ENTRY_PENDING"}, {"localCompletenessBlock", m_localBlock}});
         reevaluate();
         return;
     }
@@ -209,11 +222,16 @@ void TimerDriver::fire(const std::string& eventId, Instant deadline)
     const Instant now = m_clock.nowMs();
 
     if (raised) {
-        logAction(LogLevel::ERROR, "timer.driver_action_failed", before, deadline, Json{{"reasonCode", "UNEXPECTED_ERROR"}});
+        logAction(LogLevel::ERROR,
+                  "timer.driver_action_failed",
+                  before,
+                  deadline,
+                  Json{{"reasonCode", "UNEXPECTED_ERROR"}});
         m_localBlock = true;
         m_backOff = now + kRetryMs;
         if (m_hooks.showFailure)
-            m_hooks.showFailure("The automatic timer action failed. Check the pending proposal before continuing.");
+            m_hooks.showFailure(
+                "The automatic timer action failed. Check the pending proposal before continuing.");
         reevaluate();
         return;
     }
@@ -226,16 +244,23 @@ void TimerDriver::fire(const std::string& eventId, Instant deadline)
     Json extra{{"outcome", result}, {"localCompletenessBlock", m_localBlock}};
     if (failed)
         extra["reasonCode"] = std::string(errorCodeName(outcome.error().code));
-    logAction(failed ? LogLevel::WARN : LogLevel::DEBUG, "timer.driver_action_completed", before, deadline, std::move(extra));
+    logAction(failed ? LogLevel::WARN : LogLevel::DEBUG,
+              "timer.driver_action_completed",
+              before,
+              deadline,
+              std::move(extra));
     if (failed && m_hooks.showFailure)
         m_hooks.showFailure(outcome.error().message);
     reevaluate();
 }
 
-void TimerDriver::afterStep(const Result<std::optional<ProgressionStep>>& outcome, bool blockedBefore, bool pastCutoff)
+void TimerDriver::afterStep(const Result<std::optional<ProgressionStep>>& outcome,
+                            bool blockedBefore,
+                            bool pastCutoff)
 {
     const auto& session = m_hooks.session();
-    const bool editing = session.openEvent && session.openEvent->runtime && session.openEvent->runtime->proposalEditing;
+    const bool editing = session.openEvent && session.openEvent->runtime
+                         && session.openEvent->runtime->proposalEditing;
     if (editing) {
         m_localBlock = false;
     } else if (outcome && *outcome && (*outcome)->status == "COMPLETENESS_VERIFIED") {
@@ -247,7 +272,11 @@ void TimerDriver::afterStep(const Result<std::optional<ProgressionStep>>& outcom
     m_backOff = advanced ? 0 : m_clock.nowMs() + kRetryMs;
 }
 
-void TimerDriver::logAction(LogLevel level, const std::string& event, const EventState& state, Instant deadline, Json extra) const
+void TimerDriver::logAction(LogLevel level,
+                            const std::string& event,
+                            const EventState& state,
+                            Instant deadline,
+                            Json extra) const
 {
     m_logger.log({level, "timer", event, {}, [&] {
                       const auto& runtime = *state.runtime;
@@ -255,7 +284,10 @@ void TimerDriver::logAction(LogLevel level, const std::string& event, const Even
                                    {"phase", domain::enumName(runtime.phase)},
                                    {"roundNumber", runtime.roundNumber},
                                    {"revision", state.revision},
-                                   {"generationKey", runtime.nextPickGenerationKey ? Json(*runtime.nextPickGenerationKey) : Json(nullptr)},
+                                   {"generationKey",
+                                    runtime.nextPickGenerationKey
+                                        ? Json(*runtime.nextPickGenerationKey)
+                                        : Json(nullptr)},
                                    {"deadline", deadline},
                                    {"controllerMode", "CONTROLLER"}};
                       context.update(extra);

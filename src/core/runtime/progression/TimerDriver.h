@@ -28,7 +28,8 @@ struct ProgressionStep
 // The deadline the driver waits for on a loaded, controlled timed night, or nothing when the
 // night does not move by itself. `localBlock` is the driver's own memory that the last cutoff
 // failed; `backOff` the earliest instant of the next retry (0 for none).
-std::optional<Instant> nextDriverDeadline(const EventState& state, Instant now, bool localBlock, Instant backOff);
+std::optional<Instant>
+nextDriverDeadline(const EventState& state, Instant now, bool localBlock, Instant backOff);
 
 // Moves a timed night forward in the window that controls it: arms exactly one timer, for the
 // next instant the stored clock asks for, and runs the progression step through the mutation
@@ -42,7 +43,9 @@ public:
         // The window's view of its open event.
         std::function<const EventSessionState&()> session;
         // The progression step through the mutation gate: allowStart, retry attempt.
-        std::function<Result<std::optional<ProgressionStep>>(const std::string& eventId, bool allowStart, int retry)> step;
+        std::function<Result<std::optional<ProgressionStep>>(
+            const std::string& eventId, bool allowStart, int retry)>
+            step;
         // Reads the open event again.
         std::function<void()> reload;
         // Shows the failure of an automatic step to the operator.
@@ -51,7 +54,10 @@ public:
         std::function<bool(const std::string& eventId)> editingEntryPending;
     };
 
-    TimerDriver(platform::Scheduler& scheduler, const platform::Clock& clock, diagnostics::Logger& logger, Hooks hooks);
+    TimerDriver(platform::Scheduler& scheduler,
+                const platform::Clock& clock,
+                diagnostics::Logger& logger,
+                Hooks hooks);
     ~TimerDriver();
     TimerDriver(const TimerDriver&) = delete;
     TimerDriver& operator=(const TimerDriver&) = delete;
@@ -68,9 +74,15 @@ public:
 private:
     void disarm();
     void fire(const std::string& eventId, Instant deadline);
-    void afterStep(const Result<std::optional<ProgressionStep>>& outcome, bool blockedBefore, bool pastCutoff);
+    void afterStep(const Result<std::optional<ProgressionStep>>& outcome,
+                   bool blockedBefore,
+                   bool pastCutoff);
     int countRetry(const EventState& state, Instant deadline);
-    void logAction(diagnostics::LogLevel level, const std::string& event, const EventState& state, Instant deadline, Json extra) const;
+    void logAction(diagnostics::LogLevel level,
+                   const std::string& event,
+                   const EventState& state,
+                   Instant deadline,
+                   Json extra) const;
 
     platform::Scheduler& m_scheduler;
     const platform::Clock& m_clock;

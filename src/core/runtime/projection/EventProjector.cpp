@@ -152,9 +152,8 @@ std::int64_t consecutiveGames(const SnapshotAttendance& attendance,
     return count;
 }
 
-PlayerSession sessionOf(const std::string& playerId,
-                        const std::vector<const SnapshotGame*>& games,
-                        Instant now)
+PlayerSession
+sessionOf(const std::string& playerId, const std::vector<const SnapshotGame*>& games, Instant now)
 {
     PlayerSession session;
     session.gamesPlayed = static_cast<std::int64_t>(games.size());

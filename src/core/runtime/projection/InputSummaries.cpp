@@ -64,16 +64,13 @@ void logInputSummaries(diagnostics::Logger& logger,
                        const std::vector<std::string>& excludedPlayerIds,
                        const diagnostics::OperationContext& operation)
 {
-    logger.log({diagnostics::LogLevel::DEBUG,
-                "pairing",
-                "pairing.projection_summary",
-                operation,
-                [&] { return pairingSummary(state); }});
-    logger.log({diagnostics::LogLevel::DEBUG,
-                "matching",
-                "matching.input_summary",
-                operation,
-                [&] { return inputSummary(state, excludedPlayerIds); }});
+    logger.log(
+        {diagnostics::LogLevel::DEBUG, "pairing", "pairing.projection_summary", operation, [&] {
+             return pairingSummary(state);
+         }});
+    logger.log({diagnostics::LogLevel::DEBUG, "matching", "matching.input_summary", operation, [&] {
+                    return inputSummary(state, excludedPlayerIds);
+                }});
 }
 
 } // namespace qv::runtime

@@ -133,7 +133,8 @@ MatchingSnapshot matchingSnapshotOf(const EventState& state, Instant now)
     for (const auto& court : state.courts)
         snapshot.courts.push_back({court.id, court.name, court.active});
     for (const auto& eventCourt : state.eventCourts)
-        snapshot.eventCourts.push_back({eventCourt.eventId, eventCourt.courtId, eventCourt.enabled});
+        snapshot.eventCourts.push_back(
+            {eventCourt.eventId, eventCourt.courtId, eventCourt.enabled});
     for (const auto& record : state.attendance) {
         SnapshotAttendance attendance{record.eventId,
                                       record.playerId,

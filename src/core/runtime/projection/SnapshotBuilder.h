@@ -20,6 +20,7 @@ void presentPlayingGamesAsFinished(matching::MatchingSnapshot& snapshot);
 
 // For advice on the next round: players going away or leaving after the present round are
 // presented to matching as away, while their records stay as stored.
-void presentAsPaused(matching::MatchingSnapshot& snapshot, const std::vector<std::string>& playerIds);
+void presentAsPaused(matching::MatchingSnapshot& snapshot,
+                     const std::vector<std::string>& playerIds);
 
 } // namespace qv::runtime

@@ -52,9 +52,10 @@ std::vector<domain::Attendance> waitingOrder(std::vector<domain::Attendance> wai
     for (auto& attendance : waiting) {
         const auto found = finished.find(attendance.playerId);
         const FinishedGames played = found == finished.end() ? FinishedGames{} : found->second;
-        const auto since = std::max({attendance.checkedInAt,
-                                     attendance.currentAvailableSince.value_or(attendance.checkedInAt),
-                                     played.lastFinish});
+        const auto since =
+            std::max({attendance.checkedInAt,
+                      attendance.currentAvailableSince.value_or(attendance.checkedInAt),
+                      played.lastFinish});
         keyed.push_back({since, played.count, std::move(attendance)});
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {

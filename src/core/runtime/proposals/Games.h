@@ -52,9 +52,11 @@ public:
     // accepted proposal: PROPOSAL_INVALID with the check's message otherwise (a player already on
     // court, a court in use, a player not checked in).
     Result<GameCommandResult> startAcceptedGame(const StartAcceptedGameRequest& request) const;
-    Result<GameCommandResult> finishGame(const GameRequest& request,
-                                         const std::optional<domain::GameResult>& result = std::nullopt) const;
-    Result<GameCommandResult> recordResult(const GameRequest& request, const domain::GameResult& result) const;
+    Result<GameCommandResult>
+    finishGame(const GameRequest& request,
+               const std::optional<domain::GameResult>& result = std::nullopt) const;
+    Result<GameCommandResult> recordResult(const GameRequest& request,
+                                           const domain::GameResult& result) const;
     Result<GameCommandResult> clearResult(const GameRequest& request) const;
     Result<GameCommandResult> cancelGame(const GameRequest& request) const;
 

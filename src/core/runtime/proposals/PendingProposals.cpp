@@ -67,17 +67,21 @@ void addAdvice(CommandOutcome& outcome, const std::vector<std::string>& advice)
         outcome.warnings.push_back({WarningCode::MATCHING_ADVICE, message, Json::object()});
 }
 
-bool standsOn(const domain::ProposedRound& round, const std::string& courtId, const std::string& playerId)
+bool standsOn(const domain::ProposedRound& round,
+              const std::string& courtId,
+              const std::string& playerId)
 {
-    return std::any_of(round.assignments.begin(), round.assignments.end(), [&](const domain::ProposedGame& game) {
-        return game.courtId == courtId && domain::containsPlayer(game.teams, playerId);
-    });
+    return std::any_of(
+        round.assignments.begin(), round.assignments.end(), [&](const domain::ProposedGame& game) {
+            return game.courtId == courtId && domain::containsPlayer(game.teams, playerId);
+        });
 }
 
 bool inPlayingGame(const EventState& state, const std::string& playerId)
 {
     return std::any_of(state.games.begin(), state.games.end(), [&](const domain::Game& game) {
-        return game.status == domain::GameStatus::PLAYING && domain::containsPlayer(game.teams, playerId);
+        return game.status == domain::GameStatus::PLAYING
+               && domain::containsPlayer(game.teams, playerId);
     });
 }
 
@@ -113,7 +117,8 @@ Result<domain::ProposedRound> applyAdjustment(const EventState& state,
         if (!standsOn(round, adjustment.firstCourtId, adjustment.firstPlayerId)
             || !standsOn(round, adjustment.secondCourtId, adjustment.secondPlayerId))
             return invalid("Both players must be in the specified proposed Court slots.");
-        return domain::swapProposedPlayers(round, adjustment.firstPlayerId, adjustment.secondPlayerId);
+        return domain::swapProposedPlayers(
+            round, adjustment.firstPlayerId, adjustment.secondPlayerId);
     }
     return invalid("The adjustment is invalid.");
 }
@@ -129,7 +134,8 @@ std::int64_t playerCount(const domain::ProposedRound& round)
 
 } // namespace
 
-ProposalAdjustment ProposalAdjustment::replace(std::string courtId, std::string outgoing, std::string incoming)
+ProposalAdjustment
+ProposalAdjustment::replace(std::string courtId, std::string outgoing, std::string incoming)
 {
     ProposalAdjustment adjustment;
     adjustment.kind = AdjustmentKind::REPLACE;
@@ -161,7 +167,8 @@ ProposalAdjustment ProposalAdjustment::swap(std::string firstCourtId,
     return adjustment;
 }
 
-Result<ProposalChangeResult> PendingProposals::adjustClubRound(const AdjustRoundRequest& request) const
+Result<ProposalChangeResult>
+PendingProposals::adjustClubRound(const AdjustRoundRequest& request) const
 {
     const auto& env = m_environment;
     auto& store = env.persistence;
@@ -178,16 +185,23 @@ Result<ProposalChangeResult> PendingProposals::adjustClubRound(const AdjustRound
         store.transactionManager,
         request.nested,
         [&](const persistence::Transaction& tx) -> Result<ProposalChangeResult> {
-            auto guarded = openGuarded(
-                env, m_control, request.actorUserId, request.eventId, request.expectedRevision, request.editing, tx);
+            auto guarded = openGuarded(env,
+                                       m_control,
+                                       request.actorUserId,
+                                       request.eventId,
+                                       request.expectedRevision,
+                                       request.editing,
+                                       tx);
             if (!guarded)
                 return guarded.error();
             const EventState& state = guarded->state;
             const auto& pending = state.pendingProposal;
             if (pending && pending->round() && pending->id != request.proposalId)
-                return Error::of(ErrorCode::PROPOSAL_STALE, "The proposal has been replaced. Refresh and try again.");
-            const ControlMode mode =
-                m_control.stillControls(request.eventId) ? ControlMode::CONTROLLER : ControlMode::OBSERVER;
+                return Error::of(ErrorCode::PROPOSAL_STALE,
+                                 "The proposal has been replaced. Refresh and try again.");
+            const ControlMode mode = m_control.stillControls(request.eventId)
+                                         ? ControlMode::CONTROLLER
+                                         : ControlMode::OBSERVER;
             if (auto refusal = adjustmentRefusal(state, guarded->actor.role, mode))
                 return invalid(*refusal);
 
@@ -201,7 +215,8 @@ Result<ProposalChangeResult> PendingProposals::adjustClubRound(const AdjustRound
             }
             domain::PendingProposal merged =
                 mergeEditedRound(*pending, std::move(*edited), state, request.expectedRevision);
-            auto advice = RoundDraftValidation(env, m_executor).validate(state, merged, log.operation());
+            auto advice =
+                RoundDraftValidation(env, m_executor).validate(state, merged, log.operation());
             if (!advice)
                 return advice.error();
             if (!m_control.stillControls(request.eventId))
@@ -268,15 +283,21 @@ Result<ProposalChangeResult> PendingProposals::save(const SaveProposalRequest& r
             if (const auto* round = std::get_if<domain::ProposedRound>(&request.proposal)) {
                 if (auto checked = domain::validateProposedRound(*round); !checked)
                     structure = checked.error();
-            } else if (auto checked = domain::validateProposedGame(std::get<domain::ProposedGame>(request.proposal));
+            } else if (auto checked = domain::validateProposedGame(
+                           std::get<domain::ProposedGame>(request.proposal));
                        !checked) {
                 structure = checked.error();
             }
             if (!structure)
                 return invalid(structure.error().message.empty() ? "The proposal is invalid."
                                                                  : structure.error().message);
-            auto guarded = openGuarded(
-                env, m_control, request.actorUserId, request.eventId, request.expectedRevision, request.editing, tx);
+            auto guarded = openGuarded(env,
+                                       m_control,
+                                       request.actorUserId,
+                                       request.eventId,
+                                       request.expectedRevision,
+                                       request.editing,
+                                       tx);
             if (!guarded)
                 return guarded.error();
             const EventState& state = guarded->state;
@@ -284,23 +305,27 @@ Result<ProposalChangeResult> PendingProposals::save(const SaveProposalRequest& r
             if (!pending)
                 return pending.error();
             if (pending->empty())
-                return Error::of(ErrorCode::PENDING_PROPOSAL_NOT_FOUND, "The pending proposal was not found.");
+                return Error::of(ErrorCode::PENDING_PROPOSAL_NOT_FOUND,
+                                 "The pending proposal was not found.");
 
             ProposalChangeResult result;
             domain::PendingProposal updated;
             clubNight = state.isClubNight();
             if (clubNight) {
                 if (kind != PendingProposalKind::ROUND)
-                    return invalid("A controlling operator or administrator must edit the Club proposal.");
-                const ControlMode mode =
-                    m_control.stillControls(request.eventId) ? ControlMode::CONTROLLER : ControlMode::OBSERVER;
+                    return invalid(
+                        "A controlling operator or administrator must edit the Club proposal.");
+                const ControlMode mode = m_control.stillControls(request.eventId)
+                                             ? ControlMode::CONTROLLER
+                                             : ControlMode::OBSERVER;
                 if (auto refusal = adjustmentRefusal(state, guarded->actor.role, mode))
                     return invalid(*refusal);
                 updated = mergeEditedRound(*state.pendingProposal,
                                            std::get<domain::ProposedRound>(request.proposal),
                                            state,
                                            request.expectedRevision);
-                auto advice = RoundDraftValidation(env, m_executor).validate(state, updated, log.operation());
+                auto advice =
+                    RoundDraftValidation(env, m_executor).validate(state, updated, log.operation());
                 if (!advice)
                     return advice.error();
                 if (!m_control.stillControls(request.eventId))
@@ -308,29 +333,39 @@ Result<ProposalChangeResult> PendingProposals::save(const SaveProposalRequest& r
                                      "Event control was lost while validating the proposal.");
                 addAdvice(result, *advice);
             } else {
-                const auto sameKind = std::find_if(pending->begin(), pending->end(), [&](const auto& proposal) {
-                    return proposal.kind() == kind;
-                });
+                const auto sameKind =
+                    std::find_if(pending->begin(), pending->end(), [&](const auto& proposal) {
+                        return proposal.kind() == kind;
+                    });
                 if (sameKind == pending->end())
                     return Error::of(ErrorCode::PENDING_PROPOSAL_NOT_FOUND,
-                                     kind == PendingProposalKind::ROUND ? "The pending round was not found."
-                                                                        : "The pending Game was not found.");
+                                     kind == PendingProposalKind::ROUND
+                                         ? "The pending round was not found."
+                                         : "The pending Game was not found.");
                 updated = *sameKind;
                 updated.proposal = request.proposal;
                 updated.baseRevision = request.expectedRevision;
                 if (const auto* round = updated.round()) {
                     if (updated.assignmentPolicies) {
-                        std::erase_if(*updated.assignmentPolicies, [&](const domain::AssignmentPolicy& policy) {
-                            return !std::any_of(round->assignments.begin(), round->assignments.end(), [&](const auto& game) {
-                                return game.courtId == policy.courtId && game.teams == policy.teams
-                                       && game.source == domain::ProposalSource::MATCHING_ENGINE;
+                        std::erase_if(
+                            *updated.assignmentPolicies,
+                            [&](const domain::AssignmentPolicy& policy) {
+                                return !std::any_of(
+                                    round->assignments.begin(),
+                                    round->assignments.end(),
+                                    [&](const auto& game) {
+                                        return game.courtId == policy.courtId
+                                               && game.teams == policy.teams
+                                               && game.source
+                                                      == domain::ProposalSource::MATCHING_ENGINE;
+                                    });
                             });
-                        });
                     }
                 } else {
                     const std::string& court = updated.game()->courtId;
                     if (updated.courtId != court) {
-                        if (auto removed = store.pendingProposals.remove(sameKind->id, tx); !removed)
+                        if (auto removed = store.pendingProposals.remove(sameKind->id, tx);
+                            !removed)
                             return removed.error();
                         updated.courtId = court;
                     }
@@ -374,78 +409,101 @@ Result<CommandOutcome> PendingProposals::discard(const DiscardProposalRequest& r
 {
     const auto& env = m_environment;
     auto& store = env.persistence;
-    return store.transactionManager.run([&](const persistence::Transaction& tx) -> Result<CommandOutcome> {
-        auto guarded = openGuarded(
-            env, m_control, request.actorUserId, request.eventId, request.expectedRevision, request.editing, tx);
-        if (!guarded)
-            return guarded.error();
-        auto pending = request.courtId ? store.pendingProposals.findGame(request.eventId, *request.courtId, tx)
-                                       : store.pendingProposals.findRound(request.eventId, tx);
-        if (!pending)
-            return pending.error();
-        if (!pending->has_value())
-            return Error::of(ErrorCode::PENDING_PROPOSAL_NOT_FOUND, "The pending proposal was not found.");
-        if (auto removed = store.pendingProposals.remove((*pending)->id, tx); !removed)
-            return removed.error();
-        auto next = advanceRevision(env, request.eventId, request.expectedRevision, tx);
-        if (!next)
-            return next.error();
-        CommandOutcome outcome;
-        outcome.revision = *next;
-        return outcome;
-    });
+    return store.transactionManager.run(
+        [&](const persistence::Transaction& tx) -> Result<CommandOutcome> {
+            auto guarded = openGuarded(env,
+                                       m_control,
+                                       request.actorUserId,
+                                       request.eventId,
+                                       request.expectedRevision,
+                                       request.editing,
+                                       tx);
+            if (!guarded)
+                return guarded.error();
+            auto pending =
+                request.courtId
+                    ? store.pendingProposals.findGame(request.eventId, *request.courtId, tx)
+                    : store.pendingProposals.findRound(request.eventId, tx);
+            if (!pending)
+                return pending.error();
+            if (!pending->has_value())
+                return Error::of(ErrorCode::PENDING_PROPOSAL_NOT_FOUND,
+                                 "The pending proposal was not found.");
+            if (auto removed = store.pendingProposals.remove((*pending)->id, tx); !removed)
+                return removed.error();
+            auto next = advanceRevision(env, request.eventId, request.expectedRevision, tx);
+            if (!next)
+                return next.error();
+            CommandOutcome outcome;
+            outcome.revision = *next;
+            return outcome;
+        });
 }
 
 Result<AcceptGameResult> PendingProposals::acceptGame(const AcceptGameRequest& request) const
 {
     const auto& env = m_environment;
     auto& store = env.persistence;
-    return store.transactionManager.run([&](const persistence::Transaction& tx) -> Result<AcceptGameResult> {
-        auto guarded = openGuarded(
-            env, m_control, request.actorUserId, request.eventId, request.expectedRevision, std::nullopt, tx);
-        if (!guarded)
-            return guarded.error();
-        const EventState& state = guarded->state;
-        if (state.event.status != domain::EventStatus::RUNNING || state.event.mode != domain::EventMode::GAME_BASED)
-            return Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Game acceptance requires a running Game-Based Event.");
-        auto pending = store.pendingProposals.findGame(request.eventId, request.courtId, tx);
-        if (!pending)
-            return pending.error();
-        if (!pending->has_value() || !(*pending)->game())
-            return Error::of(ErrorCode::PENDING_PROPOSAL_NOT_FOUND, "The pending Game was not found.");
-        const domain::PendingProposal& proposal = **pending;
-        if (proposal.baseRevision + 1 != request.expectedRevision)
-            return Error::of(ErrorCode::PROPOSAL_STALE, "The pending Game is stale.");
-        auto id = env.newId();
-        if (!id)
-            return id.error();
-        const domain::Instant now = env.now();
-        const domain::ProposedGame& proposed = *proposal.game();
-        auto game = domain::createGame(
-            {*id, request.eventId, proposed.courtId, proposed.format, proposed.teams, now});
-        if (!game)
-            return invalid(game.error().message);
-        const domain::ProposalCheckContext context{
-            state.event, state.players, state.courts, state.eventCourts, state.attendance, state.games};
-        if (auto violation = domain::checkGame(context, *game))
-            return Error::of(ErrorCode::PROPOSAL_INVALID,
-                             violation->message,
-                             Json{{"reasonCode", std::string(domain::enumName(violation->code))}});
-        auto started = domain::startGame(*game, now);
-        if (!started)
-            return Error::of(ErrorCode::INVALID_RUNTIME_STATE, started.error().message);
-        if (auto saved = store.games.save(*started, tx); !saved)
-            return saved.error();
-        if (auto removed = store.pendingProposals.remove(proposal.id, tx); !removed)
-            return removed.error();
-        auto next = advanceRevision(env, request.eventId, request.expectedRevision, tx);
-        if (!next)
-            return next.error();
-        AcceptGameResult result;
-        result.revision = *next;
-        result.gameId = *id;
-        return result;
-    });
+    return store.transactionManager.run(
+        [&](const persistence::Transaction& tx) -> Result<AcceptGameResult> {
+            auto guarded = openGuarded(env,
+                                       m_control,
+                                       request.actorUserId,
+                                       request.eventId,
+                                       request.expectedRevision,
+                                       std::nullopt,
+                                       tx);
+            if (!guarded)
+                return guarded.error();
+            const EventState& state = guarded->state;
+            if (state.event.status != domain::EventStatus::RUNNING
+                || state.event.mode != domain::EventMode::GAME_BASED)
+                return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                                 "Game acceptance requires a running Game-Based Event.");
+            auto pending = store.pendingProposals.findGame(request.eventId, request.courtId, tx);
+            if (!pending)
+                return pending.error();
+            if (!pending->has_value() || !(*pending)->game())
+                return Error::of(ErrorCode::PENDING_PROPOSAL_NOT_FOUND,
+                                 "The pending Game was not found.");
+            const domain::PendingProposal& proposal = **pending;
+            if (proposal.baseRevision + 1 != request.expectedRevision)
+                return Error::of(ErrorCode::PROPOSAL_STALE, "The pending Game is stale.");
+            auto id = env.newId();
+            if (!id)
+                return id.error();
+            const domain::Instant now = env.now();
+            const domain::ProposedGame& proposed = *proposal.game();
+            auto game = domain::createGame(
+                {*id, request.eventId, proposed.courtId, proposed.format, proposed.teams, now});
+            if (!game)
+                return invalid(game.error().message);
+            const domain::ProposalCheckContext context{state.event,
+                                                       state.players,
+                                                       state.courts,
+                                                       state.eventCourts,
+                                                       state.attendance,
+                                                       state.games};
+            if (auto violation = domain::checkGame(context, *game))
+                return Error::of(
+                    ErrorCode::PROPOSAL_INVALID,
+                    violation->message,
+                    Json{{"reasonCode", std::string(domain::enumName(violation->code))}});
+            auto started = domain::startGame(*game, now);
+            if (!started)
+                return Error::of(ErrorCode::INVALID_RUNTIME_STATE, started.error().message);
+            if (auto saved = store.games.save(*started, tx); !saved)
+                return saved.error();
+            if (auto removed = store.pendingProposals.remove(proposal.id, tx); !removed)
+                return removed.error();
+            auto next = advanceRevision(env, request.eventId, request.expectedRevision, tx);
+            if (!next)
+                return next.error();
+            AcceptGameResult result;
+            result.revision = *next;
+            result.gameId = *id;
+            return result;
+        });
 }
 
 } // namespace qv::runtime

@@ -41,7 +41,8 @@ struct ProposalAdjustment
     std::string secondCourtId;
     std::string secondPlayerId;
 
-    static ProposalAdjustment replace(std::string courtId, std::string outgoing, std::string incoming);
+    static ProposalAdjustment
+    replace(std::string courtId, std::string outgoing, std::string incoming);
     static ProposalAdjustment fill(domain::ProposedGame assignment);
     static ProposalAdjustment swap(std::string firstCourtId,
                                    std::string firstPlayerId,
@@ -120,11 +121,11 @@ public:
         , m_control(control)
     {}
 
-    // Changes the next round of a club night: REPLACE, FILL or SWAP. Fails NOT_FOUND, PROPOSAL_STALE
-    // "The proposal has been replaced. Refresh and try again.", PROPOSAL_INVALID with the
-    // adjustment rules' reason, "The replacement player must be available in the waiting list.",
-    // "Choose an empty Court to fill.", "Both players must be in the specified proposed Court
-    // slots.", an edit rule's message or the draft validation's; NOT_EVENT_CONTROLLER "Event
+    // Changes the next round of a club night: REPLACE, FILL or SWAP. Fails NOT_FOUND,
+    // PROPOSAL_STALE "The proposal has been replaced. Refresh and try again.", PROPOSAL_INVALID
+    // with the adjustment rules' reason, "The replacement player must be available in the waiting
+    // list.", "Choose an empty Court to fill.", "Both players must be in the specified proposed
+    // Court slots.", an edit rule's message or the draft validation's; NOT_EVENT_CONTROLLER "Event
     // control was lost while validating the adjustment.".
     Result<ProposalChangeResult> adjustClubRound(const AdjustRoundRequest& request) const;
 

@@ -27,8 +27,10 @@ bool playsOrChangesOver(RuntimePhase phase)
 // The reason code a failure is logged with: the one its details name, else its own code.
 std::string loggedReason(const Error& error)
 {
-    if (error.details.is_object() && error.details.contains("reasonCode") && error.details["reasonCode"].is_string())
-        return diagnostics::reasonCodeOr(error.details["reasonCode"].get<std::string>(), "UNEXPECTED_FAILURE");
+    if (error.details.is_object() && error.details.contains("reasonCode")
+        && error.details["reasonCode"].is_string())
+        return diagnostics::reasonCodeOr(error.details["reasonCode"].get<std::string>(),
+                                         "UNEXPECTED_FAILURE");
     return services::reasonCodeOf(error);
 }
 
@@ -64,10 +66,12 @@ std::string generationKeyFor(std::string_view eventId,
                              domain::Instant now)
 {
     if (kind == PendingProposalKind::ROUND && isPreparingNextRound(runtime))
-        return runtime->nextPickGenerationKey.value_or(nextPickGenerationKey(eventId, runtime->roundNumber));
+        return runtime->nextPickGenerationKey.value_or(
+            nextPickGenerationKey(eventId, runtime->roundNumber));
     if (replaced)
         return replaced->generationKey;
-    return std::string(eventId) + ":" + std::to_string(revision) + ":operator-pick:" + std::to_string(now);
+    return std::string(eventId) + ":" + std::to_string(revision)
+           + ":operator-pick:" + std::to_string(now);
 }
 
 Result<GenerationResult> ProposalGeneration::generateRound(const GenerationRequest& request) const
@@ -89,7 +93,9 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
     const std::string kindName(domain::enumName(kind));
     log.log(LogLevel::DEBUG,
             "proposal.generate_requested",
-            {{"eventId", request.eventId}, {"expectedRevision", request.expectedRevision}, {"kind", kindName}});
+            {{"eventId", request.eventId},
+             {"expectedRevision", request.expectedRevision},
+             {"kind", kindName}});
     auto fail = [&](const Error& error) -> Result<GenerationResult> {
         Json context{{"eventId", request.eventId},
                      {"expectedRevision", request.expectedRevision},
@@ -105,8 +111,8 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
     auto read = store.transactionManager.run(
         [&](const persistence::Transaction& tx) -> Result<NightRead> {
             if (!request.bySystem) {
-                auto actor =
-                    services::authorizeActor(env, request.actorUserId, domain::Permission::OPERATE_EVENT, tx);
+                auto actor = services::authorizeActor(
+                    env, request.actorUserId, domain::Permission::OPERATE_EVENT, tx);
                 if (!actor)
                     return actor.error();
             }
@@ -118,12 +124,15 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
             auto runtime = store.runtimeCheckpoints.findByEvent(request.eventId, tx);
             if (!runtime)
                 return runtime.error();
-            if (auto guarded = guardEditing(*runtime, request.editing, m_control, request.eventId); !guarded)
+            if (auto guarded = guardEditing(*runtime, request.editing, m_control, request.eventId);
+                !guarded)
                 return guarded.error();
-            if (auto revision = requireRevision(env, request.eventId, request.expectedRevision, tx); !revision)
+            if (auto revision = requireRevision(env, request.eventId, request.expectedRevision, tx);
+                !revision)
                 return revision.error();
             if ((*event)->status != domain::EventStatus::RUNNING)
-                return Error::of(ErrorCode::EVENT_NOT_RUNNING, "Proposal generation requires a running Event.");
+                return Error::of(ErrorCode::EVENT_NOT_RUNNING,
+                                 "Proposal generation requires a running Event.");
             auto state = EventReader(env).openEventIn(request.eventId, tx);
             if (!state)
                 return state.error();
@@ -139,9 +148,11 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
     logInputSummaries(env.logger, state, read->excluded, log.operation());
 
     if (kind == PendingProposalKind::ROUND && state.event.mode != domain::EventMode::TIMER_BASED)
-        return fail(Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Round generation requires a Timer-Based Event."));
+        return fail(Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                              "Round generation requires a Timer-Based Event."));
     if (kind == PendingProposalKind::GAME && state.event.mode != domain::EventMode::GAME_BASED)
-        return fail(Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Game generation requires a Game-Based Event."));
+        return fail(Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                              "Game generation requires a Game-Based Event."));
 
     // 2. Matching, outside any transaction.
     MatchingRequestContext matchingContext{log.operation(), std::nullopt};
@@ -160,19 +171,24 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
     if (!decision) {
         const Error& error = decision.error();
         if (isMatchingUnavailable(error))
-            return fail(Error::of(ErrorCode::PROPOSAL_INVALID,
-                                  kUnavailable,
-                                  Json{{"reasonCode", loggedReason(error)}, {"matchingCode", error.codeName()}}));
-        return fail(Error::of(ErrorCode::PROPOSAL_INVALID,
-                              error.message,
-                              Json{{"reasonCode", error.codeName()}, {"matchingCode", error.codeName()}}));
+            return fail(Error::of(
+                ErrorCode::PROPOSAL_INVALID,
+                kUnavailable,
+                Json{{"reasonCode", loggedReason(error)}, {"matchingCode", error.codeName()}}));
+        return fail(
+            Error::of(ErrorCode::PROPOSAL_INVALID,
+                      error.message,
+                      Json{{"reasonCode", error.codeName()}, {"matchingCode", error.codeName()}}));
     }
     if (!decision->found()) {
-        const std::string reason =
-            decision->reason ? std::string(matching::enumName(*decision->reason)) : std::string("NO_VALID_CANDIDATE");
-        const std::string prefix =
-            kind == PendingProposalKind::ROUND ? "No round could be generated: " : "No Game could be generated: ";
-        return fail(Error::of(ErrorCode::PROPOSAL_INVALID, prefix + reason + ".", Json{{"reasonCode", reason}}));
+        const std::string reason = decision->reason
+                                       ? std::string(matching::enumName(*decision->reason))
+                                       : std::string("NO_VALID_CANDIDATE");
+        const std::string prefix = kind == PendingProposalKind::ROUND
+                                       ? "No round could be generated: "
+                                       : "No Game could be generated: ";
+        return fail(Error::of(
+            ErrorCode::PROPOSAL_INVALID, prefix + reason + ".", Json{{"reasonCode", reason}}));
     }
 
     std::set<std::string> selected;
@@ -217,7 +233,8 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
             auto runtime = store.runtimeCheckpoints.findByEvent(request.eventId, tx);
             if (!runtime)
                 return runtime.error();
-            if (auto guarded = guardEditing(*runtime, request.editing, m_control, request.eventId); !guarded)
+            if (auto guarded = guardEditing(*runtime, request.editing, m_control, request.eventId);
+                !guarded)
                 return guarded.error();
             auto revision = store.events.getRevision(request.eventId, tx);
             if (!revision)
@@ -229,16 +246,21 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
             if (!pending->empty())
                 replaced = pending->front();
             const domain::Instant now = env.now();
-            const std::string key =
-                generationKeyFor(request.eventId, kind, *runtime, replaced, request.expectedRevision, now);
-            const std::string readKey = generationKeyFor(
-                request.eventId, kind, state.runtime, state.pendingProposal, request.expectedRevision, now);
+            const std::string key = generationKeyFor(
+                request.eventId, kind, *runtime, replaced, request.expectedRevision, now);
+            const std::string readKey = generationKeyFor(request.eventId,
+                                                         kind,
+                                                         state.runtime,
+                                                         state.pendingProposal,
+                                                         request.expectedRevision,
+                                                         now);
             if (*revision != request.expectedRevision)
                 return staleRevision(request.expectedRevision, *revision);
             if (idOf(replaced) != readProposalId || key != readKey)
                 return Error::of(ErrorCode::PROPOSAL_STALE,
                                  "The Event changed while the proposal was generated.",
-                                 Json{{"expectedRevision", request.expectedRevision}, {"actualRevision", *revision}});
+                                 Json{{"expectedRevision", request.expectedRevision},
+                                      {"actualRevision", *revision}});
 
             domain::PendingProposal proposal;
             proposal.id = replaced ? replaced->id : key;
@@ -251,13 +273,16 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
                 std::vector<domain::AssignmentPolicy> policies;
                 if (decision->roundMetadata) {
                     for (const auto& assignment : decision->roundMetadata->assignments) {
-                        auto priorities = relaxationPriorities(assignment.metadata.relaxedPriorities);
+                        auto priorities =
+                            relaxationPriorities(assignment.metadata.relaxedPriorities);
                         if (!priorities)
-                            return Error::of(ErrorCode::PROPOSAL_INVALID,
-                                             "Generated proposal contains unsupported relaxation authority.");
+                            return Error::of(
+                                ErrorCode::PROPOSAL_INVALID,
+                                "Generated proposal contains unsupported relaxation authority.");
                         for (const auto& game : decision->round->assignments)
                             if (game.courtId == assignment.courtId)
-                                policies.push_back({game.courtId, game.teams, std::move(*priorities)});
+                                policies.push_back(
+                                    {game.courtId, game.teams, std::move(*priorities)});
                     }
                 }
                 proposal.assignmentPolicies = std::move(policies);
@@ -267,7 +292,8 @@ Result<GenerationResult> ProposalGeneration::generate(const GenerationRequest& r
             }
             if (replaced
                 && (replaced->kind() != kind
-                    || (kind == PendingProposalKind::GAME && replaced->courtId != proposal.courtId))) {
+                    || (kind == PendingProposalKind::GAME
+                        && replaced->courtId != proposal.courtId))) {
                 if (auto removed = store.pendingProposals.remove(replaced->id, tx); !removed)
                     return removed.error();
             }

@@ -82,7 +82,8 @@ public:
     Result<GenerationResult> generateGame(const GenerationRequest& request) const;
 
 private:
-    Result<GenerationResult> generate(const GenerationRequest& request, domain::PendingProposalKind kind) const;
+    Result<GenerationResult> generate(const GenerationRequest& request,
+                                      domain::PendingProposalKind kind) const;
 
     const services::ServiceEnvironment& m_environment;
     MatchingExecutor& m_executor;

@@ -30,9 +30,11 @@ Result<void> guardEditing(const std::optional<domain::RuntimeCheckpoint>& runtim
     return success();
 }
 
-std::optional<std::string> adjustmentRefusal(const EventState& state, domain::Role role, ControlMode mode)
+std::optional<std::string>
+adjustmentRefusal(const EventState& state, domain::Role role, ControlMode mode)
 {
-    if (mode != ControlMode::CONTROLLER || (role != domain::Role::ADMIN && role != domain::Role::OPERATOR))
+    if (mode != ControlMode::CONTROLLER
+        || (role != domain::Role::ADMIN && role != domain::Role::OPERATOR))
         return "Only the controlling operator or administrator can adjust the proposal.";
     if (!state.clubEventSnapshot || state.event.mode != domain::EventMode::TIMER_BASED)
         return "Proposal adjustment is available only for a Club Event.";
@@ -40,25 +42,30 @@ std::optional<std::string> adjustmentRefusal(const EventState& state, domain::Ro
         return "The Event must be running.";
     const auto& runtime = state.runtime;
     const bool editing = runtime && runtime->proposalEditing.has_value();
-    const bool phaseAllowed = runtime
-                              && (runtime->phase == RuntimePhase::READY || runtime->phase == RuntimePhase::ROUND_PLAYING
-                                  || runtime->phase == RuntimePhase::CHANGEOVER
-                                  || (runtime->phase == RuntimePhase::PAUSED && editing));
+    const bool phaseAllowed =
+        runtime
+        && (runtime->phase == RuntimePhase::READY || runtime->phase == RuntimePhase::ROUND_PLAYING
+            || runtime->phase == RuntimePhase::CHANGEOVER
+            || (runtime->phase == RuntimePhase::PAUSED && editing));
     if (!phaseAllowed)
         return "Proposal adjustment is unavailable in the current Event phase.";
     if (!state.pendingProposal || !state.pendingProposal->round())
         return "Generate an upcoming round proposal before adjusting it.";
     const RuntimePhase effective =
-        runtime->phase == RuntimePhase::PAUSED && runtime->pausedFromPhase ? *runtime->pausedFromPhase : runtime->phase;
+        runtime->phase == RuntimePhase::PAUSED && runtime->pausedFromPhase
+            ? *runtime->pausedFromPhase
+            : runtime->phase;
     if (effective != RuntimePhase::READY
-        && state.pendingProposal->generationKey != runtime->nextPickGenerationKey.value_or(std::string()))
+        && state.pendingProposal->generationKey
+               != runtime->nextPickGenerationKey.value_or(std::string()))
         return "The proposal no longer belongs to the upcoming round.";
     return std::nullopt;
 }
 
 namespace {
 
-const domain::ProposedGame* assignmentOn(const domain::ProposedRound& round, std::string_view courtId)
+const domain::ProposedGame* assignmentOn(const domain::ProposedRound& round,
+                                         std::string_view courtId)
 {
     for (const auto& game : round.assignments)
         if (game.courtId == courtId)
@@ -66,7 +73,9 @@ const domain::ProposedGame* assignmentOn(const domain::ProposedRound& round, std
     return nullptr;
 }
 
-bool sameTeam(const domain::ProposedRound& round, const std::string& first, const std::string& second)
+bool sameTeam(const domain::ProposedRound& round,
+              const std::string& first,
+              const std::string& second)
 {
     for (const auto& game : round.assignments)
         for (const auto& team : game.teams) {
@@ -104,8 +113,9 @@ domain::PendingProposal mergeEditedRound(const domain::PendingProposal& stored,
             game.source = old->source;
             continue;
         }
-        game.source = !old || old->source == ProposalSource::MANUAL ? ProposalSource::MANUAL
-                                                                    : ProposalSource::MATCHING_ENGINE_ADJUSTED;
+        game.source = !old || old->source == ProposalSource::MANUAL
+                          ? ProposalSource::MANUAL
+                          : ProposalSource::MATCHING_ENGINE_ADJUSTED;
         for (const auto& id : domain::playersOf(game.teams))
             touched.insert(id);
         if (old)
@@ -118,13 +128,14 @@ domain::PendingProposal mergeEditedRound(const domain::PendingProposal& stored,
         std::vector<domain::AssignmentPolicy> kept;
         for (const auto& policy : *stored.assignmentPolicies) {
             const domain::ProposedGame* game = assignmentOn(edited, policy.courtId);
-            if (game && game->source == ProposalSource::MATCHING_ENGINE && game->teams == policy.teams)
+            if (game && game->source == ProposalSource::MATCHING_ENGINE
+                && game->teams == policy.teams)
                 kept.push_back(policy);
         }
         merged.assignmentPolicies = std::move(kept);
     }
-    std::vector<domain::RelationshipOverride> overrides = stored.relationshipOverrides.value_or(
-        std::vector<domain::RelationshipOverride>{});
+    std::vector<domain::RelationshipOverride> overrides =
+        stored.relationshipOverrides.value_or(std::vector<domain::RelationshipOverride>{});
     for (const auto& pairing : state.eventPlayerPairings) {
         if (!pairing.isActive() || pairing.kind != domain::PairingKind::KEEP_TOGETHER)
             continue;
@@ -173,7 +184,8 @@ bool isOverridableViolation(matching::ViolationCode code)
 bool isRelationshipViolation(matching::ViolationCode code)
 {
     using C = matching::ViolationCode;
-    return code == C::KEEP_TOGETHER || code == C::REQUIRED_RELATIONSHIP || code == C::AVOID_RELATIONSHIP;
+    return code == C::KEEP_TOGETHER || code == C::REQUIRED_RELATIONSHIP
+           || code == C::AVOID_RELATIONSHIP;
 }
 
 std::vector<PlayerPair> draftRelationshipOverrides(const domain::PendingProposal& proposal,
@@ -194,7 +206,8 @@ std::vector<PlayerPair> draftRelationshipOverrides(const domain::PendingProposal
     for (const auto& pairing : state.eventPlayerPairings) {
         if (!pairing.isActive())
             continue;
-        if (!operatorPlaced.contains(pairing.player1Id) && !operatorPlaced.contains(pairing.player2Id))
+        if (!operatorPlaced.contains(pairing.player1Id)
+            && !operatorPlaced.contains(pairing.player2Id))
             continue;
         if (!sameTeam(*round, pairing.player1Id, pairing.player2Id))
             pairs.emplace_back(pairing.player1Id, pairing.player2Id);
@@ -225,7 +238,8 @@ bool hasDeferredDisposition(const EventState& state, std::string_view playerId)
                        state.eventPlayerDispositions.end(),
                        [&](const domain::EventPlayerDisposition& disposition) {
                            return disposition.playerId == playerId
-                                  && disposition.futureDisposition != domain::FutureDisposition::RETURN_TO_WAITING;
+                                  && disposition.futureDisposition
+                                         != domain::FutureDisposition::RETURN_TO_WAITING;
                        });
 }
 
@@ -241,7 +255,8 @@ RequiredMatchCount requiredMatchCount(const EventState& state)
     auto canPlay = [&](const std::string& playerId) {
         const domain::Player* player = state.findPlayer(playerId);
         const domain::Attendance* attendance = state.findAttendance(playerId);
-        return player && player->active && attendance && attendance->status == domain::AttendanceStatus::AVAILABLE
+        return player && player->active && attendance
+               && attendance->status == domain::AttendanceStatus::AVAILABLE
                && !hasDeferredDisposition(state, playerId);
     };
     for (const auto& attendance : state.attendance) {
@@ -259,7 +274,8 @@ RequiredMatchCount requiredMatchCount(const EventState& state)
         if (!partnerMissing)
             ++count.eligiblePlayerCount;
     }
-    count.requiredMatchCount = std::min(count.courtCount, count.eligiblePlayerCount / count.groupSize);
+    count.requiredMatchCount =
+        std::min(count.courtCount, count.eligiblePlayerCount / count.groupSize);
     return count;
 }
 
@@ -275,12 +291,13 @@ Result<void> checkRequiredMatchCount(const EventState& state, std::size_t assign
                               {"assignmentCount", assignments},
                               {"eligiblePlayerCount", count.eligiblePlayerCount}});
     };
-    const std::string required =
-        "The next round requires " + std::to_string(count.requiredMatchCount) + " matches on available Courts.";
+    const std::string required = "The next round requires "
+                                 + std::to_string(count.requiredMatchCount)
+                                 + " matches on available Courts.";
     if (count.eligiblePlayerCount < count.groupSize)
         return refuse("INSUFFICIENT_ELIGIBLE_PLAYERS",
-                      "Check in or return enough players to waiting: " + std::to_string(count.groupSize)
-                          + " eligible players are required.");
+                      "Check in or return enough players to waiting: "
+                          + std::to_string(count.groupSize) + " eligible players are required.");
     if (count.courtCount == 0)
         return refuse("NO_AVAILABLE_COURTS", required);
     if (assignments < count.requiredMatchCount)

@@ -37,7 +37,8 @@ Result<void> guardEditing(const std::optional<domain::RuntimeCheckpoint>& runtim
                           std::string_view eventId);
 
 // Why the actor may not adjust the next round's proposal, or nothing when they may.
-std::optional<std::string> adjustmentRefusal(const EventState& state, domain::Role role, ControlMode mode);
+std::optional<std::string>
+adjustmentRefusal(const EventState& state, domain::Role role, ControlMode mode);
 
 // Merges an edited round into the stored ROUND proposal: unchanged assignments keep their
 // source, changed ones become MATCHING_ENGINE_ADJUSTED (MANUAL where the court had none or a

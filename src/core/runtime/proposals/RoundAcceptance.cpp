@@ -38,9 +38,10 @@ Result<RoundStartResult> RoundAcceptance::accept(const RoundStartRequest& reques
         request.eventId, request.actorUserId, std::nullopt, request.parent, request.nested);
 }
 
-Result<RoundStartResult> RoundAcceptance::autoStart(const std::string& eventId,
-                                                    const AutoStartExpectation& expectation,
-                                                    const diagnostics::OperationContext* parent) const
+Result<RoundStartResult>
+RoundAcceptance::autoStart(const std::string& eventId,
+                           const AutoStartExpectation& expectation,
+                           const diagnostics::OperationContext* parent) const
 {
     return start(eventId, std::nullopt, expectation, parent, nullptr);
 }
@@ -68,7 +69,8 @@ RoundAcceptance::start(const std::string& eventId,
         nested,
         [&](const persistence::Transaction& tx) -> Result<RoundStartResult> {
             if (actorUserId) {
-                auto actor = services::authorizeActor(env, *actorUserId, domain::Permission::OPERATE_EVENT, tx);
+                auto actor = services::authorizeActor(
+                    env, *actorUserId, domain::Permission::OPERATE_EVENT, tx);
                 if (!actor)
                     return actor.error();
             }
@@ -78,9 +80,11 @@ RoundAcceptance::start(const std::string& eventId,
             const EventState& state = *read;
             const domain::Event& event = state.event;
             if (event.status != domain::EventStatus::RUNNING)
-                return Error::of(ErrorCode::EVENT_NOT_RUNNING, "Round acceptance requires a running Event.");
+                return Error::of(ErrorCode::EVENT_NOT_RUNNING,
+                                 "Round acceptance requires a running Event.");
             if (event.mode != domain::EventMode::TIMER_BASED || !event.configuration.timer)
-                return Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Round acceptance requires a Timer-Based Event.");
+                return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                                 "Round acceptance requires a Timer-Based Event.");
             const domain::TimerConfiguration& timer = *event.configuration.timer;
             // The running countdown keeps the setting it started with: a change of the night's
             // setting during the changeover reaches the configuration only when a round starts.
@@ -103,30 +107,40 @@ RoundAcceptance::start(const std::string& eventId,
             if (runtime && runtime->proposalEditing)
                 return skipped("PROPOSAL_EDITING");
             if (!m_control.stillControls(eventId))
-                return Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "Current Event control is required.");
+                return Error::of(ErrorCode::NOT_EVENT_CONTROLLER,
+                                 "Current Event control is required.");
             if (runtime && runtime->phase == RuntimePhase::ROUND_PLAYING)
                 return skipped("ALREADY_STARTED");
             if (automatic && runtime && runtime->autoStartPaused)
                 return skipped("AUTO_START_PAUSED");
-            if (!runtime || (runtime->phase != RuntimePhase::READY && runtime->phase != RuntimePhase::CHANGEOVER))
+            if (!runtime
+                || (runtime->phase != RuntimePhase::READY
+                    && runtime->phase != RuntimePhase::CHANGEOVER))
                 return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
                                  "Round acceptance requires a READY or CHANGEOVER runtime.");
             if (automatic
-                && (expectation->revision != state.revision || expectation->roundNumber != runtime->roundNumber
-                    || expectation->generationKey != runtime->nextPickGenerationKey.value_or(std::string())
+                && (expectation->revision != state.revision
+                    || expectation->roundNumber != runtime->roundNumber
+                    || expectation->generationKey
+                           != runtime->nextPickGenerationKey.value_or(std::string())
                     || runtime->nextRoundStartsAt != expectation->nextRoundStartsAt))
-                return Error::of(ErrorCode::STALE_REVISION, "The timer changed before automatic start.");
+                return Error::of(ErrorCode::STALE_REVISION,
+                                 "The timer changed before automatic start.");
 
             const std::string currentKey = runtime->nextPickGenerationKey.value_or(std::string());
             const auto& completeness = runtime->completeness;
-            if (completeness && completeness->generationKey == currentKey && completeness->blockedReason)
+            if (completeness && completeness->generationKey == currentKey
+                && completeness->blockedReason)
                 return Error::of(ErrorCode::PROPOSAL_INVALID,
-                                 "Club round completeness is blocked: " + *completeness->blockedReason);
+                                 "Club round completeness is blocked: "
+                                     + *completeness->blockedReason);
             if (runtime->phase == RuntimePhase::CHANGEOVER && state.isClubNight() && timer.autoPick
                 && (!completeness || completeness->generationKey != currentKey
-                    || completeness->checkedRevision != state.revision || completeness->blockedReason))
-                return Error::of(ErrorCode::PROPOSAL_INVALID,
-                                 "Club round completeness needs a fresh durable check before start.");
+                    || completeness->checkedRevision != state.revision
+                    || completeness->blockedReason))
+                return Error::of(
+                    ErrorCode::PROPOSAL_INVALID,
+                    "Club round completeness needs a fresh durable check before start.");
             if (runtime->phase == RuntimePhase::CHANGEOVER && !runtime->nextRoundStartsAt)
                 return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
                                  "CHANGEOVER runtime requires a next-round start deadline.",
@@ -158,14 +172,20 @@ RoundAcceptance::start(const std::string& eventId,
             const domain::ProposedRound& round = *pending->round();
             const bool locked = runtime->nextRoundLockedAt.has_value();
             if ((!locked && pending->baseRevision + 1 != state.revision)
-                || (runtime->phase == RuntimePhase::CHANGEOVER && pending->generationKey != currentKey))
+                || (runtime->phase == RuntimePhase::CHANGEOVER
+                    && pending->generationKey != currentKey))
                 return holdFor({HoldReason::STALE_PROPOSAL, std::nullopt});
             for (const auto& game : round.assignments)
                 for (const auto& id : domain::playersOf(game.teams))
                     if (hasDeferredDisposition(state, id))
-                        return holdFor({HoldReason::PLAYER_STATE_CHANGED, "NEXT_ROUND_PLAYER_UNAVAILABLE"});
-            const domain::ProposalCheckContext context{
-                event, state.players, state.courts, state.eventCourts, state.attendance, state.games};
+                        return holdFor(
+                            {HoldReason::PLAYER_STATE_CHANGED, "NEXT_ROUND_PLAYER_UNAVAILABLE"});
+            const domain::ProposalCheckContext context{event,
+                                                       state.players,
+                                                       state.courts,
+                                                       state.eventCourts,
+                                                       state.attendance,
+                                                       state.games};
             if (auto violation = domain::checkProposedRound(context, round)) {
                 const std::string code(domain::enumName(violation->code));
                 if (domain::isPlayerViolation(violation->code))
@@ -184,30 +204,35 @@ RoundAcceptance::start(const std::string& eventId,
                     if (clubNight && !operatorMade && pending->assignmentPolicies)
                         for (const auto& stored : *pending->assignmentPolicies)
                             if (stored.courtId == game.courtId && stored.teams == game.teams)
-                                policy = matching::ValidationPolicy{enginePriorities(stored.relaxedPriorities)};
-                    auto validation =
-                        m_executor->validateProposedGame(snapshot, game, policy, {log.operation(), runtime->roundNumber});
+                                policy = matching::ValidationPolicy{
+                                    enginePriorities(stored.relaxedPriorities)};
+                    auto validation = m_executor->validateProposedGame(
+                        snapshot, game, policy, {log.operation(), runtime->roundNumber});
                     if (!validation) {
                         if (clubNight && operatorMade)
                             continue;
                         return holdFor({HoldReason::INVALID_PROPOSAL, "VALIDATION_UNAVAILABLE"});
                     }
                     for (const auto& violation : validation->violations) {
-                        const bool warning = clubNight ? isWarningViolation(violation, operatorMade, overrides)
-                                                       : violation.relaxed;
+                        const bool warning =
+                            clubNight ? isWarningViolation(violation, operatorMade, overrides)
+                                      : violation.relaxed;
                         if (!warning)
-                            return holdFor(
-                                {HoldReason::INVALID_PROPOSAL, std::string(matching::enumName(violation.code))});
+                            return holdFor({HoldReason::INVALID_PROPOSAL,
+                                            std::string(matching::enumName(violation.code))});
                     }
-                    if (!validation->valid && validation->violations.empty() && !(clubNight && operatorMade))
+                    if (!validation->valid && validation->violations.empty()
+                        && !(clubNight && operatorMade))
                         return holdFor({HoldReason::INVALID_PROPOSAL, "INVALID_ASSIGNMENT"});
                 }
             }
             if (!m_control.stillControls(eventId))
-                return Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "Event control was lost during validation.");
+                return Error::of(ErrorCode::NOT_EVENT_CONTROLLER,
+                                 "Event control was lost during validation.");
 
             const domain::Instant now = env.now();
-            if (automatic && isMissedRoundStart(*runtime, event.configuration, now, DeadlineAssessment::LIVE))
+            if (automatic
+                && isMissedRoundStart(*runtime, event.configuration, now, DeadlineAssessment::LIVE))
                 return holdFor({HoldReason::MISSED_ROUND_START, std::nullopt});
 
             RoundStartResult result;
@@ -216,7 +241,8 @@ RoundAcceptance::start(const std::string& eventId,
                 auto id = env.newId();
                 if (!id)
                     return id.error();
-                auto game = domain::createGame({*id, eventId, proposed.courtId, proposed.format, proposed.teams, now});
+                auto game = domain::createGame(
+                    {*id, eventId, proposed.courtId, proposed.format, proposed.teams, now});
                 if (!game)
                     return Error::of(ErrorCode::INVALID_RUNTIME_STATE, game.error().message);
                 auto playing = domain::startGame(*game, now);
@@ -229,17 +255,23 @@ RoundAcceptance::start(const std::string& eventId,
             if (auto removed = store.pendingProposals.remove(pending->id, tx); !removed)
                 return removed.error();
             domain::TimerConfiguration configuration = timer;
-            if (state.clubEventSnapshot && state.clubEventSnapshot->autoStartNextRound != timer.autoStart) {
+            if (state.clubEventSnapshot
+                && state.clubEventSnapshot->autoStartNextRound != timer.autoStart) {
                 domain::Event changed = event;
-                changed.configuration.timer->autoStart = state.clubEventSnapshot->autoStartNextRound;
+                changed.configuration.timer->autoStart =
+                    state.clubEventSnapshot->autoStartNextRound;
                 configuration = *changed.configuration.timer;
                 if (auto saved = store.events.save(changed, tx); !saved)
                     return saved.error();
             }
             const std::int64_t lockLead =
                 state.clubEventSnapshot ? state.clubEventSnapshot->upcomingRoundLockLeadSeconds : 0;
-            auto started = startRound(
-                *runtime, configuration, automatic ? RoundStartTiming::WhenDue : RoundStartTiming::Early, lockLead, now);
+            auto started =
+                startRound(*runtime,
+                           configuration,
+                           automatic ? RoundStartTiming::WhenDue : RoundStartTiming::Early,
+                           lockLead,
+                           now);
             if (!started)
                 return Error::of(ErrorCode::INVALID_RUNTIME_STATE, started.error().message);
             auto next = advanceRevision(env, eventId, state.revision, tx);
@@ -255,7 +287,8 @@ RoundAcceptance::start(const std::string& eventId,
         },
         log.operation());
 
-    Json context{{"eventId", eventId}, {"kind", kind}, {"phase", std::string(domain::enumName(fromPhase))}};
+    Json context{
+        {"eventId", eventId}, {"kind", kind}, {"phase", std::string(domain::enumName(fromPhase))}};
     if (roundNumber)
         context["roundNumber"] = *roundNumber;
     if (generationKey)
@@ -265,7 +298,9 @@ RoundAcceptance::start(const std::string& eventId,
         if (done.error().code == ErrorCode::PERSISTENCE_ERROR) {
             log.log(LogLevel::ERROR,
                     "timer.start_failed",
-                    {{"eventId", eventId}, {"kind", kind}, {"reasonCode", services::reasonCodeOf(done.error())}});
+                    {{"eventId", eventId},
+                     {"kind", kind},
+                     {"reasonCode", services::reasonCodeOf(done.error())}});
         } else {
             context["decision"] = "FAILED";
             context["reasonCode"] = services::reasonCodeOf(done.error());
@@ -291,7 +326,8 @@ RoundAcceptance::start(const std::string& eventId,
         context["decision"] = "SKIPPED";
         context["reasonCode"] = *done->skipReason;
         log.log(LogLevel::DEBUG, "timer.start_decision", context);
-        if (*done->skipReason == "AUTO_START_PAUSED" || *done->skipReason == "AUTO_START_DISABLED") {
+        if (*done->skipReason == "AUTO_START_PAUSED"
+            || *done->skipReason == "AUTO_START_DISABLED") {
             Json suppressed{{"eventId", eventId}, {"reasonCode", *done->skipReason}};
             log.log(LogLevel::INFO, "timer.auto_start_suppressed", std::move(suppressed));
         }

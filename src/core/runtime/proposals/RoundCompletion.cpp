@@ -25,7 +25,8 @@ bool hasUpcomingRound(const EventState& state)
 {
     const auto& runtime = state.runtime;
     return state.event.status == domain::EventStatus::RUNNING && runtime
-           && (runtime->phase == RuntimePhase::READY || runtime->phase == RuntimePhase::ROUND_PLAYING
+           && (runtime->phase == RuntimePhase::READY
+               || runtime->phase == RuntimePhase::ROUND_PLAYING
                || runtime->phase == RuntimePhase::CHANGEOVER);
 }
 
@@ -42,7 +43,8 @@ bool isApproved(const EventState& state)
     const auto& completeness = *runtime->completeness;
     return completeness.generationKey == runtime->nextPickGenerationKey.value_or(std::string())
            && completeness.outcome == domain::CompletenessOutcome::ALREADY_FULL
-           && completeness.approvedProposalId.has_value() && completeness.checkedRevision.has_value();
+           && completeness.approvedProposalId.has_value()
+           && completeness.checkedRevision.has_value();
 }
 
 // A failure with the stage it happened at, for the log.
@@ -53,7 +55,8 @@ struct Failure
     std::optional<std::string> workerReasonCode;
 };
 
-Failure at(Error error, std::string stage, std::optional<std::string> workerReasonCode = std::nullopt)
+Failure
+at(Error error, std::string stage, std::optional<std::string> workerReasonCode = std::nullopt)
 {
     return {std::move(error), std::move(stage), std::move(workerReasonCode)};
 }
@@ -124,10 +127,16 @@ RoundCompletion::completeForController(const ControllerCompletionRequest& reques
                      request.parent});
 }
 
-Result<CompletionOutcome> RoundCompletion::completeForSystem(const std::string& eventId,
-                                                             const SystemCompletionOptions& options) const
+Result<CompletionOutcome>
+RoundCompletion::completeForSystem(const std::string& eventId,
+                                   const SystemCompletionOptions& options) const
 {
-    return complete({eventId, std::nullopt, std::nullopt, options.trigger, options.retryAttempt, options.parent});
+    return complete({eventId,
+                     std::nullopt,
+                     std::nullopt,
+                     options.trigger,
+                     options.retryAttempt,
+                     options.parent});
 }
 
 Result<CompletionOutcome> RoundCompletion::complete(const Call& call) const
@@ -136,7 +145,8 @@ Result<CompletionOutcome> RoundCompletion::complete(const Call& call) const
     auto& store = env.persistence;
     CommandLog log(env, "matching", call.parent);
     const std::string trigger(triggerName(call.trigger));
-    Json facts{{"eventId", call.eventId}, {"trigger", trigger}, {"retryAttempt", call.retryAttempt}};
+    Json facts{
+        {"eventId", call.eventId}, {"trigger", trigger}, {"retryAttempt", call.retryAttempt}};
     {
         Json requested = facts;
         if (call.expectedRevision)
@@ -148,9 +158,12 @@ Result<CompletionOutcome> RoundCompletion::complete(const Call& call) const
         if (call.expectedRevision)
             record["expectedRevision"] = *call.expectedRevision;
         const auto& details = failure.error.details;
-        record["reasonCode"] = details.is_object() && details.contains("reasonCode") && details["reasonCode"].is_string()
-                                   ? diagnostics::reasonCodeOr(details["reasonCode"].get<std::string>(), "UNEXPECTED_FAILURE")
-                                   : services::reasonCodeOf(failure.error);
+        record["reasonCode"] =
+            details.is_object() && details.contains("reasonCode")
+                    && details["reasonCode"].is_string()
+                ? diagnostics::reasonCodeOr(details["reasonCode"].get<std::string>(),
+                                            "UNEXPECTED_FAILURE")
+                : services::reasonCodeOf(failure.error);
         record["failureStage"] = failure.stage;
         if (failure.workerReasonCode)
             record["workerReasonCode"] = *failure.workerReasonCode;
@@ -170,8 +183,8 @@ Result<CompletionOutcome> RoundCompletion::complete(const Call& call) const
             };
             std::optional<domain::User> actor;
             if (operatorCall) {
-                auto authorized =
-                    services::authorizeActor(env, *call.actorUserId, domain::Permission::OPERATE_EVENT, tx);
+                auto authorized = services::authorizeActor(
+                    env, *call.actorUserId, domain::Permission::OPERATE_EVENT, tx);
                 if (!authorized)
                     return refuse(authorized.error());
                 actor = *authorized;
@@ -182,27 +195,33 @@ Result<CompletionOutcome> RoundCompletion::complete(const Call& call) const
             if (call.expectedRevision && state->revision != *call.expectedRevision)
                 return refuse(staleRevision(*call.expectedRevision, state->revision));
             if (!m_control.stillControls(call.eventId))
-                return refuse(Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "Event control was lost."));
+                return refuse(
+                    Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "Event control was lost."));
             if (state->runtime && state->runtime->proposalEditing)
-                return refuse(Error::of(ErrorCode::PROPOSAL_INVALID,
-                                        "Automatic completion is suspended while proposals are being edited.",
-                                        Json{{"reasonCode", "PROPOSAL_EDITING"}}));
+                return refuse(
+                    Error::of(ErrorCode::PROPOSAL_INVALID,
+                              "Automatic completion is suspended while proposals are being edited.",
+                              Json{{"reasonCode", "PROPOSAL_EDITING"}}));
             if (!isDurableClubNight(*state))
-                return refuse(Error::of(ErrorCode::INVALID_RUNTIME_STATE, "Completion requires a durable Club Event."));
-            if (!hasUpcomingRound(*state))
                 return refuse(Error::of(ErrorCode::INVALID_RUNTIME_STATE,
-                                        "Completion requires a running Event with an upcoming round."));
+                                        "Completion requires a durable Club Event."));
+            if (!hasUpcomingRound(*state))
+                return refuse(
+                    Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                              "Completion requires a running Event with an upcoming round."));
             if (!state->pendingProposal || !state->pendingProposal->round())
                 return refuse(Error::of(ErrorCode::PENDING_PROPOSAL_NOT_FOUND,
                                         "Generate a round before filling its empty Courts."));
             const auto& runtime = *state->runtime;
             if (runtime.phase != RuntimePhase::READY
-                && state->pendingProposal->generationKey != runtime.nextPickGenerationKey.value_or(std::string()))
-                return refuse(
-                    Error::of(ErrorCode::PROPOSAL_STALE, "The proposal no longer belongs to the upcoming round."));
+                && state->pendingProposal->generationKey
+                       != runtime.nextPickGenerationKey.value_or(std::string()))
+                return refuse(Error::of(ErrorCode::PROPOSAL_STALE,
+                                        "The proposal no longer belongs to the upcoming round."));
             if (actor) {
-                const ControlMode mode =
-                    m_control.stillControls(call.eventId) ? ControlMode::CONTROLLER : ControlMode::OBSERVER;
+                const ControlMode mode = m_control.stillControls(call.eventId)
+                                             ? ControlMode::CONTROLLER
+                                             : ControlMode::OBSERVER;
                 if (auto refusal = adjustmentRefusal(*state, actor->role, mode))
                     return refuse(Error::of(ErrorCode::NOT_EVENT_CONTROLLER, *refusal));
             }
@@ -213,9 +232,10 @@ Result<CompletionOutcome> RoundCompletion::complete(const Call& call) const
             const domain::ProposedRound& round = *state->pendingProposal->round();
             for (const auto& eventCourt : state->eventCourts) {
                 const domain::Court* court = state->findCourt(eventCourt.courtId);
-                const bool assigned = std::any_of(round.assignments.begin(),
-                                                  round.assignments.end(),
-                                                  [&](const auto& game) { return game.courtId == eventCourt.courtId; });
+                const bool assigned = std::any_of(
+                    round.assignments.begin(), round.assignments.end(), [&](const auto& game) {
+                        return game.courtId == eventCourt.courtId;
+                    });
                 if (eventCourt.enabled && court && court->active && !assigned)
                     draft.remainingCourts.push_back(eventCourt.courtId);
             }
@@ -280,7 +300,9 @@ Result<CompletionOutcome> RoundCompletion::complete(const Call& call) const
         if (!decision) {
             const Error& error = decision.error();
             if (isMatchingUnavailable(error))
-                return fail(at(Error::of(ErrorCode::PROPOSAL_INVALID, kUnavailable, Json{{"reasonCode", "PROPOSAL_INVALID"}}),
+                return fail(at(Error::of(ErrorCode::PROPOSAL_INVALID,
+                                         kUnavailable,
+                                         Json{{"reasonCode", "PROPOSAL_INVALID"}}),
                                "WORKER_EXCEPTION",
                                diagnostics::reasonCodeOr(
                                    error.details.is_object() && error.details.contains("reasonCode")
@@ -288,22 +310,28 @@ Result<CompletionOutcome> RoundCompletion::complete(const Call& call) const
                                        ? error.details["reasonCode"].get<std::string>()
                                        : std::string(error.codeName()),
                                    "RPC_REJECTED")));
-            return fail(at(Error::of(ErrorCode::PROPOSAL_INVALID, error.message, Json{{"matchingCode", error.codeName()}}),
+            return fail(at(Error::of(ErrorCode::PROPOSAL_INVALID,
+                                     error.message,
+                                     Json{{"matchingCode", error.codeName()}}),
                            "WORKER_RESULT",
                            std::string(error.codeName())));
         }
         if (decision->found() && decision->round) {
             std::set<std::string> usedCourts;
-            std::set<std::string> usedPlayers(selection.excludedPlayerIds.begin(), selection.excludedPlayerIds.end());
+            std::set<std::string> usedPlayers(selection.excludedPlayerIds.begin(),
+                                              selection.excludedPlayerIds.end());
             for (const auto& game : decision->round->assignments) {
-                const bool remaining = std::find(read->remainingCourts.begin(), read->remainingCourts.end(), game.courtId)
+                const bool remaining = std::find(read->remainingCourts.begin(),
+                                                 read->remainingCourts.end(),
+                                                 game.courtId)
                                        != read->remainingCourts.end();
                 bool clash = !remaining || !usedCourts.insert(game.courtId).second;
                 for (const auto& id : domain::playersOf(game.teams))
                     clash = clash || !usedPlayers.insert(id).second;
                 if (clash)
                     return fail(at(Error::of(ErrorCode::PROPOSAL_INVALID,
-                                             "Matching returned a Court or player already assigned in the upcoming round."),
+                                             "Matching returned a Court or player already assigned "
+                                             "in the upcoming round."),
                                    "WORKER_RESULT"));
                 added.push_back(game);
             }
@@ -313,9 +341,11 @@ Result<CompletionOutcome> RoundCompletion::complete(const Call& call) const
                 for (const auto& assignment : decision->roundMetadata->assignments) {
                     auto priorities = relaxationPriorities(assignment.metadata.relaxedPriorities);
                     if (!priorities)
-                        return fail(at(Error::of(ErrorCode::PROPOSAL_INVALID,
-                                                 "Generated proposal contains unsupported relaxation authority."),
-                                       "WORKER_RESULT"));
+                        return fail(
+                            at(Error::of(
+                                   ErrorCode::PROPOSAL_INVALID,
+                                   "Generated proposal contains unsupported relaxation authority."),
+                               "WORKER_RESULT"));
                     for (const auto& game : added)
                         if (game.courtId == assignment.courtId)
                             addedPolicies.push_back({game.courtId, game.teams, *priorities});
@@ -325,7 +355,8 @@ Result<CompletionOutcome> RoundCompletion::complete(const Call& call) const
             using R = matching::NoResultReason;
             const R reason = *decision->reason;
             facts["searchReason"] = std::string(matching::enumName(reason));
-            const bool capacity = reason == R::INSUFFICIENT_PLAYERS || reason == R::ALL_PLAYERS_UNAVAILABLE
+            const bool capacity = reason == R::INSUFFICIENT_PLAYERS
+                                  || reason == R::ALL_PLAYERS_UNAVAILABLE
                                   || reason == R::COURT_UNAVAILABLE || reason == R::COURT_NOT_FOUND;
             facts["evidenceClass"] = capacity ? "CAPACITY_LIMIT" : "BOUNDED_SEARCH";
         }
@@ -348,8 +379,9 @@ Result<CompletionOutcome> RoundCompletion::complete(const Call& call) const
         auto normalised = domain::validateProposedRound(mergedRound);
         if (!normalised)
             return fail(at(Error::of(ErrorCode::PROPOSAL_INVALID,
-                                     normalised.error().message.empty() ? "Matching returned an invalid round."
-                                                                        : normalised.error().message),
+                                     normalised.error().message.empty()
+                                         ? "Matching returned an invalid round."
+                                         : normalised.error().message),
                            "MERGE"));
         mergedRound = std::move(*normalised);
         auto policies = stored.assignmentPolicies.value_or(std::vector<domain::AssignmentPolicy>{});
@@ -372,36 +404,48 @@ Result<CompletionOutcome> RoundCompletion::complete(const Call& call) const
             if (!current)
                 return refuse(current.error(), "WRITE");
             if (current->runtime && current->runtime->proposalEditing)
-                return refuse(Error::of(ErrorCode::PROPOSAL_INVALID,
-                                        "Automatic completion is suspended while proposals are being edited.",
-                                        Json{{"reasonCode", "PROPOSAL_EDITING"}}),
-                              "WRITE");
+                return refuse(
+                    Error::of(ErrorCode::PROPOSAL_INVALID,
+                              "Automatic completion is suspended while proposals are being edited.",
+                              Json{{"reasonCode", "PROPOSAL_EDITING"}}),
+                    "WRITE");
             if (current->revision != readRevision)
                 return refuse(Error::of(ErrorCode::STALE_REVISION,
                                         "The Event changed while completing the round.",
-                                        Json{{"expectedRevision", readRevision}, {"actualRevision", current->revision}}),
+                                        Json{{"expectedRevision", readRevision},
+                                             {"actualRevision", current->revision}}),
                               "WRITE");
             if (!isDurableClubNight(*current) || !hasUpcomingRound(*current))
-                return refuse(Error::of(ErrorCode::INVALID_RUNTIME_STATE, "The Event is no longer eligible for completion."),
+                return refuse(Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                                        "The Event is no longer eligible for completion."),
                               "WRITE");
             const auto& pending = current->pendingProposal;
             const bool outsideReady = current->runtime->phase != RuntimePhase::READY;
-            if (!pending || !pending->round() || pending->id != stored.id || pending->generationKey != stored.generationKey
-                || (outsideReady && current->runtime->nextPickGenerationKey != state.runtime->nextPickGenerationKey))
-                return refuse(Error::of(ErrorCode::PROPOSAL_STALE, "The upcoming proposal changed while completing the round."),
-                              "WRITE");
+            if (!pending || !pending->round() || pending->id != stored.id
+                || pending->generationKey != stored.generationKey
+                || (outsideReady
+                    && current->runtime->nextPickGenerationKey
+                           != state.runtime->nextPickGenerationKey))
+                return refuse(
+                    Error::of(ErrorCode::PROPOSAL_STALE,
+                              "The upcoming proposal changed while completing the round."),
+                    "WRITE");
             if (!m_control.stillControls(call.eventId))
-                return refuse(Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "Event control was lost while completing the round."),
+                return refuse(Error::of(ErrorCode::NOT_EVENT_CONTROLLER,
+                                        "Event control was lost while completing the round."),
                               "WRITE");
             if (read->approved) {
-                if (auto counted = checkRequiredMatchCount(*current, round.assignments.size()); !counted)
+                if (auto counted = checkRequiredMatchCount(*current, round.assignments.size());
+                    !counted)
                     return refuse(counted.error(), "REQUIRED_MATCH_COUNT");
             }
-            auto advice = RoundDraftValidation(env, m_executor).validate(*current, merged, log.operation(), &validationFacts);
+            auto advice = RoundDraftValidation(env, m_executor)
+                              .validate(*current, merged, log.operation(), &validationFacts);
             if (!advice)
                 return refuse(advice.error(), "VALIDATION");
             if (!m_control.stillControls(call.eventId))
-                return refuse(Error::of(ErrorCode::NOT_EVENT_CONTROLLER, "Event control was lost during validation."),
+                return refuse(Error::of(ErrorCode::NOT_EVENT_CONTROLLER,
+                                        "Event control was lost during validation."),
                               "VALIDATION");
 
             CompletionOutcome outcome;
@@ -450,7 +494,9 @@ Result<CompletionOutcome> RoundCompletion::complete(const Call& call) const
     record["fixedAssignmentsPreserved"] = true;
     record["durationMs"] = log.durationMs();
     const bool partial = written->reason == domain::CompletenessOutcome::PARTIAL;
-    log.log(LogLevel::INFO, partial ? "proposal.completion_partial" : "proposal.completion_completed", std::move(record));
+    log.log(LogLevel::INFO,
+            partial ? "proposal.completion_partial" : "proposal.completion_completed",
+            std::move(record));
     if (!validationFacts.warningCodes.empty()) {
         std::vector<std::string> codes = validationFacts.warningCodes;
         if (codes.size() > 16)
@@ -469,23 +515,24 @@ Result<std::int64_t> ProposalFollowUp::run(const FollowUpRequest& request) const
 {
     auto& store = m_environment.persistence;
     // Only while the next round is prepared and can still change.
-    auto prepared = store.transactionManager.run([&](const persistence::Transaction& tx) -> Result<bool> {
-        auto runtime = store.runtimeCheckpoints.findByEvent(request.eventId, tx);
-        if (!runtime)
-            return runtime.error();
-        const auto& clock = *runtime;
-        if (!clock || clock->phase != RuntimePhase::ROUND_PLAYING || !clock->nextPickCompletedAt
-            || clock->nextRoundLockedAt || isPastLockPoint(*clock, m_environment.now()))
-            return false;
-        if (request.trigger == FollowUpTrigger::CHECK_IN) {
-            auto pending = store.pendingProposals.findRound(request.eventId, tx);
-            if (!pending)
-                return pending.error();
-            if (pending->has_value() && (*pending)->round()->unassignedCourtIds.empty())
+    auto prepared =
+        store.transactionManager.run([&](const persistence::Transaction& tx) -> Result<bool> {
+            auto runtime = store.runtimeCheckpoints.findByEvent(request.eventId, tx);
+            if (!runtime)
+                return runtime.error();
+            const auto& clock = *runtime;
+            if (!clock || clock->phase != RuntimePhase::ROUND_PLAYING || !clock->nextPickCompletedAt
+                || clock->nextRoundLockedAt || isPastLockPoint(*clock, m_environment.now()))
                 return false;
-        }
-        return true;
-    });
+            if (request.trigger == FollowUpTrigger::CHECK_IN) {
+                auto pending = store.pendingProposals.findRound(request.eventId, tx);
+                if (!pending)
+                    return pending.error();
+                if (pending->has_value() && (*pending)->round()->unassignedCourtIds.empty())
+                    return false;
+            }
+            return true;
+        });
     if (!prepared)
         return prepared.error();
     if (!*prepared)
@@ -493,7 +540,8 @@ Result<std::int64_t> ProposalFollowUp::run(const FollowUpRequest& request) const
 
     SystemCompletionOptions options;
     options.trigger = completionTriggerOf(request.trigger);
-    auto completed = RoundCompletion(m_environment, m_executor, m_control).completeForSystem(request.eventId, options);
+    auto completed = RoundCompletion(m_environment, m_executor, m_control)
+                         .completeForSystem(request.eventId, options);
     if (completed)
         return completed->revision;
     if (completed.error().code != ErrorCode::PENDING_PROPOSAL_NOT_FOUND)
@@ -502,7 +550,8 @@ Result<std::int64_t> ProposalFollowUp::run(const FollowUpRequest& request) const
     generation.actorUserId = request.actorUserId;
     generation.eventId = request.eventId;
     generation.expectedRevision = request.revision;
-    auto generated = ProposalGeneration(m_environment, m_executor, m_control).generateRound(generation);
+    auto generated =
+        ProposalGeneration(m_environment, m_executor, m_control).generateRound(generation);
     if (!generated)
         return generated.error();
     return generated->revision;

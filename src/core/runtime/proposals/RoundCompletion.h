@@ -94,7 +94,8 @@ public:
     {}
 
     // An operator's "fill empty courts" (OPERATE_EVENT, trigger OPERATOR_FILL).
-    Result<CompletionOutcome> completeForController(const ControllerCompletionRequest& request) const;
+    Result<CompletionOutcome>
+    completeForController(const ControllerCompletionRequest& request) const;
     // The system's completion after a change, at the cutoff or on demand; no actor, no revision.
     Result<CompletionOutcome> completeForSystem(const std::string& eventId,
                                                 const SystemCompletionOptions& options = {}) const;

@@ -27,7 +27,8 @@ Json codeList(const std::vector<std::string>& codes)
 }
 
 // The event's games as the draft's round will find them: everything still playing has finished.
-std::vector<domain::Game> gamesAtRoundStart(const std::vector<domain::Game>& games, domain::Instant now)
+std::vector<domain::Game> gamesAtRoundStart(const std::vector<domain::Game>& games,
+                                            domain::Instant now)
 {
     std::vector<domain::Game> presented = games;
     for (auto& game : presented) {
@@ -41,10 +42,11 @@ std::vector<domain::Game> gamesAtRoundStart(const std::vector<domain::Game>& gam
 
 } // namespace
 
-Result<std::vector<std::string>> RoundDraftValidation::validate(const EventState& state,
-                                                                const domain::PendingProposal& draft,
-                                                                const diagnostics::OperationContext& operation,
-                                                                DraftValidationFacts* facts) const
+Result<std::vector<std::string>>
+RoundDraftValidation::validate(const EventState& state,
+                               const domain::PendingProposal& draft,
+                               const diagnostics::OperationContext& operation,
+                               DraftValidationFacts* facts) const
 {
     auto& logger = m_environment.logger;
     const domain::ProposedRound* round = draft.round();
@@ -67,9 +69,10 @@ Result<std::vector<std::string>> RoundDraftValidation::validate(const EventState
                 leaving.push_back(id);
     if (!leaving.empty()) {
         logFailed({{"reasonCode", "NEXT_ROUND_PLAYER_UNAVAILABLE"}, {"playerIds", leaving}});
-        return Error::of(ErrorCode::PROPOSAL_INVALID,
-                         "Players going Away or Leaving cannot play in the next round.",
-                         Json{{"reasonCode", "NEXT_ROUND_PLAYER_UNAVAILABLE"}, {"playerIds", leaving}});
+        return Error::of(
+            ErrorCode::PROPOSAL_INVALID,
+            "Players going Away or Leaving cannot play in the next round.",
+            Json{{"reasonCode", "NEXT_ROUND_PLAYER_UNAVAILABLE"}, {"playerIds", leaving}});
     }
 
     const domain::Instant now = m_environment.now();
@@ -79,7 +82,8 @@ Result<std::vector<std::string>> RoundDraftValidation::validate(const EventState
     if (auto violation = domain::checkProposedRound(context, *round)) {
         const std::string code(domain::enumName(violation->code));
         logFailed({{"reasonCode", code}});
-        return Error::of(ErrorCode::PROPOSAL_INVALID, violation->message, Json{{"reasonCode", code}});
+        return Error::of(
+            ErrorCode::PROPOSAL_INVALID, violation->message, Json{{"reasonCode", code}});
     }
 
     matching::MatchingSnapshot snapshot = matchingSnapshotOf(state, now);
@@ -92,12 +96,13 @@ Result<std::vector<std::string>> RoundDraftValidation::validate(const EventState
         const std::string source(domain::enumName(game.source));
         const Json assignment{{"courtId", game.courtId}, {"source", source}};
         if (facts) {
-            logger.log({LogLevel::DEBUG, "matching", "proposal.validation_requested", operation, [&] {
-                            Json record = base;
-                            record.update(assignment);
-                            record["policy"] = operatorMade ? "OPERATOR_OVERRIDE" : "GENERATOR_RELAXATION";
-                            return record;
-                        }});
+            logger.log(
+                {LogLevel::DEBUG, "matching", "proposal.validation_requested", operation, [&] {
+                     Json record = base;
+                     record.update(assignment);
+                     record["policy"] = operatorMade ? "OPERATOR_OVERRIDE" : "GENERATOR_RELAXATION";
+                     return record;
+                 }});
         }
         std::optional<matching::ValidationPolicy> policy;
         std::optional<Error> unavailable;
@@ -106,25 +111,29 @@ Result<std::vector<std::string>> RoundDraftValidation::validate(const EventState
                 if (stored.courtId != game.courtId)
                     continue;
                 if (stored.teams != game.teams)
-                    unavailable = Error::of(ErrorCode::PROPOSAL_INVALID,
-                                            "Stored generation policy no longer matches its assignment.");
+                    unavailable =
+                        Error::of(ErrorCode::PROPOSAL_INVALID,
+                                  "Stored generation policy no longer matches its assignment.");
                 else
                     policy = matching::ValidationPolicy{enginePriorities(stored.relaxedPriorities)};
             }
         }
         Result<ProposalValidation> validation =
             unavailable ? Result<ProposalValidation>(*unavailable)
-                        : m_executor.validateProposedGame(snapshot, game, policy, {operation, std::nullopt});
+                        : m_executor.validateProposedGame(
+                            snapshot, game, policy, {operation, std::nullopt});
         if (!validation) {
             const Error& error = validation.error();
-            std::string code = isMatchingUnavailable(error) ? "VALIDATION_UNAVAILABLE" : std::string(error.codeName());
+            std::string code = isMatchingUnavailable(error) ? "VALIDATION_UNAVAILABLE"
+                                                            : std::string(error.codeName());
             Json fields = assignment;
             fields["reasonCode"] = diagnostics::reasonCodeOr(code, "VALIDATION_UNAVAILABLE");
             logFailed(std::move(fields));
             if (!operatorMade)
-                return Error::of(ErrorCode::PROPOSAL_INVALID,
-                                 "Matching validation is unavailable. Try again.",
-                                 Json{{"reasonCode", "VALIDATION_UNAVAILABLE"}, {"courtId", game.courtId}});
+                return Error::of(
+                    ErrorCode::PROPOSAL_INVALID,
+                    "Matching validation is unavailable. Try again.",
+                    Json{{"reasonCode", "VALIDATION_UNAVAILABLE"}, {"courtId", game.courtId}});
             addDistinct(advice, "Matching advice unavailable");
             addDistinct(warningCodes, "ADVICE_UNAVAILABLE");
             continue;

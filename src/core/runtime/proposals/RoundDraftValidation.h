@@ -36,7 +36,8 @@ struct DraftValidationFacts
 class RoundDraftValidation
 {
 public:
-    RoundDraftValidation(const services::ServiceEnvironment& environment, MatchingExecutor& executor)
+    RoundDraftValidation(const services::ServiceEnvironment& environment,
+                         MatchingExecutor& executor)
         : m_environment(environment)
         , m_executor(executor)
     {}

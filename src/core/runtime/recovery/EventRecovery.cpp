@@ -69,9 +69,12 @@ bool anyPlaying(const EventState& state)
 std::string_view holdConfirmationName(HoldConfirmation confirmation)
 {
     switch (confirmation) {
-    case HoldConfirmation::ROUND_FINISHED: return "ROUND_FINISHED";
-    case HoldConfirmation::NEXT_ROUND_NOT_STARTED: return "NEXT_ROUND_NOT_STARTED";
-    case HoldConfirmation::PREPARE_NEW_PROPOSAL: return "PREPARE_NEW_PROPOSAL";
+    case HoldConfirmation::ROUND_FINISHED:
+        return "ROUND_FINISHED";
+    case HoldConfirmation::NEXT_ROUND_NOT_STARTED:
+        return "NEXT_ROUND_NOT_STARTED";
+    case HoldConfirmation::PREPARE_NEW_PROPOSAL:
+        return "PREPARE_NEW_PROPOSAL";
     }
     return "ROUND_FINISHED";
 }
@@ -79,7 +82,9 @@ std::string_view holdConfirmationName(HoldConfirmation confirmation)
 Result<RecoveryOutcome> EventRecovery::recover(const std::optional<std::string>& eventId) const
 {
     CommandLog log(m_environment, "recovery");
-    log.log(LogLevel::DEBUG, "recovery.requested", eventId ? Json{{"eventId", *eventId}} : Json::object());
+    log.log(LogLevel::DEBUG,
+            "recovery.requested",
+            eventId ? Json{{"eventId", *eventId}} : Json::object());
     std::string id;
     if (eventId) {
         id = *eventId;
@@ -92,7 +97,8 @@ Result<RecoveryOutcome> EventRecovery::recover(const std::optional<std::string>&
             return running.error();
         }
         if (!running->has_value())
-            return RecoveryOutcome{RecoveryOutcome::Kind::NO_RUNNING_EVENT, std::nullopt, std::nullopt, std::nullopt};
+            return RecoveryOutcome{
+                RecoveryOutcome::Kind::NO_RUNNING_EVENT, std::nullopt, std::nullopt, std::nullopt};
         id = (*running)->id;
     }
     auto outcome = check(id, log.operation());
@@ -109,13 +115,15 @@ Result<RecoveryOutcome> EventRecovery::check(const std::string& eventId,
     if (!state)
         return state.error();
     if (state->event.status != domain::EventStatus::RUNNING)
-        return RecoveryOutcome{RecoveryOutcome::Kind::NO_RUNNING_EVENT, std::move(*state), std::nullopt, std::nullopt};
+        return RecoveryOutcome{
+            RecoveryOutcome::Kind::NO_RUNNING_EVENT, std::move(*state), std::nullopt, std::nullopt};
     if (!state->runtime)
         return hold(*state, HoldReason::RECOVERY_REQUIRED, operation);
 
     std::optional<std::int64_t> repairedRevision;
     const domain::Instant now = m_environment.now();
-    if (state->runtime->phase == RuntimePhase::HOLD && state->runtime->holdReason == HoldReason::RECOVERY_REQUIRED) {
+    if (state->runtime->phase == RuntimePhase::HOLD
+        && state->runtime->holdReason == HoldReason::RECOVERY_REQUIRED) {
         const auto assessment = assessRecovery(*state, now, DeadlineAssessment::REOPEN);
         m_environment.logger.log({LogLevel::INFO, "recovery", "recovery.assessed", operation, [&] {
                                       return Json{{"eventId", eventId},
@@ -132,14 +140,15 @@ Result<RecoveryOutcome> EventRecovery::check(const std::string& eventId,
             if (!revision)
                 return revision.error();
             repairedRevision = *revision;
-            m_environment.logger.log({LogLevel::INFO, "recovery", "recovery.repair_committed", operation, [&] {
-                                          return Json{{"eventId", eventId},
-                                                      {"action", "RETRY_RECOVERY"},
-                                                      {"revision", **revision},
-                                                      {"phase", domain::enumName(stored.phase)},
-                                                      {"nextPhase", domain::enumName(repaired->phase)},
-                                                      {"blockers", blockersJson(assessment)}};
-                                      }});
+            m_environment.logger.log(
+                {LogLevel::INFO, "recovery", "recovery.repair_committed", operation, [&] {
+                     return Json{{"eventId", eventId},
+                                 {"action", "RETRY_RECOVERY"},
+                                 {"revision", **revision},
+                                 {"phase", domain::enumName(stored.phase)},
+                                 {"nextPhase", domain::enumName(repaired->phase)},
+                                 {"blockers", blockersJson(assessment)}};
+                 }});
             state = reader.openEvent(eventId, operation);
             if (!state)
                 return state.error();
@@ -150,7 +159,8 @@ Result<RecoveryOutcome> EventRecovery::check(const std::string& eventId,
     RecoveryOutcome outcome;
     if (runtime.phase == RuntimePhase::HOLD) {
         outcome = outcomeOf(RecoveryOutcome::Kind::HOLD, *state);
-        outcome.reason = std::string(domain::enumName(runtime.holdReason.value_or(HoldReason::RECOVERY_REQUIRED)));
+        outcome.reason = std::string(
+            domain::enumName(runtime.holdReason.value_or(HoldReason::RECOVERY_REQUIRED)));
         outcome.revision = repairedRevision;
         logEvaluated(*state, outcome, operation);
         return outcome;
@@ -172,10 +182,12 @@ Result<RecoveryOutcome> EventRecovery::check(const std::string& eventId,
             return holdFor(HoldReason::RECOVERY_REQUIRED);
         if (now >= *runtime.nextPickAt && !runtime.nextPickCompletedAt && m_pick) {
             if (auto picked = m_pick(eventId); !picked) {
-                m_environment.logger.log({LogLevel::WARN, "recovery", "recovery.failed", operation, [&] {
-                                              return Json{{"eventId", eventId},
-                                                          {"reasonCode", std::string(errorCodeName(picked.error().code))}};
-                                          }});
+                m_environment.logger.log(
+                    {LogLevel::WARN, "recovery", "recovery.failed", operation, [&] {
+                         return Json{
+                             {"eventId", eventId},
+                             {"reasonCode", std::string(errorCodeName(picked.error().code))}};
+                     }});
             } else {
                 state = reader.openEvent(eventId, operation);
                 if (!state)
@@ -185,7 +197,8 @@ Result<RecoveryOutcome> EventRecovery::check(const std::string& eventId,
     } else if (runtime.phase == RuntimePhase::CHANGEOVER) {
         if (!runtime.nextRoundStartsAt)
             return holdFor(HoldReason::RECOVERY_REQUIRED);
-        if (isMissedRoundStart(runtime, state->event.configuration, now, DeadlineAssessment::REOPEN))
+        if (isMissedRoundStart(
+                runtime, state->event.configuration, now, DeadlineAssessment::REOPEN))
             return holdFor(HoldReason::MISSED_ROUND_START);
     }
     outcome = outcomeOf(RecoveryOutcome::Kind::RESUMED, *state);
@@ -206,8 +219,10 @@ Result<RecoveryOutcome> EventRecovery::hold(const EventState& state,
             if (!current)
                 return current.error();
             if (*current != state.revision)
-                return Error::of(ErrorCode::STALE_REVISION, "The Event changed during recovery.",
-                                 Json{{"expectedRevision", state.revision}, {"actualRevision", *current}});
+                return Error::of(
+                    ErrorCode::STALE_REVISION,
+                    "The Event changed during recovery.",
+                    Json{{"expectedRevision", state.revision}, {"actualRevision", *current}});
             const domain::Instant now = env.now();
             domain::RuntimeCheckpoint runtime;
             if (state.runtime) {
@@ -244,8 +259,8 @@ Result<RecoveryOutcome> EventRecovery::hold(const EventState& state,
     return outcome;
 }
 
-Result<std::optional<std::int64_t>> EventRecovery::storeRepair(const EventState& state,
-                                                               const domain::RuntimeCheckpoint& repaired) const
+Result<std::optional<std::int64_t>>
+EventRecovery::storeRepair(const EventState& state, const domain::RuntimeCheckpoint& repaired) const
 {
     const auto& env = m_environment;
     return env.persistence.transactionManager.run(
@@ -282,27 +297,28 @@ void EventRecovery::logEvaluated(const EventState& state,
                                  const diagnostics::OperationContext& operation) const
 {
     const bool held = outcome.kind == RecoveryOutcome::Kind::HOLD;
-    m_environment.logger.log({held ? LogLevel::WARN : LogLevel::INFO, "recovery", "recovery.evaluated", operation, [&] {
-                                  Json context{{"eventId", state.event.id},
-                                               {"revision", state.revision},
-                                               {"pendingPresent", state.pendingProposal.has_value()},
-                                               {"decision", held ? "HOLD" : "RESUMED"},
-                                               {"reasonCode", optionalText(outcome.reason)}};
-                                  if (state.pendingProposal) {
-                                      context["proposalId"] = state.pendingProposal->id;
-                                      context["pendingBaseRevision"] = state.pendingProposal->baseRevision;
-                                  }
-                                  if (const auto& runtime = state.runtime) {
-                                      context["phase"] = domain::enumName(runtime->phase);
-                                      context["roundNumber"] = runtime->roundNumber;
-                                      context["generationKey"] = optionalText(runtime->nextPickGenerationKey);
-                                      context["locked"] = runtime->nextRoundLockedAt.has_value();
-                                      context["autoStartPaused"] = runtime->autoStartPaused;
-                                      if (runtime->holdReason)
-                                          context["holdReason"] = domain::enumName(*runtime->holdReason);
-                                  }
-                                  return context;
-                              }});
+    m_environment.logger.log(
+        {held ? LogLevel::WARN : LogLevel::INFO, "recovery", "recovery.evaluated", operation, [&] {
+             Json context{{"eventId", state.event.id},
+                          {"revision", state.revision},
+                          {"pendingPresent", state.pendingProposal.has_value()},
+                          {"decision", held ? "HOLD" : "RESUMED"},
+                          {"reasonCode", optionalText(outcome.reason)}};
+             if (state.pendingProposal) {
+                 context["proposalId"] = state.pendingProposal->id;
+                 context["pendingBaseRevision"] = state.pendingProposal->baseRevision;
+             }
+             if (const auto& runtime = state.runtime) {
+                 context["phase"] = domain::enumName(runtime->phase);
+                 context["roundNumber"] = runtime->roundNumber;
+                 context["generationKey"] = optionalText(runtime->nextPickGenerationKey);
+                 context["locked"] = runtime->nextRoundLockedAt.has_value();
+                 context["autoStartPaused"] = runtime->autoStartPaused;
+                 if (runtime->holdReason)
+                     context["holdReason"] = domain::enumName(*runtime->holdReason);
+             }
+             return context;
+         }});
 }
 
 Result<RecoveryAssessment> EventRecovery::assess(const std::string& eventId) const
@@ -314,8 +330,10 @@ Result<RecoveryAssessment> EventRecovery::assess(const std::string& eventId) con
     m_environment.logger.log({LogLevel::INFO, "recovery", "recovery.assessed", {}, [&] {
                                   return Json{{"eventId", eventId},
                                               {"revision", state->revision},
-                                              {"phase", assessment.phase ? Json(domain::enumName(*assessment.phase))
-                                                                         : Json("MISSING")},
+                                              {"phase",
+                                               assessment.phase
+                                                   ? Json(domain::enumName(*assessment.phase))
+                                                   : Json("MISSING")},
                                               {"blockers", blockersJson(assessment)}};
                               }});
     return assessment;
@@ -329,8 +347,11 @@ Result<std::int64_t> EventRecovery::reconcileHeldEvent(const HeldEventReconcilia
     const auto& env = m_environment;
     CommandLog log(env, "recovery");
     const std::string confirmationName(holdConfirmationName(confirmation));
-    log.log(LogLevel::DEBUG, "recovery.reconcile_requested",
-            Json{{"eventId", eventId}, {"expectedRevision", expectedRevision}, {"confirmation", confirmationName}});
+    log.log(LogLevel::DEBUG,
+            "recovery.reconcile_requested",
+            Json{{"eventId", eventId},
+                 {"expectedRevision", expectedRevision},
+                 {"confirmation", confirmationName}});
 
     struct Reconciled
     {
@@ -340,7 +361,9 @@ Result<std::int64_t> EventRecovery::reconcileHeldEvent(const HeldEventReconcilia
         domain::RuntimeCheckpoint after;
         std::vector<AppliedDisposition> applied;
     };
-    Json failureContext{{"eventId", eventId}, {"expectedRevision", expectedRevision}, {"confirmation", confirmationName}};
+    Json failureContext{{"eventId", eventId},
+                        {"expectedRevision", expectedRevision},
+                        {"confirmation", confirmationName}};
     auto done = env.persistence.transactionManager.run(
         [&](const persistence::Transaction& tx) -> Result<Reconciled> {
             auto actor = services::authorizeActor(
@@ -359,8 +382,9 @@ Result<std::int64_t> EventRecovery::reconcileHeldEvent(const HeldEventReconcilia
             if (state->revision != expectedRevision)
                 return staleRevision(expectedRevision, state->revision);
             const bool heldTimer = state->event.status == domain::EventStatus::RUNNING
-                                   && state->event.mode == domain::EventMode::TIMER_BASED && state->runtime
-                                   && state->runtime->phase == RuntimePhase::HOLD && state->runtime->holdReason;
+                                   && state->event.mode == domain::EventMode::TIMER_BASED
+                                   && state->runtime && state->runtime->phase == RuntimePhase::HOLD
+                                   && state->runtime->holdReason;
             if (!heldTimer)
                 return invalidState("The Event is not in a recoverable timer hold.");
             const auto& runtime = *state->runtime;
@@ -369,9 +393,10 @@ Result<std::int64_t> EventRecovery::reconcileHeldEvent(const HeldEventReconcilia
             failureContext["roundNumber"] = runtime.roundNumber;
             failureContext["phase"] = domain::enumName(runtime.phase);
             if (!confirmationFits(reason, confirmation))
-                return invalidState("This hold needs a different recovery action or further inspection.");
-            const bool firstRound =
-                domain::isProposalHold(reason) && runtime.roundNumber == 0 && !runtime.roundStartedAt;
+                return invalidState(
+                    "This hold needs a different recovery action or further inspection.");
+            const bool firstRound = domain::isProposalHold(reason) && runtime.roundNumber == 0
+                                    && !runtime.roundStartedAt;
             const domain::Instant now = env.now();
 
             Reconciled result;
@@ -386,8 +411,10 @@ Result<std::int64_t> EventRecovery::reconcileHeldEvent(const HeldEventReconcilia
                 const bool safe =
                     runtime.playingEndsAt && runtime.roundStartedAt && now >= *runtime.playingEndsAt
                     && *runtime.playingEndsAt > *runtime.roundStartedAt && !playing.empty()
-                    && std::all_of(playing.begin(), playing.end(),
-                                   [&](const auto* game) { return game->startedAt == runtime.roundStartedAt; })
+                    && std::all_of(
+                        playing.begin(),
+                        playing.end(),
+                        [&](const auto* game) { return game->startedAt == runtime.roundStartedAt; })
                     && !startedAfter(*state, *runtime.roundStartedAt);
                 if (!safe)
                     return invalidState("The active round cannot be safely confirmed finished.");
@@ -401,25 +428,30 @@ Result<std::int64_t> EventRecovery::reconcileHeldEvent(const HeldEventReconcilia
                     for (const auto& team : game->teams)
                         players.insert(players.end(), team.playerIds.begin(), team.playerIds.end());
                 }
-                auto applied = ClubPlayerLifecycle(env).applyRoundCompletion(eventId, players, *runtime.playingEndsAt, tx);
+                auto applied = ClubPlayerLifecycle(env).applyRoundCompletion(
+                    eventId, players, *runtime.playingEndsAt, tx);
                 if (!applied)
                     return applied.error();
                 result.applied = std::move(*applied);
             } else {
                 const bool started = anyPlaying(*state) || (firstRound && !state->games.empty())
                                      || (!firstRound
-                                         && (!runtime.roundStartedAt || startedAfter(*state, *runtime.roundStartedAt)));
+                                         && (!runtime.roundStartedAt
+                                             || startedAfter(*state, *runtime.roundStartedAt)));
                 if (started)
-                    return invalidState("The next round may have started; inspect the Event before recovery.");
+                    return invalidState(
+                        "The next round may have started; inspect the Event before recovery.");
             }
 
-            bool pendingRound = state->pendingProposal && state->pendingProposal->round() != nullptr;
+            bool pendingRound =
+                state->pendingProposal && state->pendingProposal->round() != nullptr;
             if (confirmation == HoldConfirmation::PREPARE_NEW_PROPOSAL) {
                 auto pending = env.persistence.pendingProposals.listByEvent(eventId, tx);
                 if (!pending)
                     return pending.error();
                 for (const auto& proposal : *pending) {
-                    if (auto removed = env.persistence.pendingProposals.remove(proposal.id, tx); !removed)
+                    if (auto removed = env.persistence.pendingProposals.remove(proposal.id, tx);
+                        !removed)
                         return removed.error();
                 }
                 pendingRound = false;
@@ -451,7 +483,8 @@ Result<std::int64_t> EventRecovery::reconcileHeldEvent(const HeldEventReconcilia
                 after.nextRoundLockedAt.reset();
                 after.completeness.reset();
                 after.nextPickCompletedAt =
-                    pendingRound ? std::optional(runtime.nextPickCompletedAt.value_or(now)) : std::nullopt;
+                    pendingRound ? std::optional(runtime.nextPickCompletedAt.value_or(now))
+                                 : std::nullopt;
             }
             after.revision = *next;
             after.updatedAt = now;
@@ -468,12 +501,15 @@ Result<std::int64_t> EventRecovery::reconcileHeldEvent(const HeldEventReconcilia
         return done.error();
     }
     logAppliedDispositions(env, eventId, done->applied, done->revision, log.operation());
-    log.log(LogLevel::INFO, "recovery.reconciled",
+    log.log(LogLevel::INFO,
+            "recovery.reconciled",
             Json{{"eventId", eventId},
                  {"expectedRevision", expectedRevision},
                  {"actualRevision", done->actualRevision},
                  {"confirmation", confirmationName},
-                 {"holdReason", done->before.holdReason ? Json(domain::enumName(*done->before.holdReason)) : Json(nullptr)},
+                 {"holdReason",
+                  done->before.holdReason ? Json(domain::enumName(*done->before.holdReason))
+                                          : Json(nullptr)},
                  {"phase", domain::enumName(done->before.phase)},
                  {"roundNumber", done->after.roundNumber},
                  {"generationKey", optionalText(done->after.nextPickGenerationKey)},

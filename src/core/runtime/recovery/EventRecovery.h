@@ -48,8 +48,8 @@ private:
     Result<RecoveryOutcome> hold(const EventState& state,
                                  domain::HoldReason reason,
                                  const diagnostics::OperationContext& operation) const;
-    Result<std::optional<std::int64_t>> storeRepair(const EventState& state,
-                                                    const domain::RuntimeCheckpoint& repaired) const;
+    Result<std::optional<std::int64_t>>
+    storeRepair(const EventState& state, const domain::RuntimeCheckpoint& repaired) const;
     Result<std::vector<std::string>> organisationIds() const;
     void logEvaluated(const EventState& state,
                       const RecoveryOutcome& outcome,

@@ -270,7 +270,8 @@ struct Execution
         kept.baseRevision = current->revision;
         if (auto saved = env.persistence.pendingProposals.save(kept, tx); !saved)
             return saved.error();
-        auto next = storeAtNextRevision(env, state.event.id, current->revision, *current->runtime, tx);
+        auto next =
+            storeAtNextRevision(env, state.event.id, current->revision, *current->runtime, tx);
         if (!next)
             return next.error();
         step.revision = *next;

@@ -42,7 +42,9 @@ std::vector<const domain::Game*> playingGames(const EventState& state)
 bool hasBadReferences(const EventState& state)
 {
     const auto& eventId = state.event.id;
-    const auto playerExists = [&](const std::string& id) { return state.findPlayer(id) != nullptr; };
+    const auto playerExists = [&](const std::string& id) {
+        return state.findPlayer(id) != nullptr;
+    };
     const auto courtExists = [&](const std::string& id) { return state.findCourt(id) != nullptr; };
     for (const auto& game : state.games) {
         if (game.eventId != eventId || !courtExists(game.courtId))
@@ -112,12 +114,14 @@ std::optional<InferredPhase> inferPhase(const EventState& state,
         return InferredPhase::READY;
     if (runtime.roundStartedAt) {
         const auto start = *runtime.roundStartedAt;
-        const bool finishedThen = std::any_of(state.games.begin(), state.games.end(), [&](const auto& game) {
-            return game.status == GameStatus::FINISHED && game.startedAt == start;
-        });
-        const bool laterStart = std::any_of(state.games.begin(), state.games.end(), [&](const auto& game) {
-            return game.startedAt && *game.startedAt > start;
-        });
+        const bool finishedThen =
+            std::any_of(state.games.begin(), state.games.end(), [&](const auto& game) {
+                return game.status == GameStatus::FINISHED && game.startedAt == start;
+            });
+        const bool laterStart =
+            std::any_of(state.games.begin(), state.games.end(), [&](const auto& game) {
+                return game.startedAt && *game.startedAt > start;
+            });
         if (finishedThen && !laterStart)
             return InferredPhase::CHANGEOVER;
     }
@@ -129,14 +133,14 @@ bool isUnavailablePlayer(const EventState& state, const std::string& playerId)
     const auto* player = state.findPlayer(playerId);
     if (player == nullptr || !player->active)
         return true;
-    return std::any_of(state.eventPlayerDispositions.begin(),
-                       state.eventPlayerDispositions.end(),
-                       [&](const auto& disposition) {
-                           return disposition.playerId == playerId
-                                  && (disposition.futureDisposition == domain::FutureDisposition::GO_AWAY
-                                      || disposition.futureDisposition
-                                             == domain::FutureDisposition::LEAVE_EVENT);
-                       });
+    return std::any_of(
+        state.eventPlayerDispositions.begin(),
+        state.eventPlayerDispositions.end(),
+        [&](const auto& disposition) {
+            return disposition.playerId == playerId
+                   && (disposition.futureDisposition == domain::FutureDisposition::GO_AWAY
+                       || disposition.futureDisposition == domain::FutureDisposition::LEAVE_EVENT);
+        });
 }
 
 bool passesValidation(const EventState& state, const domain::ProposedRound& round)
@@ -231,10 +235,10 @@ RecoveryAssessment assessRecords(const EventState& state, Instant now, DeadlineA
             addBlocker(assessment, kStartConfirmation);
 
         const auto& timer = state.event.configuration.timer;
-        assessment.preparationNotDue =
-            assessment.inferredPhase == InferredPhase::ROUND_PLAYING && timer && timer->autoPick
-            && runtime.nextPickAt && now < *runtime.nextPickAt && !runtime.nextPickCompletedAt
-            && !isCompletenessBlocked(runtime);
+        assessment.preparationNotDue = assessment.inferredPhase == InferredPhase::ROUND_PLAYING
+                                       && timer && timer->autoPick && runtime.nextPickAt
+                                       && now < *runtime.nextPickAt && !runtime.nextPickCompletedAt
+                                       && !isCompletenessBlocked(runtime);
         assessment.proposalReason = proposalReason(state, runtime, assessment.inferredPhase);
         if (assessment.proposalReason
             && !(*assessment.proposalReason == "MISSING_PROPOSAL" && assessment.preparationNotDue))
@@ -246,7 +250,11 @@ RecoveryAssessment assessRecords(const EventState& state, Instant now, DeadlineA
     // The structural blocker goes first.
     const bool identityUnresolved = assessment.hasBlocker(kIdentityUnresolved);
     const bool endUnresolved = assessment.activeRoundStartedAt && !assessment.validRoundEnd;
-    for (const auto code : {kInvalidReferences, kAmbiguousRound, kMissingRuntime, kIdentityUnresolved, kEndUnresolved}) {
+    for (const auto code : {kInvalidReferences,
+                            kAmbiguousRound,
+                            kMissingRuntime,
+                            kIdentityUnresolved,
+                            kEndUnresolved}) {
         const bool applies = code == kIdentityUnresolved ? identityUnresolved
                              : code == kEndUnresolved    ? endUnresolved
                                                          : assessment.hasBlocker(code);
@@ -347,7 +355,8 @@ std::optional<std::string> unavailableReason(RecoveryAction action,
     case RecoveryAction::RESUME_EVENT:
         return when(!paused, "EVENT_NOT_PAUSED");
     case RecoveryAction::FINISH_ROUND_NOW: {
-        const bool endDue = runtime == nullptr || !runtime->playingEndsAt || now >= *runtime->playingEndsAt;
+        const bool endDue =
+            runtime == nullptr || !runtime->playingEndsAt || now >= *runtime->playingEndsAt;
         return firstOf(structural,
                        when(paused, "EVENT_PAUSED"),
                        when(held, "REPAIR_TIMER_STATE_REQUIRED"),
@@ -364,16 +373,26 @@ std::optional<std::string> unavailableReason(RecoveryAction action,
 std::string_view recoveryActionName(RecoveryAction action)
 {
     switch (action) {
-    case RecoveryAction::RETRY_RECOVERY: return "RETRY_RECOVERY";
-    case RecoveryAction::REPAIR_TIMER_STATE: return "REPAIR_TIMER_STATE";
-    case RecoveryAction::CONFIRM_ROUND_FINISHED: return "CONFIRM_ROUND_FINISHED";
-    case RecoveryAction::CONFIRM_NEXT_ROUND_NOT_STARTED: return "CONFIRM_NEXT_ROUND_NOT_STARTED";
-    case RecoveryAction::RETRY_PREPARATION: return "RETRY_PREPARATION";
-    case RecoveryAction::EDIT_NEXT_ROUND: return "EDIT_NEXT_ROUND";
-    case RecoveryAction::REBUILD_NEXT_ROUND: return "REBUILD_NEXT_ROUND";
-    case RecoveryAction::START_NEXT_ROUND_NOW: return "START_NEXT_ROUND_NOW";
-    case RecoveryAction::RESUME_EVENT: return "RESUME_EVENT";
-    case RecoveryAction::FINISH_ROUND_NOW: return "FINISH_ROUND_NOW";
+    case RecoveryAction::RETRY_RECOVERY:
+        return "RETRY_RECOVERY";
+    case RecoveryAction::REPAIR_TIMER_STATE:
+        return "REPAIR_TIMER_STATE";
+    case RecoveryAction::CONFIRM_ROUND_FINISHED:
+        return "CONFIRM_ROUND_FINISHED";
+    case RecoveryAction::CONFIRM_NEXT_ROUND_NOT_STARTED:
+        return "CONFIRM_NEXT_ROUND_NOT_STARTED";
+    case RecoveryAction::RETRY_PREPARATION:
+        return "RETRY_PREPARATION";
+    case RecoveryAction::EDIT_NEXT_ROUND:
+        return "EDIT_NEXT_ROUND";
+    case RecoveryAction::REBUILD_NEXT_ROUND:
+        return "REBUILD_NEXT_ROUND";
+    case RecoveryAction::START_NEXT_ROUND_NOW:
+        return "START_NEXT_ROUND_NOW";
+    case RecoveryAction::RESUME_EVENT:
+        return "RESUME_EVENT";
+    case RecoveryAction::FINISH_ROUND_NOW:
+        return "FINISH_ROUND_NOW";
     }
     return "RETRY_RECOVERY";
 }
@@ -381,9 +400,12 @@ std::string_view recoveryActionName(RecoveryAction action)
 std::string_view inferredPhaseName(InferredPhase phase)
 {
     switch (phase) {
-    case InferredPhase::READY: return "READY";
-    case InferredPhase::ROUND_PLAYING: return "ROUND_PLAYING";
-    case InferredPhase::CHANGEOVER: return "CHANGEOVER";
+    case InferredPhase::READY:
+        return "READY";
+    case InferredPhase::ROUND_PLAYING:
+        return "ROUND_PLAYING";
+    case InferredPhase::CHANGEOVER:
+        return "CHANGEOVER";
     }
     return "READY";
 }
@@ -405,8 +427,9 @@ const ActionAvailability& RecoveryAssessment::action(RecoveryAction wanted) cons
 RecoveryAssessment assessRecovery(const EventState& state, Instant now, DeadlineAssessment mode)
 {
     auto assessment = assessRecords(state, now, mode);
-    const auto operatorView =
-        mode == DeadlineAssessment::OPERATOR ? assessment : assessRecords(state, now, DeadlineAssessment::OPERATOR);
+    const auto operatorView = mode == DeadlineAssessment::OPERATOR
+                                  ? assessment
+                                  : assessRecords(state, now, DeadlineAssessment::OPERATOR);
     for (const auto action : kRecoveryActions) {
         auto reason = unavailableReason(action, state, operatorView, now);
         assessment.actions.push_back({action, !reason.has_value(), std::move(reason)});
@@ -426,7 +449,8 @@ repairTimer(const EventState& state, const RecoveryAssessment& assessment, Insta
     if (!state.pendingProposal)
         repaired.nextPickCompletedAt.reset();
     if (!repaired.nextPickGenerationKey && repaired.roundNumber > 0)
-        repaired.nextPickGenerationKey = nextPickGenerationKey(state.event.id, repaired.roundNumber);
+        repaired.nextPickGenerationKey =
+            nextPickGenerationKey(state.event.id, repaired.roundNumber);
 
     // Settles the phase: a hold never carries pause data, a pause keeps where it stopped.
     const auto settle = [&](RuntimePhase phase, std::optional<domain::HoldReason> hold) {
@@ -478,7 +502,8 @@ repairTimer(const EventState& state, const RecoveryAssessment& assessment, Insta
                    : std::nullopt);
     } else {
         settle(RuntimePhase::READY, std::nullopt);
-        if (repaired.phase == RuntimePhase::READY || repaired.pausedFromPhase == RuntimePhase::READY) {
+        if (repaired.phase == RuntimePhase::READY
+            || repaired.pausedFromPhase == RuntimePhase::READY) {
             // Nothing of a round survives before the first one.
             repaired.nextPickCompletedAt.reset();
             repaired.completeness.reset();
@@ -507,7 +532,9 @@ bool isConsistentForReopen(const EventState& state, const std::vector<std::strin
         if (entry.eventId != eventId || state.findPlayer(entry.playerId) == nullptr)
             return false;
         if (entry.representingOrganisationId
-            && std::find(organisationIds.begin(), organisationIds.end(), *entry.representingOrganisationId)
+            && std::find(organisationIds.begin(),
+                         organisationIds.end(),
+                         *entry.representingOrganisationId)
                    == organisationIds.end())
             return false;
     }
@@ -515,10 +542,11 @@ bool isConsistentForReopen(const EventState& state, const std::vector<std::strin
     const bool anyPlaying = std::any_of(state.games.begin(), state.games.end(), playing);
     const RuntimeCheckpoint* runtime = state.runtime ? &*state.runtime : nullptr;
     if (anyPlaying) {
-        const bool roundPlays = runtime != nullptr
-                                && (runtime->phase == RuntimePhase::ROUND_PLAYING
-                                    || (runtime->phase == RuntimePhase::PAUSED
-                                        && runtime->pausedFromPhase == RuntimePhase::ROUND_PLAYING));
+        const bool roundPlays =
+            runtime != nullptr
+            && (runtime->phase == RuntimePhase::ROUND_PLAYING
+                || (runtime->phase == RuntimePhase::PAUSED
+                    && runtime->pausedFromPhase == RuntimePhase::ROUND_PLAYING));
         if (!roundPlays)
             return false;
     }
@@ -530,11 +558,13 @@ bool isConsistentForReopen(const EventState& state, const std::vector<std::strin
     const auto& pending = state.pendingProposal;
     if (pending) {
         const auto* round = pending->round();
-        if (round == nullptr || pending->eventId != eventId || pending->baseRevision + 1 > state.revision)
+        if (round == nullptr || pending->eventId != eventId
+            || pending->baseRevision + 1 > state.revision)
             return false;
         const bool outsideReady = runtime != nullptr && runtime->phase != RuntimePhase::READY;
         if (outsideReady
-            && (!runtime->nextPickGenerationKey || pending->generationKey != *runtime->nextPickGenerationKey))
+            && (!runtime->nextPickGenerationKey
+                || pending->generationKey != *runtime->nextPickGenerationKey))
             return false;
         if (!passesValidation(state, *round))
             return false;

@@ -102,6 +102,7 @@ repairTimer(const EventState& state, const RecoveryAssessment& assessment, Insta
 // Whether the stored records of a running night can be reopened as they are: every record
 // belongs to the event and names what exists, pending proposals fit the runtime, and playing
 // games only exist while a round plays. `organisationIds` are the organisations that exist.
-bool isConsistentForReopen(const EventState& state, const std::vector<std::string>& organisationIds);
+bool isConsistentForReopen(const EventState& state,
+                           const std::vector<std::string>& organisationIds);
 
 } // namespace qv::runtime
