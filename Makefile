@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps configure build run test sanitize bench format clean
+.PHONY: all deps configure build run test sanitize bench format tidy clean
 
 all: build
 
@@ -49,6 +49,11 @@ sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 
 bench: build
 	scripts/run-benchmarks $(BUILD_DIR)
+
+# clang-tidy over every source with the checks in .clang-tidy; fails on any finding.
+tidy: build
+	scripts/install-deps --dev-tools
+	scripts/run-tidy $(BUILD_DIR)
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i

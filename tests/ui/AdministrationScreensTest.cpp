@@ -46,6 +46,7 @@ public:
     std::vector<domain::Player> players;
     std::vector<UserRow> users;
     TemplateCatalogue catalogue;
+    std::optional<matching::MatchingPolicy> savedEmphasis;
     // What the next setPin answers.
     std::optional<Error> pinRefusal;
     // Calls by name, in order.
@@ -124,15 +125,19 @@ public:
     }
     void loadTemplates(Done<TemplateCatalogue> done) override { done(catalogue); }
     void createTemplate(const domain::ClubEventProfile& profile,
+                        matching::MatchingPolicy emphasis,
                         Done<domain::ClubEventProfile> done) override
     {
         calls.push_back("createTemplate");
+        savedEmphasis = emphasis;
         done(profile);
     }
     void updateTemplate(const domain::ClubEventProfile& profile,
+                        matching::MatchingPolicy emphasis,
                         Done<domain::ClubEventProfile> done) override
     {
         calls.push_back("updateTemplate");
+        savedEmphasis = emphasis;
         done(profile);
     }
     void listEvents(Done<std::vector<domain::Event>>) override {}
@@ -424,6 +429,29 @@ private slots:
         QCOMPARE(uit::textOf(screen.findChild<QLabel*>(QStringLiteral("defaultTemplateError"))),
                  QStringLiteral("An inactive template cannot be the default."));
         QVERIFY(facade.calls.empty());
+    }
+
+    // The matching emphasis is shown as kept on this computer and sent with the template.
+    void templateKeepsItsMatchingEmphasis()
+    {
+        FakeFacade facade;
+        facade.catalogue.courts = {court("c1", "Court 1")};
+        domain::ClubEventProfile existing;
+        existing.id = "t1";
+        existing.name = "Tuesday";
+        existing.isDefault = true;
+        existing.defaultCourtIds = {"c1"};
+        facade.catalogue.templates = {existing};
+        facade.catalogue.emphasis["t1"] = matching::MatchingPolicy::VARIED_CLUB_PLAY;
+        EventTemplatesScreen screen(facade);
+        screen.resize(1100, 900);
+        screen.show();
+        auto* emphasis = screen.findChild<QComboBox*>(QStringLiteral("matchingEmphasisChoice"));
+        QCOMPARE(emphasis->currentText(), QStringLiteral("Partner variety"));
+        emphasis->setCurrentIndex(emphasis->findText(QStringLiteral("Skill balance")));
+        QV_CHECK(uit::click(uit::find<QPushButton>(&screen, QStringLiteral("Save Template"))));
+        QCOMPARE(facade.calls, std::vector<std::string>{"updateTemplate"});
+        QVERIFY(facade.savedEmphasis == matching::MatchingPolicy::BALANCED_CLUB_PLAY);
     }
 
     void templateScreenWithoutActiveCourtsPointsToTheCourts()

@@ -2,6 +2,7 @@
 
 #include "application/StartupCoordinator.h"
 #include "runtime/EventAdministration.h"
+#include "runtime/matching/MatchingEmphasis.h"
 #include "services/administration/ClubEventProfileAdministration.h"
 #include "services/administration/CourtAdministration.h"
 #include "services/administration/EventAdministration.h"
@@ -243,23 +244,13 @@ void AdministrationFacadeImpl::listUsers(Done<std::vector<ui::UserRow>> done)
         this,
         usersUnavailable(),
         [](ServiceSession& session) -> Result<std::vector<ui::UserRow>> {
-            // The list carries everyone's contact details: only those who manage users see it.
-            auto actor = services::authorizeActor(session.services.environment(),
-                                                  session.actorUserId,
-                                                  domain::Permission::MANAGE_USERS);
-            if (!actor)
-                return actor.error();
-            auto& users = session.services.userManagement();
-            auto listed = users.listUsers(actor->organisationId);
+            auto listed = session.services.userManagement().listUsersFor(session.actorUserId);
             if (!listed)
                 return listed.error();
             std::vector<ui::UserRow> rows;
-            for (auto& user : *listed) {
-                auto hasPin = users.hasPin(user.id);
-                if (!hasPin)
-                    return hasPin.error();
+            for (auto& [user, hasPin] : *listed) {
                 const bool signedIn = user.id == session.actorUserId;
-                rows.push_back({std::move(user), *hasPin, signedIn});
+                rows.push_back({std::move(user), hasPin, signedIn});
             }
             return rows;
         },
@@ -271,11 +262,8 @@ void AdministrationFacadeImpl::createUser(const ui::UserDetails& details, Done<d
     m_controller.withSession<domain::User>(
         this,
         usersUnavailable(),
-        [details](ServiceSession& session) -> Result<domain::User> {
-            auto actor = services::loadActor(session.services.environment(), session.actorUserId);
-            if (!actor)
-                return actor.error();
-            services::CreateUserInput input{actor->organisationId,
+        [details](ServiceSession& session) {
+            services::CreateUserInput input{{},
                                             details.firstName,
                                             details.lastName,
                                             details.email,
@@ -349,49 +337,47 @@ void AdministrationFacadeImpl::loadTemplates(Done<ui::TemplateCatalogue> done)
             auto courts = services::CourtAdministration(environment).listCourts();
             if (!courts)
                 return courts.error();
-            return ui::TemplateCatalogue{std::move(*templates), std::move(*courts)};
+            ui::TemplateCatalogue catalogue{std::move(*templates), std::move(*courts), {}};
+            const runtime::MatchingEmphasis emphasis(session.services.preferences());
+            for (const auto& profile : catalogue.templates)
+                catalogue.emphasis[profile.id] = emphasis.forTemplate(profile.id);
+            return catalogue;
         },
         std::move(done));
 }
 
 void AdministrationFacadeImpl::createTemplate(const domain::ClubEventProfile& profile,
+                                              matching::MatchingPolicy emphasis,
                                               Done<domain::ClubEventProfile> done)
 {
     m_controller.withSession<domain::ClubEventProfile>(
         this,
         templatesUnavailable(),
-        [profile](ServiceSession& session) -> Result<domain::ClubEventProfile> {
-            auto& environment = session.services.environment();
-            auto actor = services::loadActor(environment, session.actorUserId);
-            if (!actor)
-                return actor.error();
-            auto id = environment.newId();
-            if (!id)
-                return id.error();
-            auto created = profile;
-            created.id = std::move(*id);
-            created.organisationId = actor->organisationId;
-            return services::ClubEventProfileAdministration(environment)
-                .create(session.actorUserId, created);
+        [profile, emphasis](ServiceSession& session) {
+            auto saved = services::ClubEventProfileAdministration(session.services.environment())
+                             .createForActor(session.actorUserId, profile);
+            if (saved)
+                runtime::MatchingEmphasis(session.services.preferences())
+                    .setForTemplate(saved->id, emphasis);
+            return saved;
         },
         std::move(done));
 }
 
 void AdministrationFacadeImpl::updateTemplate(const domain::ClubEventProfile& profile,
+                                              matching::MatchingPolicy emphasis,
                                               Done<domain::ClubEventProfile> done)
 {
     m_controller.withSession<domain::ClubEventProfile>(
         this,
         templatesUnavailable(),
-        [profile](ServiceSession& session) -> Result<domain::ClubEventProfile> {
-            auto& environment = session.services.environment();
-            auto actor = services::loadActor(environment, session.actorUserId);
-            if (!actor)
-                return actor.error();
-            auto updated = profile;
-            updated.organisationId = actor->organisationId;
-            return services::ClubEventProfileAdministration(environment)
-                .update(session.actorUserId, updated);
+        [profile, emphasis](ServiceSession& session) {
+            auto saved = services::ClubEventProfileAdministration(session.services.environment())
+                             .updateForActor(session.actorUserId, profile);
+            if (saved)
+                runtime::MatchingEmphasis(session.services.preferences())
+                    .setForTemplate(saved->id, emphasis);
+            return saved;
         },
         std::move(done));
 }
@@ -403,13 +389,9 @@ void AdministrationFacadeImpl::listEvents(Done<std::vector<domain::Event>> done)
     m_controller.withSession<std::vector<domain::Event>>(
         this,
         eventsUnavailable(),
-        [](ServiceSession& session) -> Result<std::vector<domain::Event>> {
-            auto& environment = session.services.environment();
-            if (auto actor = services::authorizeActor(
-                    environment, session.actorUserId, domain::Permission::MANAGE_ORGANISATION);
-                !actor)
-                return actor.error();
-            return services::EventAdministration(environment).listEvents();
+        [](ServiceSession& session) {
+            return services::EventAdministration(session.services.environment())
+                .listEvents(session.actorUserId);
         },
         std::move(done));
 }
@@ -420,21 +402,11 @@ void AdministrationFacadeImpl::openEvent(const std::string& eventId, Done<ui::Ev
         this,
         eventsUnavailable(),
         [eventId](ServiceSession& session) -> Result<ui::EventRecord> {
-            auto& environment = session.services.environment();
-            if (auto actor = services::authorizeActor(
-                    environment, session.actorUserId, domain::Permission::MANAGE_ORGANISATION);
-                !actor)
-                return actor.error();
-            auto& events = session.services.persistence().events;
-            auto event = events.findById(eventId);
-            if (!event)
-                return event.error();
-            if (!*event)
-                return Error::of(ErrorCode::NOT_FOUND, "The Event was not found.");
-            auto revision = events.getRevision(eventId);
-            if (!revision)
-                return revision.error();
-            return ui::EventRecord{std::move(**event), *revision};
+            auto opened = services::EventAdministration(session.services.environment())
+                              .openEvent(session.actorUserId, eventId);
+            if (!opened)
+                return opened.error();
+            return ui::EventRecord{std::move(opened->event), opened->revision};
         },
         std::move(done));
 }

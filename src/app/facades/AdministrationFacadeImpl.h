@@ -48,8 +48,10 @@ public:
 
     void loadTemplates(Done<ui::TemplateCatalogue> done) override;
     void createTemplate(const domain::ClubEventProfile& profile,
+                        matching::MatchingPolicy emphasis,
                         Done<domain::ClubEventProfile> done) override;
     void updateTemplate(const domain::ClubEventProfile& profile,
+                        matching::MatchingPolicy emphasis,
                         Done<domain::ClubEventProfile> done) override;
 
     void listEvents(Done<std::vector<domain::Event>> done) override;

@@ -11,6 +11,7 @@
 #include "runtime/EventReader.h"
 #include "runtime/Payments.h"
 #include "runtime/PlayerDeparture.h"
+#include "runtime/matching/MatchingEmphasis.h"
 #include "runtime/proposals/ProposalGeneration.h"
 #include "runtime/proposals/RoundAcceptance.h"
 #include "runtime/proposals/RoundCompletion.h"
@@ -275,17 +276,6 @@ void ClubBoardFacadeImpl::updateDetails(const EventRef& event,
     command<ui::board::UpdatedPlayer>(
         kPlayerChanges,
         [event, basedOn, change](ServiceSession& s) -> Result<ui::board::UpdatedPlayer> {
-            // The form was filled from `basedOn`: a record changed since is not overwritten.
-            auto current = s.services.persistence().players.findById(change.playerId);
-            if (!current)
-                return current.error();
-            if (*current
-                && ((*current)->firstName != basedOn.firstName
-                    || (*current)->lastName != basedOn.lastName
-                    || (*current)->gender != basedOn.gender
-                    || (*current)->skillLevel != basedOn.skillLevel))
-                return Error::of(ErrorCode::STALE_REVISION,
-                                 "The Event changed. Reopen and review before saving.");
             runtime::UpdateDetailsRequest request;
             request.actorUserId = s.actorUserId;
             request.eventId = event.eventId;
@@ -295,6 +285,7 @@ void ClubBoardFacadeImpl::updateDetails(const EventRef& event,
             request.firstName = change.firstName;
             request.lastName = change.lastName;
             request.gender = change.gender;
+            request.basedOn = basedOn;
             ControllerCheck control(s.services.eventController());
             auto result =
                 s.services.eventController().runMutation<runtime::PlayerResult>(event.eventId, [&] {
@@ -477,24 +468,8 @@ void ClubBoardFacadeImpl::updateSettings(const EventRef& event,
     command<CommandReport>(
         kSettings,
         [this, event, basedOn, settings](ServiceSession& s) -> Result<CommandReport> {
-            // The drawer was built from `basedOn`: settings changed since are not overwritten. The
-            // revision alone is not compared, since the night's clock moves it all the time.
-            auto state = runtime::EventReader(s.services.environment()).openEvent(event.eventId);
-            if (!state)
-                return state.error();
-            const auto current = ui::board::currentLiveSettings(*state);
-            if (current.playingDurationSeconds != basedOn.playingDurationSeconds
-                || current.changeoverDurationSeconds != basedOn.changeoverDurationSeconds
-                || current.nextRoundPreparationLeadSeconds
-                       != basedOn.nextRoundPreparationLeadSeconds
-                || current.upcomingRoundLockLeadSeconds != basedOn.upcomingRoundLockLeadSeconds
-                || current.autoStartNextRound != basedOn.autoStartNextRound
-                || current.enabledCourtIds != basedOn.enabledCourtIds
-                || current.defaultFeeMinor != basedOn.defaultFeeMinor)
-                return Error::of(ErrorCode::STALE_REVISION,
-                                 "The Event changed. Reopen and review before saving.");
             runtime::UpdateSettingsRequest request{
-                s.actorUserId, event.eventId, state->revision, settings};
+                s.actorUserId, event.eventId, event.expectedRevision, settings, basedOn};
             auto result = s.services.eventController().runMutation<runtime::SettingsResult>(
                 event.eventId, [&] {
                     return runtime::ClubEventSettings(s.services.environment()).update(request);
@@ -508,6 +483,33 @@ void ClubBoardFacadeImpl::updateSettings(const EventRef& event,
                      *result,
                      "Settings saved");
             return reportOf(*result);
+        },
+        std::move(done));
+}
+
+void ClubBoardFacadeImpl::loadMatchingEmphasis(const EventRef& event,
+                                               Done<matching::MatchingPolicy> done)
+{
+    m_controller.withSession<matching::MatchingPolicy>(
+        this,
+        kSettings,
+        [event](ServiceSession& s) -> Result<matching::MatchingPolicy> {
+            return runtime::MatchingEmphasis(s.services.preferences()).forEvent(event.eventId);
+        },
+        std::move(done));
+}
+
+void ClubBoardFacadeImpl::setMatchingEmphasis(const EventRef& event,
+                                              matching::MatchingPolicy emphasis,
+                                              Done<void> done)
+{
+    m_controller.withSession<void>(
+        this,
+        kSettings,
+        [event, emphasis](ServiceSession& s) -> Result<void> {
+            runtime::MatchingEmphasis(s.services.preferences())
+                .setForEvent(event.eventId, emphasis);
+            return {};
         },
         std::move(done));
 }

@@ -87,6 +87,11 @@ public:
                         const runtime::LiveSettings& basedOn,
                         const runtime::LiveSettings& settings,
                         Done<ui::board::CommandReport> done) override;
+    void loadMatchingEmphasis(const ui::board::EventRef& event,
+                              Done<matching::MatchingPolicy> done) override;
+    void setMatchingEmphasis(const ui::board::EventRef& event,
+                             matching::MatchingPolicy emphasis,
+                             Done<void> done) override;
     void pauseEvent(const ui::board::EventRef& event, Done<ui::board::CommandReport> done) override;
     void resumeEvent(const ui::board::EventRef& event,
                      Done<ui::board::CommandReport> done) override;

@@ -3,6 +3,7 @@
 #include "runtime/ClubEventHome.h"
 #include "runtime/EventCommand.h"
 #include "runtime/StartClubEvent.h"
+#include "runtime/matching/MatchingEmphasis.h"
 #include "services/administration/ClubEventProfileAdministration.h"
 #include "services/administration/CourtAdministration.h"
 #include "window/WindowController.h"
@@ -109,21 +110,10 @@ Result<ui::HomeData> loadHome(ServiceSession& session)
 Result<ui::StartedClubNight> startNight(ServiceSession& session, const ui::ClubEventStart& request)
 {
     const auto& environment = session.services.environment();
-    // The dialog showed tonight's values next to the template as it was read; a template
-    // changed since then must be reviewed again rather than started with stale values.
-    auto stored = services::ClubEventProfileAdministration(environment).list(session.actorUserId);
-    if (!stored)
-        return stored.error();
-    const auto current = std::find_if(stored->begin(), stored->end(), [&](const auto& profile) {
-        return profile.id == request.openedTemplate.id;
-    });
-    if (current != stored->end() && !(*current == request.openedTemplate))
-        return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
-                         "The event template changed. Reopen and review before starting.");
-
     runtime::StartClubEventRequest start;
     start.actorUserId = session.actorUserId;
     start.profileId = request.openedTemplate.id;
+    start.reviewedProfile = request.openedTemplate;
     auto& overrides = start.overrides;
     overrides.playingDurationSeconds = request.playingDurationSeconds;
     overrides.changeoverDurationSeconds = request.changeoverDurationSeconds;
@@ -136,6 +126,9 @@ Result<ui::StartedClubNight> startNight(ServiceSession& session, const ui::ClubE
     auto started = runtime::StartClubEvent(environment).start(start);
     if (!started)
         return started.error();
+    // The night keeps the template's emphasis even when the template changes later.
+    runtime::MatchingEmphasis emphasis(session.services.preferences());
+    emphasis.setForEvent(started->event.id, emphasis.forTemplate(request.openedTemplate.id));
     // The new night becomes this window's open event, so this window controls it.
     if (session.eventSession)
         session.eventSession->open(started->event.id);

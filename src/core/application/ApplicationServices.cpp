@@ -2,6 +2,7 @@
 
 #include "foundation/Assert.h"
 #include "runtime/editing/ProposalEditing.h"
+#include "runtime/matching/MatchingEmphasis.h"
 #include "runtime/recovery/EventContinuation.h"
 #include "runtime/recovery/LifecycleRecovery.h"
 
@@ -98,6 +99,9 @@ Result<std::unique_ptr<ApplicationServices>> ApplicationServices::create(Options
                  matching.monotonic = o.monotonic;
                  matching.clock = o.clock;
                  matching.crypto = o.crypto;
+                 matching.emphasisOf = [preferences = o.preferences](const std::string& id) {
+                     return runtime::MatchingEmphasis(*preferences).forEvent(id);
+                 };
                  s.m_matchingExecutor =
                      std::make_unique<runtime::MatchingExecutor>(std::move(matching));
                  return [&s]() -> std::optional<Error> {

@@ -11,6 +11,13 @@
 namespace qv::runtime {
 namespace {
 
+// Whether the details an edit form showed differ from the stored player.
+bool changedSince(const domain::Player& shown, const domain::Player& stored)
+{
+    return shown.firstName != stored.firstName || shown.lastName != stored.lastName
+           || shown.gender != stored.gender || shown.skillLevel != stored.skillLevel;
+}
+
 Error invalid(std::string message)
 {
     return Error::of(ErrorCode::INVALID_RUNTIME_STATE, std::move(message));
@@ -189,6 +196,9 @@ Result<PlayerResult> ClubBoardPlayers::correct(const UpdateDetailsRequest& reque
             if (!stored->has_value())
                 return Error::of(ErrorCode::NOT_FOUND, "The Player was not found.");
             before = **stored;
+            if (details && request.basedOn && changedSince(*request.basedOn, before))
+                return Error::of(ErrorCode::STALE_REVISION,
+                                 "The Event changed. Reopen and review before saving.");
 
             domain::Player changed = before;
             if (details) {

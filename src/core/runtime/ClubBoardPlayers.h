@@ -9,6 +9,7 @@
 #include "services/ServiceEnvironment.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ struct UpdateDetailsRequest : CorrectSkillRequest
     std::string firstName;
     std::string lastName;
     domain::Gender gender = domain::Gender::UNSPECIFIED;
+    // The record the form was filled from. When its names, gender or skill no longer match the
+    // stored player, someone changed them meanwhile: the edit is refused with STALE_REVISION
+    // "The Event changed. Reopen and review before saving." rather than overwriting theirs.
+    std::optional<domain::Player> basedOn{};
 };
 
 struct PlayerResult : CommandOutcome

@@ -70,6 +70,17 @@ bool inChangeover(const std::optional<domain::RuntimeCheckpoint>& runtime)
 
 } // namespace
 
+LiveSettings liveSettingsOf(const domain::ClubEventSnapshot& snapshot)
+{
+    return {snapshot.playingDurationSeconds,
+            snapshot.changeoverDurationSeconds,
+            snapshot.nextRoundPreparationLeadSeconds,
+            snapshot.upcomingRoundLockLeadSeconds,
+            snapshot.autoStartNextRound,
+            snapshot.enabledCourtIds,
+            snapshot.defaultFeeMinor};
+}
+
 Result<SettingsResult> ClubEventSettings::update(const UpdateSettingsRequest& request) const
 {
     const auto& env = m_environment;
@@ -98,7 +109,13 @@ Result<SettingsResult> ClubEventSettings::update(const UpdateSettingsRequest& re
             if (event->mode != domain::EventMode::TIMER_BASED || !event->configuration.timer
                 || !snapshot->has_value())
                 return Error::of(ErrorCode::EVENT_NOT_RUNNING, std::string(notRunning));
-            auto revision = requireRevision(env, request.eventId, request.expectedRevision, tx);
+            if (request.basedOn && liveSettingsOf(**snapshot) != *request.basedOn)
+                return Error::of(ErrorCode::STALE_REVISION,
+                                 "The Event changed. Reopen and review before saving.");
+            auto revision =
+                request.basedOn
+                    ? store.events.getRevision(request.eventId, tx)
+                    : requireRevision(env, request.eventId, request.expectedRevision, tx);
             if (!revision)
                 return revision.error();
 

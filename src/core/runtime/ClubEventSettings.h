@@ -6,6 +6,7 @@
 #include "services/ServiceEnvironment.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,12 @@ struct LiveSettings
     bool autoStartNextRound = false;
     std::vector<std::string> enabledCourtIds;
     std::int64_t defaultFeeMinor = 0;
+
+    friend bool operator==(const LiveSettings&, const LiveSettings&) = default;
 };
+
+// The live settings a running night's snapshot holds.
+LiveSettings liveSettingsOf(const domain::ClubEventSnapshot& snapshot);
 
 struct UpdateSettingsRequest
 {
@@ -29,6 +35,11 @@ struct UpdateSettingsRequest
     std::string eventId;
     std::int64_t expectedRevision = 0;
     LiveSettings settings;
+    // The settings the form was built from. When given, they stand in for the revision check
+    // (the night's clock moves the revision all the time): settings changed since are not
+    // overwritten but refused with STALE_REVISION "The Event changed. Reopen and review before
+    // saving.".
+    std::optional<LiveSettings> basedOn{};
 };
 
 struct SettingsResult : CommandOutcome

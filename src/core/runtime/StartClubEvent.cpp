@@ -117,6 +117,9 @@ Result<StartedClubEvent> StartClubEvent::start(const StartClubEventRequest& requ
             auto profile = loadProfile(env, request.profileId, *actor, tx);
             if (!profile)
                 return profile.error();
+            if (request.reviewedProfile && !(*request.reviewedProfile == *profile))
+                return Error::of(ErrorCode::INVALID_RUNTIME_STATE,
+                                 "The event template changed. Reopen and review before starting.");
             auto merged = mergeOverrides(std::move(*profile), request.overrides);
             if (!merged)
                 return merged.error();

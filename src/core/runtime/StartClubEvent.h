@@ -36,6 +36,10 @@ struct StartClubEventRequest
     ClubEventOverrides overrides;
     // The operation this start belongs to, when the caller traces one.
     std::optional<diagnostics::OperationContext> diagnostics;
+    // The template as the start dialog showed it next to tonight's values. When the stored one
+    // differs, it changed meanwhile and must be reviewed again: INVALID_RUNTIME_STATE "The event
+    // template changed. Reopen and review before starting."
+    std::optional<domain::ClubEventProfile> reviewedProfile{};
 };
 
 struct StartedClubEvent : CommandOutcome

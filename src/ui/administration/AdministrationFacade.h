@@ -8,9 +8,11 @@
 #include "domain/Player.h"
 #include "domain/User.h"
 #include "foundation/Result.h"
+#include "matching/engine/EngineEnums.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +55,8 @@ struct TemplateCatalogue
 {
     std::vector<domain::ClubEventProfile> templates;
     std::vector<domain::Court> courts;
+    // The matching emphasis chosen on this computer, by template id; skill balance when absent.
+    std::map<std::string, matching::MatchingPolicy> emphasis;
 };
 
 // What the event form sends.
@@ -118,9 +122,12 @@ public:
 
     // Event templates. A new template gets its id and organisation from the facade.
     virtual void loadTemplates(Done<TemplateCatalogue> done) = 0;
+    // The emphasis is kept on this computer beside the stored template.
     virtual void createTemplate(const domain::ClubEventProfile& profile,
+                                matching::MatchingPolicy emphasis,
                                 Done<domain::ClubEventProfile> done) = 0;
     virtual void updateTemplate(const domain::ClubEventProfile& profile,
+                                matching::MatchingPolicy emphasis,
                                 Done<domain::ClubEventProfile> done) = 0;
 
     // Events administered directly, newest first.

@@ -14,6 +14,7 @@
 #include "widgets/Theme.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -118,6 +119,7 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
     , m_noActiveCourts(new QWidget)
     , m_fee(new QLineEdit)
     , m_feeRow(new FormRow(tr("Default fee"), m_fee))
+    , m_emphasis(new QComboBox)
     , m_active(new QCheckBox(tr("Active template")))
     , m_default(new QCheckBox(tr("Default template")))
     , m_defaultError(inlineError())
@@ -203,6 +205,15 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
     auto* policy = new PlainLabel(tr("Matching policy: Balanced Club Play"));
     policy->setObjectName(QStringLiteral("matchingPolicyText"));
     policy->setTextRole(TextRole::Muted);
+    // Kept on this computer: the club's records only know balanced play.
+    m_emphasis->setObjectName(QStringLiteral("matchingEmphasisChoice"));
+    m_emphasis->addItem(tr("Skill balance"),
+                        static_cast<int>(matching::MatchingPolicy::BALANCED_CLUB_PLAY));
+    m_emphasis->addItem(tr("Partner variety"),
+                        static_cast<int>(matching::MatchingPolicy::VARIED_CLUB_PLAY));
+    m_emphasis->setToolTip(tr("Skill balance keeps teams even. Partner variety spreads partners "
+                              "around so nobody partners the same person again and again."));
+    m_emphasis->setMaximumWidth(260);
     m_active->setObjectName(QStringLiteral("activeTemplateCheck"));
     m_default->setObjectName(QStringLiteral("defaultTemplateCheck"));
     m_defaultError->setObjectName(QStringLiteral("defaultTemplateError"));
@@ -233,6 +244,7 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
     formLayout->addWidget(m_courtsRow);
     formLayout->addWidget(m_feeRow);
     formLayout->addWidget(policy);
+    formLayout->addWidget(new FormRow(tr("Matching emphasis"), m_emphasis));
     formLayout->addWidget(m_active, 0, Qt::AlignLeft);
     formLayout->addWidget(m_default, 0, Qt::AlignLeft);
     formLayout->addWidget(m_defaultError);
@@ -363,6 +375,11 @@ void EventTemplatesScreen::openTemplate(const std::optional<domain::ClubEventPro
     m_autoStart->setChecked(shown.timing.autoStartNextRound);
     buildCourtChoices(shown.defaultCourtIds);
     m_fee->setText(admin::moneyInputText(shown.defaultFeeMinor));
+    const auto emphasis =
+        profile ? m_catalogue.emphasis.find(profile->id) : m_catalogue.emphasis.end();
+    m_emphasis->setCurrentIndex(m_emphasis->findData(static_cast<int>(
+        emphasis != m_catalogue.emphasis.end() ? emphasis->second
+                                               : matching::MatchingPolicy::BALANCED_CLUB_PLAY)));
     m_active->setChecked(shown.active);
     m_default->setChecked(shown.isDefault);
     for (int row = 0; row < m_list->count(); ++row) {
@@ -511,10 +528,11 @@ void EventTemplatesScreen::save()
         self->m_saved->show();
         announce(self->m_saved);
     };
+    const auto emphasis = static_cast<matching::MatchingPolicy>(m_emphasis->currentData().toInt());
     if (m_open)
-        m_facade.updateTemplate(*profile, done);
+        m_facade.updateTemplate(*profile, emphasis, done);
     else
-        m_facade.createTemplate(*profile, done);
+        m_facade.createTemplate(*profile, emphasis, done);
 }
 
 void EventTemplatesScreen::setBusy(bool busy)

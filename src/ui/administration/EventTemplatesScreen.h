@@ -10,6 +10,7 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QVBoxLayout;
@@ -80,6 +81,7 @@ private:
     std::map<std::string, QCheckBox*> m_courtBoxes;
     QLineEdit* m_fee;
     FormRow* m_feeRow;
+    QComboBox* m_emphasis;
     QCheckBox* m_active;
     QCheckBox* m_default;
     PlainLabel* m_defaultError;

@@ -4,6 +4,7 @@
 #include "domain/Person.h"
 #include "domain/Player.h"
 #include "foundation/Result.h"
+#include "matching/engine/EngineEnums.h"
 #include "runtime/ClubEventSettings.h"
 
 #include <cstdint>
@@ -124,6 +125,13 @@ public:
                                 const runtime::LiveSettings& basedOn,
                                 const runtime::LiveSettings& settings,
                                 Done<CommandReport> done) = 0;
+    // The night's matching emphasis, kept on this computer rather than in the club's records;
+    // it applies from the next round matching proposes.
+    virtual void loadMatchingEmphasis(const EventRef& event,
+                                      Done<matching::MatchingPolicy> done) = 0;
+    virtual void setMatchingEmphasis(const EventRef& event,
+                                     matching::MatchingPolicy emphasis,
+                                     Done<void> done) = 0;
 
     virtual void pauseEvent(const EventRef& event, Done<CommandReport> done) = 0;
     virtual void resumeEvent(const EventRef& event, Done<CommandReport> done) = 0;

@@ -11,8 +11,10 @@
 #include "widgets/Theme.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -40,6 +42,7 @@ LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context,
     , m_fee(new QLineEdit(this))
     , m_feeRow(nullptr)
     , m_autoStart(new QCheckBox(tr("Auto-start next round"), this))
+    , m_emphasis(new QComboBox(this))
     , m_error(new FormErrorArea(this))
     , m_save(new ActionButton(ActionButton::Variant::Primary, tr("Save settings"), this))
 {
@@ -61,6 +64,7 @@ LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context,
     bodyLayout()->addWidget(m_feeRow);
     m_autoStart->setChecked(m_basedOn.autoStartNextRound);
     bodyLayout()->addWidget(m_autoStart);
+    buildEmphasisChoice();
     bodyLayout()->addWidget(new Heading(tr("Courts"), 3, this));
     for (const auto& court : state.courts) {
         if (!court.active)
@@ -92,6 +96,28 @@ LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context,
         if (qobject_cast<QLineEdit*>(field) || qobject_cast<QCheckBox*>(field))
             field->setEnabled(m_context.enabled);
     updateSaveButton();
+}
+
+void LiveEventSettingsDrawer::buildEmphasisChoice()
+{
+    m_emphasis->setObjectName(QStringLiteral("matchingEmphasisChoice"));
+    m_emphasis->addItem(tr("Skill balance"),
+                        static_cast<int>(matching::MatchingPolicy::BALANCED_CLUB_PLAY));
+    m_emphasis->addItem(tr("Partner variety"),
+                        static_cast<int>(matching::MatchingPolicy::VARIED_CLUB_PLAY));
+    m_emphasis->setToolTip(tr("Applies from the next round matching proposes."));
+    m_emphasis->setEnabled(false);
+    bodyLayout()->addWidget(new FormRow(tr("Matching emphasis"), m_emphasis, this));
+    QPointer<LiveEventSettingsDrawer> self(this);
+    m_context.facade.loadMatchingEmphasis(
+        m_context.event(), [self](Result<matching::MatchingPolicy> stored) {
+            if (!self || !stored)
+                return;
+            self->m_emphasisAtOpening = *stored;
+            self->m_emphasis->setCurrentIndex(
+                self->m_emphasis->findData(static_cast<int>(*stored)));
+            self->m_emphasis->setEnabled(self->m_context.enabled);
+        });
 }
 
 void LiveEventSettingsDrawer::updateSaveButton()
@@ -147,6 +173,15 @@ void LiveEventSettingsDrawer::save()
 
     // Closes at once; what the night makes of the change comes back as a notice either way.
     const BoardContext context = m_context;
+    const auto emphasis = static_cast<matching::MatchingPolicy>(m_emphasis->currentData().toInt());
+    if (m_emphasisAtOpening && emphasis != *m_emphasisAtOpening)
+        context.facade.setMatchingEmphasis(
+            context.event(), emphasis, [context](Result<void> result) {
+                if (!result)
+                    context.notify(Toast::Severity::Error,
+                                   tr("Matching emphasis was not saved: %1")
+                                       .arg(fromStd(result.error().message)));
+            });
     context.facade.updateSettings(
         context.event(), m_basedOn, settings, [context](Result<CommandReport> result) {
             if (!result) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 namespace qv::ui {
@@ -32,6 +33,7 @@ public:
     LiveEventSettingsDrawer(BoardContext context, const runtime::EventState& state, QWidget* host);
 
 private:
+    void buildEmphasisChoice();
     void updateSaveButton();
     void save();
 
@@ -44,6 +46,9 @@ private:
     QLineEdit* m_fee;
     FormRow* m_feeRow;
     QCheckBox* m_autoStart;
+    // Disabled until the stored choice has been read, so an unread choice is never saved.
+    QComboBox* m_emphasis;
+    std::optional<matching::MatchingPolicy> m_emphasisAtOpening;
     std::vector<std::pair<std::string, QCheckBox*>> m_courts;
     // Courts off at opening and switched on since, in the order they were switched on.
     std::vector<std::string> m_switchedOn;

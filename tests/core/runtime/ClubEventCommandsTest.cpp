@@ -145,6 +145,39 @@ TEST_F(ClubEventCommands, a_night_starts_only_from_a_usable_template)
     EXPECT_EQ(started->snapshot.enabledCourtIds, std::vector<std::string>{"c-3"});
 }
 
+TEST_F(ClubEventCommands, a_form_built_from_older_values_is_refused_not_applied)
+{
+    // The start dialog showed the template before someone else changed it.
+    auto shown = env.persistence.clubEventProfiles.findById("profile-1").value().value();
+    auto changed = shown;
+    changed.name = "Renamed meanwhile";
+    QV_ASSERT_OK(env.persistence.transactionManager.run([&](const persistence::Transaction& tx) {
+        return env.persistence.clubEventProfiles.save(changed, tx);
+    }));
+    StartClubEventRequest start{"op", "profile-1", {}, std::nullopt, shown};
+    const Error stale = test::failureOf(StartClubEvent(services).start(start));
+    EXPECT_EQ(stale.code, ErrorCode::INVALID_RUNTIME_STATE);
+    EXPECT_EQ(stale.message, "The event template changed. Reopen and review before starting.");
+    start.reviewedProfile = changed;
+    const std::string e = StartClubEvent(services).start(start).value().event.id;
+
+    // The settings drawer was built before the playing time changed; the revision alone moves
+    // with the clock, so the shown values are what is compared.
+    const auto shownSettings = liveSettingsOf(state(e).clubEventSnapshot.value());
+    auto other = shownSettings;
+    other.playingDurationSeconds += 60;
+    QV_ASSERT_OK(ClubEventSettings(services).update({"op", e, revision(e), other}));
+    auto mine = shownSettings;
+    mine.defaultFeeMinor += 100;
+    const Error refused =
+        test::failureOf(ClubEventSettings(services).update({"op", e, 0, mine, shownSettings}));
+    EXPECT_EQ(refused.code, ErrorCode::STALE_REVISION);
+    EXPECT_EQ(refused.message, "The Event changed. Reopen and review before saving.");
+    EXPECT_EQ(state(e).clubEventSnapshot->playingDurationSeconds, other.playingDurationSeconds);
+    // Built from the current values, an old revision does not matter.
+    QV_EXPECT_OK(ClubEventSettings(services).update({"op", e, 0, mine, other}));
+}
+
 TEST_F(ClubEventCommands, lifecycle_actions_name_the_status_they_refuse)
 {
     EventAdministration administration(services);

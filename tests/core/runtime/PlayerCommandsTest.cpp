@@ -195,6 +195,16 @@ TEST_F(PlayerCommands, corrections_keep_the_prepared_round_current)
     }
     EXPECT_EQ(state(e).findPlayer("p-6")->skillLevel, 9);
     EXPECT_EQ(revision(e), rev + 2);
+
+    // A form filled before the skill changed does not overwrite it.
+    UpdateDetailsRequest edit{
+        {"op", e, rev + 2, "p-6", 4}, "Patrick", "Jones", domain::Gender::MALE};
+    edit.basedOn = *state(e).findPlayer("p-6");
+    edit.basedOn->skillLevel = 5;
+    const Error stale = test::failureOf(board.updateDetails(edit));
+    EXPECT_EQ(stale.code, ErrorCode::STALE_REVISION);
+    EXPECT_EQ(stale.message, "The Event changed. Reopen and review before saving.");
+    EXPECT_EQ(state(e).findPlayer("p-6")->firstName, "Pat");
 }
 
 TEST_F(PlayerCommands, a_deferred_disposition_needs_a_player_on_court)

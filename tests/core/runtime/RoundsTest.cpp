@@ -224,6 +224,25 @@ TEST_F(RoundsTest, a_generated_round_is_adjusted_saved_accepted_and_played)
     EXPECT_TRUE(env.logger.find("round.started"));
 }
 
+TEST_F(RoundsTest, matching_asks_for_the_emphasis_chosen_for_the_night)
+{
+    const std::string e = startFourCourtNight();
+    checkIn(e, 1, 20);
+    std::vector<std::string> asked;
+    MatchingExecutor varied(
+        {&env.logger, &env.clock, &env.clock, &env.crypto, {}, [&](const std::string& eventId) {
+             asked.push_back(eventId);
+             return matching::MatchingPolicy::VARIED_CLUB_PLAY;
+         }});
+    ProposalGeneration variedGeneration{services, varied, controller};
+    auto generated = controller.runMutation<GenerationResult>(e, [&] {
+        return variedGeneration.generateRound({"op", e, revision(e), {}, std::nullopt, nullptr});
+    });
+    ASSERT_TRUE(generated) << generated.error();
+    EXPECT_EQ(generated->proposal.round()->assignments.size(), 4u);
+    EXPECT_EQ(asked, std::vector<std::string>{e});
+}
+
 TEST_F(RoundsTest, a_check_in_fills_the_court_the_prepared_round_left_empty)
 {
     const std::string e = startFourCourtNight();

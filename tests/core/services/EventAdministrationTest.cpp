@@ -60,11 +60,22 @@ TEST_F(EventAdministration, creates_draft_events_at_revision_zero)
     QV_ASSERT_OK(games);
     EXPECT_EQ(games->configuration, domain::EventConfiguration::gameBased());
 
-    auto listed = events.listEvents();
+    auto listed = events.listEvents("admin");
     QV_ASSERT_OK(listed);
     ASSERT_EQ(listed->size(), 2U);
     EXPECT_EQ((*listed)[0].id, games->id); // newest first
     EXPECT_EQ((*listed)[1], *timed);
+
+    auto opened = events.openEvent("admin", timed->id);
+    QV_ASSERT_OK(opened);
+    EXPECT_EQ(opened->event, *timed);
+    EXPECT_EQ(opened->revision, 0);
+    EXPECT_TRUE(failsWith(
+        events.openEvent("admin", "missing"), ErrorCode::NOT_FOUND, "The Event was not found."));
+    // Reading the events list is an Admin's right, checked with the read.
+    for (const auto& refused :
+         {events.listEvents("operator").error(), events.openEvent("operator", timed->id).error()})
+        EXPECT_EQ(refused.code, ErrorCode::UNAUTHORIZED);
 }
 
 TEST_F(EventAdministration, refuses_inputs_that_break_the_event_rules)
@@ -101,7 +112,7 @@ TEST_F(EventAdministration, refuses_inputs_that_break_the_event_rules)
     EXPECT_TRUE(failsWith(events.createEvent("operator", services::newEventInputDraft()),
                           ErrorCode::UNAUTHORIZED,
                           "The User is not authorized to perform this operation."));
-    EXPECT_TRUE(events.listEvents().value().empty());
+    EXPECT_TRUE(events.listEvents("admin").value().empty());
 }
 
 TEST_F(EventAdministration, a_draft_takes_the_whole_input)

@@ -234,4 +234,15 @@ TEST_F(UserManagementTest, the_user_list_holds_every_user_of_the_organisation_by
     for (const auto& user : *listed)
         ids.push_back(user.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"admin", "operator", "retired-admin"}));
+
+    // The administration list checks its reader in the same read and carries PIN states.
+    QV_ASSERT_OK(users.setPin("admin", "operator", "2468"));
+    auto forAdmin = users.listUsersFor("admin");
+    QV_ASSERT_OK(forAdmin);
+    ASSERT_EQ(forAdmin->size(), 3U);
+    EXPECT_EQ((*forAdmin)[1].user.id, "operator");
+    EXPECT_TRUE((*forAdmin)[1].hasPin);
+    EXPECT_FALSE((*forAdmin)[2].hasPin);
+    for (const char* reader : {"operator", "retired-admin", "nobody"})
+        EXPECT_FALSE(users.listUsersFor(reader).ok()) << reader;
 }

@@ -267,6 +267,21 @@ void FakeFacade::updateSettings(const ui::board::EventRef& event,
     record("updateSettings", event, std::move(done));
 }
 
+void FakeFacade::loadMatchingEmphasis(const ui::board::EventRef&,
+                                      Done<matching::MatchingPolicy> done)
+{
+    done(emphasis);
+}
+
+void FakeFacade::setMatchingEmphasis(const ui::board::EventRef&,
+                                     matching::MatchingPolicy chosen,
+                                     Done<void> done)
+{
+    calls.push_back("setMatchingEmphasis");
+    emphasis = chosen;
+    done(Result<void>{});
+}
+
 void FakeFacade::pauseEvent(const ui::board::EventRef& event, Done<ui::board::CommandReport> done)
 {
     record("pauseEvent", event, std::move(done));

@@ -42,6 +42,7 @@ public:
     ui::board::NewVisitor lastVisitor;
     std::int64_t lastAmount = -1;
     runtime::LiveSettings lastSettings;
+    matching::MatchingPolicy emphasis = matching::MatchingPolicy::BALANCED_CLUB_PLAY;
     runtime::LiveSettings lastBasedOn;
     ui::board::PlayerDetailsChange lastChange;
     ui::board::EventRef lastEvent;
@@ -99,6 +100,11 @@ public:
                         const runtime::LiveSettings& basedOn,
                         const runtime::LiveSettings& settings,
                         Done<ui::board::CommandReport> done) override;
+    void loadMatchingEmphasis(const ui::board::EventRef& event,
+                              Done<matching::MatchingPolicy> done) override;
+    void setMatchingEmphasis(const ui::board::EventRef& event,
+                             matching::MatchingPolicy emphasis,
+                             Done<void> done) override;
     void pauseEvent(const ui::board::EventRef& event, Done<ui::board::CommandReport> done) override;
     void resumeEvent(const ui::board::EventRef& event,
                      Done<ui::board::CommandReport> done) override;

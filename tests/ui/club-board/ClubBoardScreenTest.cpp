@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -619,8 +620,13 @@ private slots:
         QVERIFY(!uit::find<QPushButton>(drawer, QStringLiteral("Save settings"))->isEnabled());
         uit::find<QCheckBox>(drawer, QStringLiteral("3"))->setChecked(true);
         uit::find<QCheckBox>(drawer, QStringLiteral("2"))->setChecked(true);
+        // The emphasis opens as stored and is saved only because it changed.
+        auto* emphasis = drawer->findChild<QComboBox*>(QStringLiteral("matchingEmphasisChoice"));
+        QCOMPARE(emphasis->currentText(), QStringLiteral("Skill balance"));
+        emphasis->setCurrentIndex(emphasis->findText(QStringLiteral("Partner variety")));
         QV_CHECK(press(uit::find<QPushButton>(drawer, QStringLiteral("Save settings"))));
         QTRY_VERIFY(!drawer || !drawer->isVisible());
+        QVERIFY(board.facade.emphasis == qv::matching::MatchingPolicy::VARIED_CLUB_PLAY);
         QCOMPARE(board.facade.lastSettings.playingDurationSeconds, std::int64_t{720});
         QCOMPARE(board.facade.lastSettings.nextRoundPreparationLeadSeconds, std::int64_t{30});
         QCOMPARE(board.facade.lastSettings.upcomingRoundLockLeadSeconds, std::int64_t{15});

@@ -352,10 +352,11 @@ Result<T> MatchingExecutor::request(
 }
 
 Result<MatchingDecision>
-MatchingExecutor::generateRound(const matching::MatchingSnapshot& snapshot,
+MatchingExecutor::generateRound(const matching::MatchingSnapshot& requested,
                                 const std::optional<matching::RoundSelection>& selection,
                                 const MatchingRequestContext& context)
 {
+    const matching::MatchingSnapshot snapshot = emphasised(requested);
     const bool traced = m_options.logger && m_options.logger->enabled(LogLevel::TRACE, "matching")
                         && context.operation.operationId.has_value();
     return request<MatchingDecision>(
@@ -368,10 +369,11 @@ MatchingExecutor::generateRound(const matching::MatchingSnapshot& snapshot,
         });
 }
 
-Result<MatchingDecision> MatchingExecutor::getNextMatch(const matching::MatchingSnapshot& snapshot,
+Result<MatchingDecision> MatchingExecutor::getNextMatch(const matching::MatchingSnapshot& requested,
                                                         const std::string& courtId,
                                                         const MatchingRequestContext& context)
 {
+    const matching::MatchingSnapshot snapshot = emphasised(requested);
     const bool traced = m_options.logger && m_options.logger->enabled(LogLevel::TRACE, "matching")
                         && context.operation.operationId.has_value();
     return request<MatchingDecision>(
@@ -385,11 +387,12 @@ Result<MatchingDecision> MatchingExecutor::getNextMatch(const matching::Matching
 }
 
 Result<ProposalValidation>
-MatchingExecutor::validateProposedGame(const matching::MatchingSnapshot& snapshot,
+MatchingExecutor::validateProposedGame(const matching::MatchingSnapshot& requested,
                                        const domain::ProposedGame& game,
                                        const std::optional<matching::ValidationPolicy>& policy,
                                        const MatchingRequestContext& context)
 {
+    const matching::MatchingSnapshot snapshot = emphasised(requested);
     return request<ProposalValidation>(
         MatchingMethod::VALIDATE_PROPOSED_GAME,
         snapshot,
@@ -401,10 +404,11 @@ MatchingExecutor::validateProposedGame(const matching::MatchingSnapshot& snapsho
 }
 
 Result<matching::ProposalExplanation>
-MatchingExecutor::explainProposedGame(const matching::MatchingSnapshot& snapshot,
+MatchingExecutor::explainProposedGame(const matching::MatchingSnapshot& requested,
                                       const domain::ProposedGame& game,
                                       const MatchingRequestContext& context)
 {
+    const matching::MatchingSnapshot snapshot = emphasised(requested);
     return request<matching::ProposalExplanation>(
         MatchingMethod::EXPLAIN_PROPOSED_GAME,
         snapshot,
@@ -413,6 +417,15 @@ MatchingExecutor::explainProposedGame(const matching::MatchingSnapshot& snapshot
         [snapshot, game](const MatchingAdapter& adapter, matching::DiagnosticSummary*) {
             return adapter.explainProposedGame(snapshot, game);
         });
+}
+
+matching::MatchingSnapshot
+MatchingExecutor::emphasised(const matching::MatchingSnapshot& requested) const
+{
+    matching::MatchingSnapshot snapshot = requested;
+    if (m_options.emphasisOf)
+        snapshot.policy = m_options.emphasisOf(snapshot.event.id);
+    return snapshot;
 }
 
 } // namespace qv::runtime

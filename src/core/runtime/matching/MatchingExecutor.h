@@ -82,6 +82,9 @@ public:
         // Runs on the worker thread before each request; lets a test stand in for a worker that
         // is busy or breaks (a platform::WorkerFatal thrown here is the worker's error event).
         std::function<void(MatchingMethod)> onWorkerRequest;
+        // The matching emphasis the operator chose for an event; every request's snapshot
+        // carries it. Without it a request keeps the snapshot's own policy.
+        std::function<matching::MatchingPolicy(const std::string& eventId)> emphasisOf{};
     };
 
     explicit MatchingExecutor(Options options);
@@ -125,6 +128,8 @@ private:
             const MatchingRequestContext& context,
             bool traced,
             std::function<Result<T>(const MatchingAdapter&, matching::DiagnosticSummary*)> job);
+    [[nodiscard]] matching::MatchingSnapshot
+    emphasised(const matching::MatchingSnapshot& requested) const;
     std::string newRequestId();
     std::int64_t monotonicNow() const;
 

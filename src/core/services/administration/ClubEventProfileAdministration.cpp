@@ -188,19 +188,37 @@ Result<domain::ClubEventProfile>
 ClubEventProfileAdministration::create(std::string_view actorUserId,
                                        const domain::ClubEventProfile& profile) const
 {
-    return write(WriteKind::Create, actorUserId, profile);
+    return write(WriteKind::Create, Owner::AsGiven, actorUserId, profile);
 }
 
 Result<domain::ClubEventProfile>
 ClubEventProfileAdministration::update(std::string_view actorUserId,
                                        const domain::ClubEventProfile& profile) const
 {
-    return write(WriteKind::Update, actorUserId, profile);
+    return write(WriteKind::Update, Owner::AsGiven, actorUserId, profile);
 }
 
-Result<domain::ClubEventProfile> ClubEventProfileAdministration::write(
-    WriteKind kind, std::string_view actorUserId, const domain::ClubEventProfile& profile) const
+Result<domain::ClubEventProfile>
+ClubEventProfileAdministration::createForActor(std::string_view actorUserId,
+                                               const domain::ClubEventProfile& profile) const
 {
+    return write(WriteKind::Create, Owner::ActorsOrganisation, actorUserId, profile);
+}
+
+Result<domain::ClubEventProfile>
+ClubEventProfileAdministration::updateForActor(std::string_view actorUserId,
+                                               const domain::ClubEventProfile& profile) const
+{
+    return write(WriteKind::Update, Owner::ActorsOrganisation, actorUserId, profile);
+}
+
+Result<domain::ClubEventProfile>
+ClubEventProfileAdministration::write(WriteKind kind,
+                                      Owner owner,
+                                      std::string_view actorUserId,
+                                      const domain::ClubEventProfile& requested) const
+{
+    domain::ClubEventProfile profile = requested;
     const std::int64_t startedAt = m_environment.monotonic.nowMs();
     const auto operation = m_environment.newOperation();
     const std::string actorId(actorUserId);
@@ -213,6 +231,15 @@ Result<domain::ClubEventProfile> ClubEventProfileAdministration::write(
                 authorizeActor(m_environment, actorId, domain::Permission::MANAGE_ORGANISATION, tx);
             if (!actor)
                 return actor.error();
+            if (owner == Owner::ActorsOrganisation) {
+                profile.organisationId = actor->organisationId;
+                if (kind == WriteKind::Create) {
+                    auto id = m_environment.newId();
+                    if (!id)
+                        return id.error();
+                    profile.id = std::move(id).value();
+                }
+            }
             if (profile.organisationId != actor->organisationId) {
                 return Error::of(ErrorCode::UNAUTHORIZED,
                                  "The User cannot manage this Organisation's profiles.");

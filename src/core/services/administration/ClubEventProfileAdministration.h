@@ -79,17 +79,32 @@ public:
     [[nodiscard]] Result<domain::ClubEventProfile>
     update(std::string_view actorUserId, const domain::ClubEventProfile& profile) const;
 
+    // The editor's forms: like create and update, but the template belongs to the actor's own
+    // organisation whatever it names, and a created one gets a new id, both decided in the
+    // write's transaction.
+    [[nodiscard]] Result<domain::ClubEventProfile>
+    createForActor(std::string_view actorUserId, const domain::ClubEventProfile& profile) const;
+    [[nodiscard]] Result<domain::ClubEventProfile>
+    updateForActor(std::string_view actorUserId, const domain::ClubEventProfile& profile) const;
+
 private:
     enum class WriteKind
     {
         Create,
         Update
     };
+    // Whose organisation a written template belongs to.
+    enum class Owner
+    {
+        AsGiven,
+        ActorsOrganisation
+    };
     template <typename Read>
     auto readAsActor(std::string_view actorUserId,
                      const diagnostics::OperationContext& operation,
                      Read&& read) const;
     Result<domain::ClubEventProfile> write(WriteKind kind,
+                                           Owner owner,
                                            std::string_view actorUserId,
                                            const domain::ClubEventProfile& profile) const;
 

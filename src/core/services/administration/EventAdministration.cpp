@@ -54,9 +54,40 @@ EventInput newEventInputDraft()
     return draft;
 }
 
-Result<std::vector<domain::Event>> EventAdministration::listEvents() const
+Result<std::vector<domain::Event>>
+EventAdministration::listEvents(std::string_view actorUserId) const
 {
-    return m_environment.persistence.events.list();
+    auto& store = m_environment.persistence;
+    return store.transactionManager.run(
+        [&](const persistence::Transaction& tx) -> Result<std::vector<domain::Event>> {
+            auto actor = authorizeActor(
+                m_environment, actorUserId, domain::Permission::MANAGE_ORGANISATION, tx);
+            if (!actor)
+                return actor.error();
+            return store.events.list(tx);
+        });
+}
+
+Result<StoredEvent> EventAdministration::openEvent(std::string_view actorUserId,
+                                                   std::string_view eventId) const
+{
+    auto& store = m_environment.persistence;
+    return store.transactionManager.run(
+        [&](const persistence::Transaction& tx) -> Result<StoredEvent> {
+            auto actor = authorizeActor(
+                m_environment, actorUserId, domain::Permission::MANAGE_ORGANISATION, tx);
+            if (!actor)
+                return actor.error();
+            auto event = store.events.findById(eventId, tx);
+            if (!event)
+                return event.error();
+            if (!*event)
+                return Error::of(ErrorCode::NOT_FOUND, "The Event was not found.");
+            auto revision = store.events.getRevision(eventId, tx);
+            if (!revision)
+                return revision.error();
+            return StoredEvent{std::move(**event), *revision};
+        });
 }
 
 Result<domain::Event> EventAdministration::createEvent(std::string_view actorUserId,
@@ -87,11 +118,11 @@ Result<domain::Event> EventAdministration::createEvent(std::string_view actorUse
         m_environment.newOperation());
 }
 
-Result<EventUpdateResult> EventAdministration::updateEvent(const EventUpdate& request) const
+Result<StoredEvent> EventAdministration::updateEvent(const EventUpdate& request) const
 {
     auto& store = m_environment.persistence;
     return store.transactionManager.run(
-        [&](const persistence::Transaction& tx) -> Result<EventUpdateResult> {
+        [&](const persistence::Transaction& tx) -> Result<StoredEvent> {
             auto actor = authorizeActor(
                 m_environment, request.actorUserId, domain::Permission::MANAGE_ORGANISATION, tx);
             if (!actor)
@@ -138,7 +169,7 @@ Result<EventUpdateResult> EventAdministration::updateEvent(const EventUpdate& re
             if (!next)
                 return next.error();
             event.revision = *next;
-            return EventUpdateResult{std::move(event), *next};
+            return StoredEvent{std::move(event), *next};
         },
         m_environment.newOperation());
 }

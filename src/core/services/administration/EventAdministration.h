@@ -37,12 +37,13 @@ struct EventUpdate
     EventInput input;
 };
 
-struct EventUpdateResult
+// An event with the revision it was read at (the form sends it back with a change).
+struct StoredEvent
 {
     domain::Event event;
     std::int64_t revision = 0;
 
-    friend bool operator==(const EventUpdateResult&, const EventUpdateResult&) = default;
+    friend bool operator==(const StoredEvent&, const StoredEvent&) = default;
 };
 
 // Events created and edited directly by an Admin, outside the club-night flow. Changes need
@@ -56,8 +57,13 @@ public:
         : m_environment(environment)
     {}
 
-    // Every event, newest first (creation instant, then id).
-    [[nodiscard]] Result<std::vector<domain::Event>> listEvents() const;
+    // MANAGE_ORGANISATION. Every event, newest first (creation instant, then id).
+    [[nodiscard]] Result<std::vector<domain::Event>> listEvents(std::string_view actorUserId) const;
+
+    // MANAGE_ORGANISATION. One event with its revision, read together; NOT_FOUND "The Event
+    // was not found." when there is none.
+    [[nodiscard]] Result<StoredEvent> openEvent(std::string_view actorUserId,
+                                                std::string_view eventId) const;
 
     // A new DRAFT event at revision 0, created now.
     [[nodiscard]] Result<domain::Event> createEvent(std::string_view actorUserId,
@@ -68,7 +74,7 @@ public:
     // event, INVALID_RUNTIME_STATE "Running Event mode, format, and configuration cannot be
     // changed." unless only the name differs; for a finished or cancelled one "Finished or
     // cancelled Events cannot be edited.". A draft takes the whole input. Advances the revision.
-    [[nodiscard]] Result<EventUpdateResult> updateEvent(const EventUpdate& request) const;
+    [[nodiscard]] Result<StoredEvent> updateEvent(const EventUpdate& request) const;
 
 private:
     const ServiceEnvironment& m_environment;

@@ -45,7 +45,7 @@ Result<User> UserManagement::createUser(std::string_view actorUserId, const Crea
     auto actor = authorizeActor(m_environment, actorUserId, Permission::MANAGE_USERS);
     if (!actor)
         return actor.error();
-    if (input.organisationId != actor->organisationId)
+    if (!input.organisationId.empty() && input.organisationId != actor->organisationId)
         return otherOrganisation();
 
     auto id = m_environment.newId();
@@ -53,7 +53,7 @@ Result<User> UserManagement::createUser(std::string_view actorUserId, const Crea
         return id.error();
     User user;
     user.id = std::move(*id);
-    user.organisationId = input.organisationId;
+    user.organisationId = actor->organisationId;
     user.firstName = input.firstName;
     user.lastName = input.lastName;
     user.email = input.email;
@@ -147,6 +147,30 @@ UserManagement::setPin(std::string_view actorUserId, std::string_view userId, st
             return persistence.pinCredentials.save(*verifier, tx);
         },
         m_environment.newOperation());
+}
+
+Result<std::vector<UserListing>> UserManagement::listUsersFor(std::string_view actorUserId)
+{
+    auto& store = m_environment.persistence;
+    return store.transactionManager.run(
+        [&](const persistence::Transaction& tx) -> Result<std::vector<UserListing>> {
+            auto actor = authorizeActor(m_environment, actorUserId, Permission::MANAGE_USERS, tx);
+            if (!actor)
+                return actor.error();
+            auto users = store.users.listByOrganisation(actor->organisationId, tx);
+            if (!users)
+                return users.error();
+            std::vector<UserListing> listed;
+            listed.reserve(users->size());
+            for (auto& user : *users) {
+                auto verifier = store.pinCredentials.findByUserId(user.id, tx);
+                if (!verifier)
+                    return verifier.error();
+                const bool hasPin = verifier->has_value();
+                listed.push_back({std::move(user), hasPin});
+            }
+            return listed;
+        });
 }
 
 Result<std::vector<User>> UserManagement::listUsers(std::string_view organisationId)

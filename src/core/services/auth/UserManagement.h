@@ -14,8 +14,16 @@
 
 namespace qv::services {
 
+// One line of the users list: the user and whether a PIN is set (never the verifier itself).
+struct UserListing
+{
+    domain::User user;
+    bool hasPin = false;
+};
+
 struct CreateUserInput
 {
+    // Empty means the actor's own organisation; any other is refused.
     std::string organisationId;
     std::string firstName;
     std::string lastName;
@@ -59,8 +67,13 @@ public:
     Result<void>
     setPin(std::string_view actorUserId, std::string_view userId, std::string_view pin);
 
-    // Every user of the organisation, active or not, ordered by id. The caller (the
-    // administration facade) supplies the owner organisation and guards who may ask.
+    // MANAGE_USERS: every user of the actor's organisation with its PIN state, ordered by id,
+    // read in one transaction with the permission check. The list carries everyone's contact
+    // details, so only those who manage users see it.
+    Result<std::vector<UserListing>> listUsersFor(std::string_view actorUserId);
+
+    // Every user of the organisation, active or not, ordered by id, unchecked: for callers that
+    // act with the data root's own rights (the command-line tool, seeding).
     Result<std::vector<domain::User>> listUsers(std::string_view organisationId);
     // Whether the user has a PIN set (false for a missing user).
     Result<bool> hasPin(std::string_view userId);
