@@ -1,6 +1,5 @@
 #include "facades/ClubBoardFacadeImpl.h"
 
-#include "club-board/BoardModel.h"
 #include "runtime/AttendanceService.h"
 #include "runtime/ClubBoardPlayers.h"
 #include "runtime/ClubEventLifecycle.h"
@@ -14,6 +13,7 @@
 #include "runtime/proposals/ProposalGeneration.h"
 #include "runtime/proposals/RoundAcceptance.h"
 #include "runtime/proposals/RoundCompletion.h"
+#include "runtime/views/CurrentSettings.h"
 #include "window/WindowController.h"
 
 namespace qv::app {
@@ -482,7 +482,7 @@ void ClubBoardFacadeImpl::updateSettings(const EventRef& event,
             auto state = runtime::EventReader(s.services.environment()).openEvent(event.eventId);
             if (!state)
                 return state.error();
-            const auto current = ui::board::currentLiveSettings(*state);
+            const auto current = runtime::currentLiveSettings(*state);
             if (current.playingDurationSeconds != basedOn.playingDurationSeconds
                 || current.changeoverDurationSeconds != basedOn.changeoverDurationSeconds
                 || current.nextRoundPreparationLeadSeconds

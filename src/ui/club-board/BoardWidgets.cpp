@@ -1,6 +1,6 @@
 #include "club-board/BoardWidgets.h"
 
-#include "club-board/BoardModel.h"
+#include "club-board/BoardText.h"
 #include "widgets/Text.h"
 #include "widgets/Theme.h"
 

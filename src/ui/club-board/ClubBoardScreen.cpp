@@ -7,12 +7,15 @@
 #include "club-board/EventDialogs.h"
 #include "club-board/LiveEventSettingsDrawer.h"
 #include "club-board/LiveMatchingDrawer.h"
+#include "club-board/PlayerActions.h"
 #include "club-board/PlayerDialogs.h"
 #include "editing/BoardProposalEditing.h"
 #include "editing/EditItemBinder.h"
 #include "editing/NextAssignmentSelectors.h"
 #include "recovery/BoardRecoveryControls.h"
 #include "recovery/FinishRoundNowControl.h"
+#include "runtime/views/Countdown.h"
+#include "runtime/views/CurrentSettings.h"
 #include "widgets/ActionButton.h"
 #include "widgets/EmptyState.h"
 #include "widgets/Heading.h"
@@ -149,8 +152,8 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
     m_tabs->setDrawBase(false);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 6px 8px; }"));
-    for (PlayerTab tab : kPlayerTabs)
-        m_tabs->addTab(tabLabel(tab, 0));
+    for (PlayerList list : runtime::kPlayerLists)
+        m_tabs->addTab(listLabel(list, 0));
     waitingLayout->addWidget(m_tabs);
     m_listArea->setWidgetResizable(true);
     m_listArea->setFrameShape(QFrame::NoFrame);
@@ -162,7 +165,7 @@ ClubBoardScreen::ClubBoardScreen(ClubBoardFacade& facade,
     waitingLayout->addWidget(m_listArea, 1);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0) {
-            m_tab = kPlayerTabs[static_cast<std::size_t>(index)];
+            m_tab = runtime::kPlayerLists[static_cast<std::size_t>(index)];
             renderWaiting();
         }
     });
@@ -303,14 +306,16 @@ ClubBoardScreen::~ClubBoardScreen()
 
 bool ClubBoardScreen::isController() const
 {
-    return m_session.mode == runtime::ControlMode::CONTROLLER;
+    return m_view.permissions.control;
 }
 
 void ClubBoardScreen::setSession(const runtime::EventSessionState& session)
 {
     m_session = session;
-    if (m_session.openEvent)
-        m_model = buildBoardModel(*m_session.openEvent);
+    if (m_session.board)
+        m_view = *m_session.board;
+    else
+        m_view.permissions = {};
     if (m_recovery)
         m_recovery->setSession(m_session);
     m_editing->setSession(m_session, m_role);
@@ -462,18 +467,19 @@ void ClubBoardScreen::renderSections()
 void ClubBoardScreen::renderWaiting()
 {
     const BoardTypography type = typography();
-    m_checkInButton->setEnabled(isController());
-    for (std::size_t i = 0; i < kPlayerTabs.size(); ++i)
-        m_tabs->setTabText(static_cast<int>(i),
-                           tabLabel(kPlayerTabs[i], static_cast<int>(m_model.tabs[i].size())));
+    m_checkInButton->setEnabled(m_view.permissions.checkIn);
+    for (std::size_t i = 0; i < runtime::kPlayerLists.size(); ++i)
+        m_tabs->setTabText(
+            static_cast<int>(i),
+            listLabel(runtime::kPlayerLists[i], static_cast<int>(m_view.lists[i].size())));
     m_tabs->setFont(
         theme::font(m_presentation ? type.status * 3 / 4 : theme::kFontSmall, QFont::DemiBold));
     const int scroll = m_listArea->verticalScrollBar()->value();
     auto* layout = static_cast<QVBoxLayout*>(m_list->layout());
     m_binder->clear(editing::EditItemBinder::Group::WAITING_LIST);
     clearLayout(layout);
-    m_listArea->setAccessibleName(tabListName(m_tab));
-    const auto& rows = m_model.tab(m_tab);
+    m_listArea->setAccessibleName(listName(m_tab));
+    const auto& rows = m_view.list(m_tab);
     if (rows.empty()) {
         auto* empty = new PlainLabel(tr("No players"), m_list);
         empty->setTextRole(TextRole::Muted);
@@ -481,30 +487,30 @@ void ClubBoardScreen::renderWaiting()
         layout->addWidget(empty);
     }
     for (std::size_t index : rows)
-        layout->addWidget(buildRow(m_model.players[index], m_tab));
+        layout->addWidget(buildRow(m_view.players[index], m_tab));
     layout->addStretch(1);
     m_listArea->verticalScrollBar()->setValue(scroll);
 }
 
-QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
+QWidget* ClubBoardScreen::buildRow(const PlayerView& player, PlayerList list)
 {
     using domain::BoardPlayerStatus;
     const BoardTypography type = typography();
-    const bool controller = isController();
+    const QString playerName = fromStd(player.name);
     auto* row = new QFrame(m_list);
     row->setObjectName(QStringLiteral("playerRow:") + fromStd(player.id));
-    row->setAccessibleName(player.name);
+    row->setAccessibleName(playerName);
     // A row that also carries a state or "Sits out next" chip puts the name on a line of its
     // own: beside the chips and icons a name would be cut to a few letters.
     const bool chipped =
-        tab == PlayerTab::ALL || player.sitsOutNext || player.state == BoardPlayerStatus::LEAVING;
+        list == PlayerList::ALL || player.sitsOutNext || player.state == BoardPlayerStatus::LEAVING;
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(theme::kSpaceXs);
 
-    auto* name = new PlayerNameButton(player.gender, player.name, type.listName, row);
+    auto* name = new PlayerNameButton(player.gender, playerName, type.listName, row);
     name->setMinimumHeight(44);
-    name->setAccessibleName(tr("View %1 details").arg(player.name));
+    name->setAccessibleName(tr("View %1 details").arg(playerName));
     if (chipped) {
         auto* lines = new QVBoxLayout(row);
         lines->setContentsMargins(0, 0, 0, 0);
@@ -520,7 +526,7 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
     connect(name, &QPushButton::clicked, this, [this, playerId] { openPlayerDetails(playerId); });
     if (const auto item = editItemFor(player)) {
         name->setAccessibleName(
-            (player.proposed ? tr("Next up player %1") : tr("Waiting player %1")).arg(player.name));
+            (player.proposed ? tr("Next up player %1") : tr("Waiting player %1")).arg(playerName));
         m_binder->bind(editing::EditItemBinder::Group::WAITING_LIST, name, *item);
     }
 
@@ -535,7 +541,7 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
             new StatusChip(tr("Sits out next"), Tone::Warning, StatusChip::Emphasis::Outline, row);
         setPlainToolTip(chip, tr("Not in the next round proposal"));
         layout->addWidget(chip);
-    } else if (tab == PlayerTab::ALL || player.state == BoardPlayerStatus::LEAVING) {
+    } else if (list == PlayerList::ALL || player.state == BoardPlayerStatus::LEAVING) {
         const Tone tone = player.state == BoardPlayerStatus::LEAVING   ? Tone::Danger
                           : player.state == BoardPlayerStatus::AWAY    ? Tone::Warning
                           : player.state == BoardPlayerStatus::PLAYING ? Tone::Accent
@@ -546,94 +552,29 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
     if (player.pairingId) {
         auto* paired =
             new StatusChip(QStringLiteral("\u221e"), Tone::Info, StatusChip::Emphasis::Soft, row);
-        paired->setAccessibleName(tr("Paired with %1").arg(player.partnerName));
-        setPlainToolTip(paired, tr("Paired with %1").arg(player.partnerName));
+        const QString partner = tr("Paired with %1").arg(fromStd(player.partnerName));
+        paired->setAccessibleName(partner);
+        setPlainToolTip(paired, partner);
         layout->addWidget(paired);
     }
 
-    auto addIcon =
-        [&](const QString& glyph, const QString& label, Tone tone, std::function<void()> action) {
-            auto* icon = new IconButton(glyph, label, tone, row);
-            icon->setEnabled(controller);
-            connect(icon, &QToolButton::clicked, this, std::move(action));
-            layout->addWidget(icon);
-        };
-    auto pairIcon = [&] {
-        if (player.pairingId) {
-            const std::string pairingId = *player.pairingId;
-            addIcon(QStringLiteral("\u2702"), tr("Remove Pairing"), Tone::Info, [this, pairingId] {
-                runCommand(tr("The pairing was not removed: "), [this, pairingId](auto done) {
-                    m_facade.removePairing(eventRef(), pairingId, std::move(done));
-                });
+    for (const runtime::PlayerAction action : player.quickActions) {
+        const PlayerActionLook look = lookOf(action);
+        auto* icon = new IconButton(look.glyph, look.label, look.tone, row);
+        icon->setEnabled(m_view.permissions.playerActions);
+        connect(icon, &QToolButton::clicked, this, [this, player, action] {
+            if (action == runtime::PlayerAction::PAIR) {
+                openPair(player.id);
+                return;
+            }
+            const QString failure = action == runtime::PlayerAction::REMOVE_PAIRING
+                                        ? tr("The pairing was not removed: ")
+                                        : QString();
+            runCommand(failure, [this, player, action](auto done) {
+                sendPlayerAction(m_facade, eventRef(), player, action, std::move(done));
             });
-        } else {
-            addIcon(QStringLiteral("\u221e"), tr("Pair Player"), Tone::Info, [this, playerId] {
-                openPair(playerId);
-            });
-        }
-    };
-    auto command = [this, playerId](auto call) {
-        return [this, playerId, call] {
-            runCommand(QString(), [this, playerId, call](auto done) {
-                call(m_facade, eventRef(), playerId, std::move(done));
-            });
-        };
-    };
-    switch (player.state) {
-    case BoardPlayerStatus::WAITING:
-        pairIcon();
-        addIcon(
-            QStringLiteral("\u2615"),
-            tr("Mark Away"),
-            Tone::Warning,
-            command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
-                f.markAway(e, id, std::move(done));
-            }));
-        addIcon(
-            QStringLiteral("\u2715"),
-            tr("Leave Event"),
-            Tone::Danger,
-            command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
-                f.leaveEvent(e, id, std::move(done));
-            }));
-        break;
-    case BoardPlayerStatus::PLAYING:
-    case BoardPlayerStatus::LEAVING:
-        pairIcon();
-        addIcon(
-            QStringLiteral("\u231b\u2615"),
-            tr("Take Break After This Round"),
-            Tone::Warning,
-            command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
-                f.setFutureDisposition(e, id, domain::FutureDisposition::GO_AWAY, std::move(done));
-            }));
-        addIcon(
-            QStringLiteral("\u231b\u2715"),
-            tr("Leave After This Round"),
-            Tone::Danger,
-            command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
-                f.setFutureDisposition(
-                    e, id, domain::FutureDisposition::LEAVE_EVENT, std::move(done));
-            }));
-        break;
-    case BoardPlayerStatus::AWAY:
-        addIcon(
-            QStringLiteral("\u21a9"),
-            tr("Return to Waiting"),
-            Tone::Success,
-            command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
-                f.returnToWaiting(e, id, std::move(done));
-            }));
-        addIcon(
-            QStringLiteral("\u2715"),
-            tr("Leave Event"),
-            Tone::Danger,
-            command([](ClubBoardFacade& f, const EventRef& e, const std::string& id, auto done) {
-                f.leaveEvent(e, id, std::move(done));
-            }));
-        break;
-    case BoardPlayerStatus::LEFT:
-        break;
+        });
+        layout->addWidget(icon);
     }
 
     if (player.payment) {
@@ -641,14 +582,14 @@ QWidget* ClubBoardScreen::buildRow(const BoardPlayer& player, PlayerTab tab)
         const QString amount = moneyText(player.payment->amountMinor);
         auto* payment = new IconButton(
             paid ? tr("Paid") : tr("Unpaid"),
-            tr("Payment for %1: %2").arg(player.name, paid ? tr("paid") : tr("unpaid")),
+            tr("Payment for %1: %2").arg(playerName, paid ? tr("paid") : tr("unpaid")),
             paid ? Tone::Success : Tone::Warning,
             row);
         payment->setObjectName(QStringLiteral("paymentButton"));
         setPlainToolTip(payment, (paid ? tr("Paid · %1") : tr("Unpaid · %1")).arg(amount));
         payment->setStyleSheet(payment->styleSheet().replace(QStringLiteral("font-size: 17px"),
                                                              QStringLiteral("font-size: 12px")));
-        payment->setEnabled(controller);
+        payment->setEnabled(m_view.permissions.confirmPayment);
         connect(payment, &QToolButton::clicked, this, [this, playerId] { openPayment(playerId); });
         layout->addWidget(payment);
     }
@@ -690,7 +631,7 @@ void ClubBoardScreen::renderCourts()
     const BoardTypography type = typography();
     auto* grid = static_cast<QGridLayout*>(m_courtsGrid->layout());
     const bool narrow = theme::isNarrow(width());
-    const int count = static_cast<int>(m_model.courts.size());
+    const int count = static_cast<int>(m_view.courts.size());
     const int columns = courtColumns(narrow, count, courtsWidth());
     m_courtColumns = columns;
     grid->setHorizontalSpacing(theme::kSpaceM);
@@ -716,17 +657,12 @@ void ClubBoardScreen::renderCourts()
         drawing = std::clamp(fitted, 150, drawing);
     }
 
-    const auto snapshot =
-        m_session.openEvent ? m_session.openEvent->clubEventSnapshot : std::nullopt;
-    int enabledCourts = 0;
-    for (const auto& court : m_model.courts)
-        enabledCourts += court.enabled ? 1 : 0;
     for (int i = 0; i < count; ++i) {
-        const BoardCourt& court = m_model.courts[static_cast<std::size_t>(i)];
+        const CourtView& court = m_view.courts[static_cast<std::size_t>(i)];
+        // While a court change is under way no other is asked for.
         CourtCard::Controls controls;
-        const bool canToggle = isController() && snapshot && !m_courtToggleBusy && court.clubActive;
-        controls.canEnable = canToggle;
-        controls.canDisable = canToggle && !court.playing && !court.proposed && enabledCourts > 1;
+        controls.canEnable = court.canEnable && !m_courtToggleBusy;
+        controls.canDisable = court.canDisable && !m_courtToggleBusy;
         auto* card = new CourtCard(m_courtsGrid);
         grid->addWidget(card, i / columns, i % columns);
         card->show(court, controls, type, drawing);
@@ -745,24 +681,22 @@ void ClubBoardScreen::renderCourts()
 void ClubBoardScreen::renderControls()
 {
     const BoardTypography type = typography();
-    const auto& state = *m_session.openEvent;
-    const bool controller = isController();
+    const auto& permissions = m_view.permissions;
     m_countdown->setFont(theme::font(type.countdown, QFont::Bold));
     m_countdown->setMinimumWidth(
         QFontMetrics(m_countdown->font()).horizontalAdvance(QStringLiteral("00:00")) + 8);
     m_roundStatus->setFont(
         theme::font(m_presentation ? type.status * 4 / 3 : type.status, QFont::DemiBold));
-    m_roundStatus->setTextAndToolTip(roundStatusText(m_model), roundStatusText(m_model));
+    m_roundStatus->setTextAndToolTip(roundStatusText(m_view), roundStatusText(m_view));
     m_summary->setFont(
         theme::font(std::max(theme::kFontBody, type.status * 3 / 4), QFont::DemiBold));
-    m_summary->setText(summaryText(m_model.counts));
+    m_summary->setText(summaryText(m_view.counts));
 
     m_refreshButton->setVisible(m_session.refreshError.has_value() && !m_recovery);
     QString notice;
     if (m_session.refreshError)
         notice = fromStd(*m_session.refreshError);
-    if (m_session.status == runtime::SessionStatus::RECOVERY_REQUIRED
-        || m_model.phase == domain::RuntimePhase::HOLD) {
+    if (m_view.held) {
         const QString reason = fromStd(m_session.recoveryReason.value_or("RECOVERY_REQUIRED"));
         notice =
             (notice.isEmpty() ? QString() : notice + QLatin1Char('\n'))
@@ -771,7 +705,7 @@ void ClubBoardScreen::renderControls()
                    : tr("This Club Event is held (%1) and needs recovery before play continues.")
                          .arg(reason));
     }
-    if (!controller)
+    if (!permissions.control)
         notice =
             (notice.isEmpty() ? QString() : notice + QLatin1Char('\n'))
             + tr(
@@ -800,12 +734,12 @@ void ClubBoardScreen::renderControls()
     }
     auto* settings = footerButton(
         m_footerButtons, ActionButton::Variant::Secondary, tr("Event settings"), height);
-    settings->setEnabled(state.clubEventSnapshot.has_value());
+    settings->setEnabled(permissions.editSettings);
     connect(settings, &QPushButton::clicked, this, &ClubBoardScreen::openSettings);
     placed.push_back(settings);
     auto* end =
         footerButton(m_footerButtons, ActionButton::Variant::Danger, tr("End Event"), height);
-    end->setEnabled(controller);
+    end->setEnabled(permissions.endEvent);
     connect(end, &QPushButton::clicked, this, &ClubBoardScreen::openEndEvent);
     placed.push_back(end);
     auto* liveMatching = footerButton(
@@ -818,67 +752,78 @@ void ClubBoardScreen::renderControls()
     connect(players, &QPushButton::clicked, this, &ClubBoardScreen::openClubPlayers);
     placed.push_back(players);
 
-    auto addCommand = [&](const QString& label,
-                          ActionButton::Variant variant,
-                          bool enabled,
-                          std::function<void()> action) {
+    // The night says which round commands its phase offers; the board holds them back while
+    // one of its own calls or the editing of the next round is under way.
+    const bool editingOpen = m_editing->session().has_value() || m_editing->busy();
+    for (const runtime::RoundCommandView& offered : permissions.roundCommands) {
+        using runtime::RoundCommand;
+        // With Event Status & Controls a paused night is resumed there, after its assignments
+        // are checked, and a held automatic start is released by Continue Event, which checks
+        // the next round first.
+        if (m_recovery
+            && (offered.command == RoundCommand::RESUME_EVENT
+                || offered.command == RoundCommand::RESUME_AUTO_START))
+            continue;
+        QString label;
+        auto variant = ActionButton::Variant::Secondary;
+        bool enabled = permissions.control && offered.possible && !m_footerBusy;
+        std::function<void()> action;
+        switch (offered.command) {
+        case RoundCommand::PAUSE_EVENT:
+            label = tr("Pause Event");
+            action = [this] {
+                runCommand(
+                    QString(),
+                    [this](auto done) { m_facade.pauseEvent(eventRef(), std::move(done)); },
+                    true);
+            };
+            break;
+        case RoundCommand::RESUME_EVENT:
+            label = tr("Resume Event");
+            variant = ActionButton::Variant::Primary;
+            action = [this] {
+                runCommand(
+                    QString(),
+                    [this](auto done) { m_facade.resumeEvent(eventRef(), std::move(done)); },
+                    true);
+            };
+            break;
+        case RoundCommand::PAUSE_AUTO_START:
+        case RoundCommand::RESUME_AUTO_START: {
+            const bool pause = offered.command == RoundCommand::PAUSE_AUTO_START;
+            label = pause ? tr("Pause Auto Start") : tr("Resume Auto Start");
+            action = [this, pause] {
+                runCommand(
+                    QString(),
+                    [this, pause](auto done) {
+                        m_facade.pauseAutoStart(eventRef(), pause, std::move(done));
+                    },
+                    true);
+            };
+            break;
+        }
+        case RoundCommand::START_ROUND_EARLY:
+            label = tr("Start Round Early");
+            variant = ActionButton::Variant::Primary;
+            enabled = enabled && !editingOpen;
+            action = [this] { startRound(); };
+            break;
+        case RoundCommand::START_ROUND:
+            label = m_footerBusy ? tr("Starting…") : tr("Start Round");
+            variant = ActionButton::Variant::Primary;
+            enabled = enabled && !editingOpen;
+            action = [this] {
+                if (m_view.hasPendingProposal)
+                    startRound();
+                else
+                    openGenerateAndStart();
+            };
+            break;
+        }
         auto* button = footerButton(m_footerButtons, variant, label, height);
-        button->setEnabled(controller && enabled && !m_footerBusy);
+        button->setEnabled(enabled);
         connect(button, &QPushButton::clicked, this, std::move(action));
         placed.push_back(button);
-    };
-    const auto phase = m_model.phase;
-    if (phase == domain::RuntimePhase::ROUND_PLAYING)
-        addCommand(tr("Pause Event"), ActionButton::Variant::Secondary, true, [this] {
-            runCommand(
-                QString(),
-                [this](auto done) { m_facade.pauseEvent(eventRef(), std::move(done)); },
-                true);
-        });
-    // With Event Status & Controls a paused night is resumed there, after its assignments are
-    // checked.
-    if (phase == domain::RuntimePhase::PAUSED && !m_recovery)
-        addCommand(tr("Resume Event"), ActionButton::Variant::Primary, true, [this] {
-            runCommand(
-                QString(),
-                [this](auto done) { m_facade.resumeEvent(eventRef(), std::move(done)); },
-                true);
-        });
-    if (phase == domain::RuntimePhase::CHANGEOVER) {
-        const bool paused = m_model.autoStartPaused;
-        // A held automatic start is released by Continue Event, which checks the next round first.
-        if (!(paused && m_recovery))
-            addCommand(paused ? tr("Resume Auto Start") : tr("Pause Auto Start"),
-                       ActionButton::Variant::Secondary,
-                       true,
-                       [this, paused] {
-                           runCommand(
-                               QString(),
-                               [this, paused](auto done) {
-                                   m_facade.pauseAutoStart(eventRef(), !paused, std::move(done));
-                               },
-                               true);
-                       });
-        const bool editingOpen = m_editing->session().has_value() || m_editing->busy();
-        addCommand(tr("Start Round Early"),
-                   ActionButton::Variant::Primary,
-                   m_model.hasPendingProposal && !editingOpen,
-                   [this] { startRound(); });
-    }
-    if (phase == domain::RuntimePhase::READY) {
-        auto* start = footerButton(m_footerButtons,
-                                   ActionButton::Variant::Primary,
-                                   m_footerBusy ? tr("Starting…") : tr("Start Round"),
-                                   height);
-        start->setEnabled(controller && !m_footerBusy && !m_editing->session()
-                          && !m_editing->busy());
-        connect(start, &QPushButton::clicked, this, [this] {
-            if (m_model.hasPendingProposal)
-                startRound();
-            else
-                openGenerateAndStart();
-        });
-        placed.push_back(start);
     }
 
     // Up to five controls share one row; more take two rows, so the footer never asks for more
@@ -893,7 +838,7 @@ void ClubBoardScreen::updateCountdown()
 {
     if (!m_session.openEvent)
         return;
-    m_deadline = countdownDeadline(*m_session.openEvent);
+    m_deadline = m_view.countdownDeadline;
     m_countdown->setText(countdownText(m_deadline, m_clock.nowMs()));
 }
 
@@ -904,7 +849,7 @@ void ClubBoardScreen::armCountdown()
     m_tick.cancel();
     if (!m_deadline)
         return;
-    const auto next = nextCountdownTick(*m_deadline, m_clock.nowMs());
+    const auto next = runtime::nextCountdownTick(*m_deadline, m_clock.nowMs());
     if (!next)
         return;
     QPointer<ClubBoardScreen> self(this);
@@ -954,20 +899,18 @@ void ClubBoardScreen::runCommand(const QString& failurePrefix,
 void ClubBoardScreen::toggleCourt(const QString& courtId, bool enabled)
 {
     if (!isController() || m_courtToggleBusy || !m_session.openEvent
-        || !m_session.openEvent->clubEventSnapshot)
+        || !m_view.permissions.editSettings)
         return;
-    const auto& state = *m_session.openEvent;
-    const runtime::LiveSettings basedOn = currentLiveSettings(state);
-    runtime::LiveSettings settings = basedOn;
-    settings.enabledCourtIds.clear();
+    const runtime::LiveSettings basedOn = runtime::currentLiveSettings(*m_session.openEvent);
+    const runtime::LiveSettings settings =
+        runtime::withCourt(basedOn,
+                           m_view.courts,
+                           courtId.toStdString(),
+                           enabled ? runtime::CourtUse::ENABLED : runtime::CourtUse::DISABLED);
     QString name = courtId;
-    for (const auto& court : m_model.courts) {
-        const bool on = fromStd(court.courtId) == courtId ? enabled : court.enabled;
+    for (const auto& court : m_view.courts)
         if (fromStd(court.courtId) == courtId)
-            name = court.name;
-        if (on)
-            settings.enabledCourtIds.push_back(court.courtId);
-    }
+            name = fromStd(court.name);
     m_courtToggleBusy = true;
     renderCourts();
     QPointer<ClubBoardScreen> self(this);
@@ -1130,7 +1073,7 @@ bool ClubBoardScreen::eventFilter(QObject* watched, QEvent* event)
         renderEditing();
     if (watched == m_courtsArea && event->type() == QEvent::Resize && !m_cards.empty()
         && courtColumns(
-               theme::isNarrow(width()), static_cast<int>(m_model.courts.size()), courtsWidth())
+               theme::isNarrow(width()), static_cast<int>(m_view.courts.size()), courtsWidth())
                != m_courtColumns)
         renderCourts();
     if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange
@@ -1160,8 +1103,8 @@ void ClubBoardScreen::openCheckIn(bool newPlayer, std::function<void()> afterClo
     if (!m_session.openEvent)
         return;
     std::set<std::string> checkedIn;
-    for (const auto& player : m_model.players)
-        checkedIn.insert(player.id);
+    for (std::size_t index : m_view.list(PlayerList::ALL))
+        checkedIn.insert(m_view.players[index].id);
     auto* dialog = new CheckInDialog(
         context(), m_session.openEvent->event.feeMinor.value_or(0), checkedIn, newPlayer, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -1177,8 +1120,8 @@ void ClubBoardScreen::openClubPlayers()
     if (m_drawer)
         m_drawer->deleteLater();
     std::set<std::string> checkedIn;
-    for (const auto& player : m_model.players)
-        checkedIn.insert(player.id);
+    for (std::size_t index : m_view.list(PlayerList::ALL))
+        checkedIn.insert(m_view.players[index].id);
     auto* drawer = new ClubPlayersDrawer(
         context(), m_session.openEvent->event.feeMinor.value_or(0), checkedIn, this);
     connect(drawer, &ClubPlayersDrawer::playerChosen, this, [this](const domain::Player& player) {
@@ -1207,9 +1150,9 @@ void ClubBoardScreen::openPlayerDetails(const std::string& playerId,
             record = *known;
     if (!record)
         return;
-    const BoardPlayer* onBoard = m_model.findPlayer(playerId);
+    const PlayerView* onBoard = m_view.findCheckedIn(playerId);
     auto* dialog = new PlayerDetailsDialog(
-        context(), *record, onBoard ? std::optional<BoardPlayer>(*onBoard) : std::nullopt, this);
+        context(), *record, onBoard ? std::optional<PlayerView>(*onBoard) : std::nullopt, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -1218,17 +1161,17 @@ void ClubBoardScreen::openPair(const std::string& playerId)
 {
     if (!m_session.openEvent)
         return;
-    const BoardPlayer* player = m_model.findPlayer(playerId);
+    const PlayerView* player = m_view.findCheckedIn(playerId);
     if (!player)
         return;
     // Candidates: checked-in players of the club, in club creation order.
     std::vector<domain::Player> candidates;
     std::set<std::string> paired;
-    for (const auto& row : m_model.players)
-        if (row.pairingId)
-            paired.insert(row.id);
+    for (std::size_t index : m_view.list(PlayerList::ALL))
+        if (m_view.players[index].pairingId)
+            paired.insert(m_view.players[index].id);
     for (const auto& clubPlayer : m_session.openEvent->players)
-        if (clubPlayer.id != playerId && m_model.findPlayer(clubPlayer.id))
+        if (clubPlayer.id != playerId && m_view.findCheckedIn(clubPlayer.id))
             candidates.push_back(clubPlayer);
     auto* dialog = new PairPlayerDialog(context(), *player, candidates, paired, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -1237,8 +1180,8 @@ void ClubBoardScreen::openPair(const std::string& playerId)
 
 void ClubBoardScreen::openPayment(const std::string& playerId)
 {
-    const BoardPlayer* player = m_model.findPlayer(playerId);
-    if (!player || !player->payment || !isController())
+    const PlayerView* player = m_view.findCheckedIn(playerId);
+    if (!player || !player->payment || !m_view.permissions.confirmPayment)
         return;
     auto* dialog = new ConfirmPaymentDialog(context(), *player, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -1258,10 +1201,10 @@ void ClubBoardScreen::openSettings()
 
 void ClubBoardScreen::openEndEvent()
 {
-    if (!m_session.openEvent || !isController())
+    if (!m_session.openEvent || !m_view.permissions.endEvent)
         return;
-    auto* dialog =
-        new EndEventDialog(context(), fromStd(m_session.openEvent->event.name), m_model, this);
+    auto* dialog = new EndEventDialog(
+        context(), fromStd(m_session.openEvent->event.name), m_view.totals, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -1292,14 +1235,14 @@ void ClubBoardScreen::setEditing(editing::ProposalEditingFacade& facade,
         render();
 }
 
-std::optional<editing::EditItem> ClubBoardScreen::editItemFor(const BoardPlayer& player) const
+std::optional<editing::EditItem> ClubBoardScreen::editItemFor(const PlayerView& player) const
 {
     if (!m_editing->possible())
         return std::nullopt;
     if (player.proposed) {
-        for (const auto& court : m_model.courts)
-            if (court.proposed)
-                for (const auto& team : *court.proposed)
+        for (const auto& court : m_view.courts)
+            if (court.nextGame)
+                for (const auto& team : court.nextGame->teams)
                     for (const auto& proposed : team)
                         if (proposed.id == player.id)
                             return editing::EditItem::proposed(court.courtId, player.id);
@@ -1315,13 +1258,13 @@ void ClubBoardScreen::bindCourtCards()
     m_binder->clear(editing::EditItemBinder::Group::COURTS);
     const auto& view = m_editing->drag().view();
     for (CourtCard* card : m_cards) {
-        const BoardCourt& court = card->court();
+        const CourtView& court = card->court();
         if (m_editing->possible())
             for (const auto& [label, playerId] : card->proposedLabels())
                 m_binder->bind(editing::EditItemBinder::Group::COURTS,
                                label,
                                editing::EditItem::proposed(court.courtId, playerId));
-        const bool selectors = court.enabled && !court.proposed && m_editing->sessionEditing()
+        const bool selectors = court.enabled && !court.nextGame && m_editing->sessionEditing()
                                && isController() && m_editing->hasFacade();
         if (!selectors) {
             card->setCourtEditor(nullptr);
@@ -1334,7 +1277,7 @@ void ClubBoardScreen::bindCourtCards()
             players.emplace_back(id, player ? fromStd(player->displayName()) : fromStd(id));
         }
         card->setCourtEditor(new editing::NextAssignmentSelectors(
-            *m_editing, court.courtId, court.name, std::move(players), card));
+            *m_editing, court.courtId, fromStd(court.name), std::move(players), card));
     }
 }
 
@@ -1404,7 +1347,7 @@ void ClubBoardScreen::updateLiveMatching()
     if (!drawer || !m_session.openEvent)
         return;
     drawer->setState(
-        *m_session.openEvent, m_model, m_editing->possible() && !m_editing->callInFlight());
+        *m_session.openEvent, m_view, m_editing->possible() && !m_editing->callInFlight());
 }
 
 } // namespace qv::ui::board
