@@ -98,6 +98,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The rooms, built once (each in its own file) and drawn again with every view.
+    void buildSectionBar();
+    void buildWaitingPanel();
+    void buildCourtsPanel();
+    void buildFooter();
+
     void render();
     void renderMessage(const QString& title, const QString& text, bool withHome, bool withSummary);
     void renderWaiting();
