@@ -42,7 +42,13 @@ class FakeEventFacade final : public EventFacade
 {
 public:
     [[nodiscard]] const std::string& eventId() const override { return m_eventId; }
-    [[nodiscard]] runtime::EventSessionState session() const override { return state; }
+    // The board view follows the open event, as the window's event session builds it.
+    [[nodiscard]] runtime::EventSessionState session() const override
+    {
+        auto shown = state;
+        runtime::describeBoard(shown);
+        return shown;
+    }
     [[nodiscard]] domain::Instant now() const override { return kNow; }
     void open() override { ++opens; }
     void loadRepresentationChoices(std::function<void(Result<RepresentationChoices>)> done) override

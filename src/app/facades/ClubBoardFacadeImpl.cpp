@@ -1,6 +1,5 @@
 #include "facades/ClubBoardFacadeImpl.h"
 
-#include "club-board/BoardModel.h"
 #include "runtime/AttendanceService.h"
 #include "runtime/ClubBoardPlayers.h"
 #include "runtime/ClubEventLifecycle.h"

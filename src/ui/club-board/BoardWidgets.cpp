@@ -1,6 +1,6 @@
 #include "club-board/BoardWidgets.h"
 
-#include "club-board/BoardModel.h"
+#include "club-board/BoardText.h"
 #include "widgets/Text.h"
 #include "widgets/Theme.h"
 
@@ -178,9 +178,13 @@ void PlayerNameButton::resizeEvent(QResizeEvent* event)
     setPlainToolTip(this, shown == m_full ? QString() : m_full);
 }
 
-IconButton::IconButton(const QString& glyph, const QString& name, Tone tone, QWidget* parent)
+IconButton::IconButton(
+    const QString& glyph, const QString& name, Tone tone, QWidget* parent, Face face)
     : QToolButton(parent)
 {
+    // A glyph fills the 34-pixel square; a word such as "Unpaid" needs a smaller size to fit it.
+    constexpr int kGlyphPixels = 17;
+    constexpr int kWordPixels = 12;
     setText(glyph);
     setAccessibleName(name);
     setPlainToolTip(this, name);
@@ -188,9 +192,10 @@ IconButton::IconButton(const QString& glyph, const QString& name, Tone tone, QWi
     setStyleSheet(
         QStringLiteral(
             "QToolButton { color: %1; background: %2; border: 1px solid %3; border-radius: 6px;"
-            " font-size: 17px; font-weight: 700; min-width: 34px; min-height: 34px; }"
+            " font-size: %4px; font-weight: 700; min-width: 34px; min-height: 34px; }"
             " QToolButton:disabled { color: #9ca3af; background: #f3f4f6; border-color: #e5e7eb; }")
-            .arg(hex(colours.foreground), hex(colours.background), hex(colours.border)));
+            .arg(hex(colours.foreground), hex(colours.background), hex(colours.border))
+            .arg(face == Face::WORD ? kWordPixels : kGlyphPixels));
     setCursor(Qt::PointingHandCursor);
 }
 

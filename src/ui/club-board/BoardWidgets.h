@@ -82,7 +82,18 @@ class IconButton final : public QToolButton
     Q_OBJECT
 
 public:
-    IconButton(const QString& glyph, const QString& name, Tone tone, QWidget* parent = nullptr);
+    // What the button shows: a glyph, or a short word ("Paid") set smaller to fit the square.
+    enum class Face
+    {
+        GLYPH,
+        WORD
+    };
+
+    IconButton(const QString& glyph,
+               const QString& name,
+               Tone tone,
+               QWidget* parent = nullptr,
+               Face face = Face::GLYPH);
 };
 
 } // namespace qv::ui::board

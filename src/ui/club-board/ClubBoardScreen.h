@@ -1,7 +1,7 @@
 #pragma once
 
 #include "club-board/BoardContext.h"
-#include "club-board/BoardModel.h"
+#include "club-board/BoardText.h"
 #include "club-board/ClubBoardFacade.h"
 #include "domain/User.h"
 #include "platform/Clock.h"
@@ -76,7 +76,8 @@ public:
     void setPresentation(bool presentation);
     [[nodiscard]] bool presentation() const { return m_presentation; }
     [[nodiscard]] bool isController() const;
-    [[nodiscard]] const BoardModel& model() const { return m_model; }
+    // The view of the night the board draws.
+    [[nodiscard]] const BoardView& view() const { return m_view; }
     // Shows a notice over the board (outcomes of board actions).
     void notify(Toast::Severity severity, const QString& message);
     // Continue Event, Finish Round Now and Event Status & Controls; the board fills in its own
@@ -97,6 +98,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The rooms, built once (each in its own file) and drawn again with every view.
+    void buildSectionBar();
+    void buildWaitingPanel();
+    void buildCourtsPanel();
+    void buildFooter();
+
     void render();
     void renderMessage(const QString& title, const QString& text, bool withHome, bool withSummary);
     void renderWaiting();
@@ -110,13 +117,13 @@ private:
     // Makes the proposed players on the court cards into editing items and puts the
     // next-assignment selectors under empty courts.
     void bindCourtCards();
-    [[nodiscard]] std::optional<editing::EditItem> editItemFor(const BoardPlayer& player) const;
+    [[nodiscard]] std::optional<editing::EditItem> editItemFor(const PlayerView& player) const;
     void updateCountdown();
     void armCountdown();
     [[nodiscard]] BoardTypography typography() const;
     [[nodiscard]] BoardContext context();
     [[nodiscard]] EventRef eventRef() const;
-    QWidget* buildRow(const BoardPlayer& player, PlayerTab tab);
+    QWidget* buildRow(const PlayerView& player, PlayerList list);
     void runCommand(const QString& failurePrefix,
                     std::function<void(ClubBoardFacade::Done<CommandReport>)> call,
                     bool footer = false);
@@ -139,7 +146,7 @@ private:
     const platform::Clock& m_clock;
     platform::Scheduler& m_scheduler;
     runtime::EventSessionState m_session;
-    BoardModel m_model;
+    BoardView m_view;
     std::optional<std::int64_t> m_deadline;
     platform::CancelHandle m_tick;
     bool m_presentation = false;
@@ -149,7 +156,7 @@ private:
     // Card columns of the last court render.
     int m_courtColumns = 0;
     Section m_section = Section::BOARD;
-    PlayerTab m_tab = PlayerTab::WAITING;
+    PlayerList m_tab = PlayerList::WAITING;
 
     QStackedWidget* m_pages;
     QWidget* m_messagePage;

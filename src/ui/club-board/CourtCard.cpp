@@ -13,11 +13,13 @@
 namespace qv::ui::board {
 namespace {
 
-QString teamText(const std::vector<CourtPlayer>& team)
+using runtime::CourtState;
+
+QString teamText(const std::vector<CourtPlayerView>& team)
 {
     QStringList names;
     for (const auto& player : team)
-        names << player.name;
+        names << courtPlayerName(player);
     return names.join(QStringLiteral(" / "));
 }
 
@@ -28,6 +30,8 @@ QString stateWord(CourtState state)
         return CourtCard::tr("DISABLED");
     case CourtState::PLAYING:
         return CourtCard::tr("PLAYING");
+    // A free court with its next game proposed, in the changeover or before it.
+    case CourtState::CHANGEOVER:
     case CourtState::READY:
         return CourtCard::tr("READY");
     case CourtState::AVAILABLE:
@@ -47,13 +51,13 @@ enum class CourtStatus
     AVAILABLE
 };
 
-CourtStatus statusOf(const BoardCourt& court)
+CourtStatus statusOf(const CourtView& court)
 {
     if (!court.enabled)
         return CourtStatus::UNAVAILABLE;
-    if (court.proposed)
+    if (court.nextGame)
         return CourtStatus::UP_NEXT;
-    if (court.playing)
+    if (court.currentGame)
         return CourtStatus::PLAYING_NOW;
     return CourtStatus::AVAILABLE;
 }
@@ -182,19 +186,20 @@ CourtCard::CourtCard(QWidget* parent)
     });
 }
 
-void CourtCard::show(const BoardCourt& court,
+void CourtCard::show(const CourtView& court,
                      const Controls& controls,
                      const BoardTypography& type,
                      int drawingHeight)
 {
     m_court = court;
-    const CourtState state = court.state();
-    setAccessibleName(tr("Court %1").arg(court.name));
+    const CourtState state = court.state;
+    const QString courtName = QString::fromStdString(court.name);
+    setAccessibleName(tr("Court %1").arg(courtName));
     m_surface->setMinimumHeight(drawingHeight);
     m_surface->setMaximumHeight(drawingHeight);
 
     m_name->setFont(theme::font(type.courtName, QFont::Bold));
-    m_name->setText(court.name);
+    m_name->setText(courtName);
     m_name->setMaximumWidth(std::max(100, width() * 55 / 100));
 
     const CourtStatus status = statusOf(court);
@@ -208,7 +213,7 @@ void CourtCard::show(const BoardCourt& court,
     m_stateChip->setText(stateWord(state));
     m_stateChip->setEnabled(chipIsButton);
     m_stateChip->setFocusPolicy(chipIsButton ? Qt::StrongFocus : Qt::NoFocus);
-    m_stateChip->setAccessibleName(chipIsButton ? tr("Disable court %1").arg(court.name)
+    m_stateChip->setAccessibleName(chipIsButton ? tr("Disable court %1").arg(courtName)
                                                 : stateWord(state));
     setPlainToolTip(m_stateChip,
                     chipIsButton ? tr("Disable court")
@@ -224,32 +229,37 @@ void CourtCard::show(const BoardCourt& court,
                  primary ? QStringLiteral("white") : QStringLiteral("#111827"))
             .arg(type.status * 3 / 4));
 
-    const std::optional<CourtTeams>& shown = court.proposed ? court.proposed : court.playing;
+    const std::optional<runtime::GameView>& shown =
+        court.nextGame ? court.nextGame : court.currentGame;
     m_proposedLabels.clear();
     for (int side = 0; side < 2; ++side) {
         clearLayout(m_teams[side]->layout());
-        if (state == CourtState::DISABLED || !shown || static_cast<int>(shown->size()) <= side)
+        if (state == CourtState::DISABLED || !shown
+            || static_cast<int>(shown->teams.size()) <= side)
             continue;
-        for (const auto& player : (*shown)[static_cast<std::size_t>(side)]) {
-            auto* label = new FittedNameLabel(
-                genderSymbol(player.gender), player.firstName, player.lastName, m_teams[side]);
-            label->setObjectName(court.proposed ? QStringLiteral("proposedPlayer")
+        for (const auto& player : shown->teams[static_cast<std::size_t>(side)]) {
+            const QString name = courtPlayerName(player);
+            auto* label =
+                new FittedNameLabel(genderSymbol(player.gender),
+                                    player.known ? QString::fromStdString(player.firstName) : name,
+                                    QString::fromStdString(player.lastName),
+                                    m_teams[side]);
+            label->setObjectName(court.nextGame ? QStringLiteral("proposedPlayer")
                                                 : QStringLiteral("playingPlayer"));
-            label->setAccessibleName(court.proposed ? tr("Proposed player %1").arg(player.name)
-                                                    : player.name);
+            label->setAccessibleName(court.nextGame ? tr("Proposed player %1").arg(name) : name);
             label->setFont(theme::font(type.playerName, QFont::Bold));
             label->setAlignment(Qt::AlignCenter);
             label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: #111827; "
                                                 "border-radius: 8px; padding: 2px 6px; }")
                                      .arg(genderTint(player.gender).name()));
             m_teams[side]->layout()->addWidget(label);
-            if (court.proposed)
+            if (court.nextGame)
                 m_proposedLabels.emplace_back(label, player.id);
         }
     }
 
-    if (court.playing && court.proposed && state != CourtState::DISABLED) {
-        const auto& teams = *court.playing;
+    if (court.currentGame && court.nextGame && state != CourtState::DISABLED) {
+        const auto& teams = court.currentGame->teams;
         m_playingNow->setText(tr("Playing now: ") + teamText(teams.at(0)) + tr(" vs ")
                               + (teams.size() > 1 ? teamText(teams[1]) : QString()));
         m_playingNow->setFont(theme::font(type.status * 3 / 4, QFont::DemiBold));
@@ -259,7 +269,7 @@ void CourtCard::show(const BoardCourt& court,
     }
 
     m_disabledLayer->setVisible(state == CourtState::DISABLED);
-    m_padlock->setAccessibleName(tr("Enable court %1").arg(court.name));
+    m_padlock->setAccessibleName(tr("Enable court %1").arg(courtName));
     m_padlock->setEnabled(controls.canEnable);
     placeOverlay();
     update();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "club-board/BoardModel.h"
+#include "club-board/BoardText.h"
 #include "widgets/Theme.h"
 
 #include <QFrame>
@@ -39,12 +39,12 @@ public:
 
     explicit CourtCard(QWidget* parent = nullptr);
 
-    void show(const BoardCourt& court,
+    void show(const CourtView& court,
               const Controls& controls,
               const BoardTypography& type,
               int drawingHeight);
 
-    [[nodiscard]] const BoardCourt& court() const { return m_court; }
+    [[nodiscard]] const CourtView& court() const { return m_court; }
     // The labels of the proposed players (with their ids), which editing makes into items.
     [[nodiscard]] std::vector<std::pair<QWidget*, std::string>> proposedLabels() const;
     // What the operator fills an empty court with (the next-assignment selectors), under the
@@ -62,7 +62,7 @@ private:
     void placeOverlay();
     void placeStatus();
 
-    BoardCourt m_court;
+    CourtView m_court;
     QWidget* m_surface;
     PlainLabel* m_name;
     StatusChip* m_status;

@@ -14,7 +14,7 @@ namespace qv::ui::board {
 
 EndEventDialog::EndEventDialog(BoardContext context,
                                const QString& eventName,
-                               const BoardModel& model,
+                               const runtime::NightTotals& totals,
                                QWidget* parent)
     : ModalDialog(tr("End Club Event"), tr("Confirm end Event"), parent)
 {
@@ -24,17 +24,17 @@ EndEventDialog::EndEventDialog(BoardContext context,
     name->setObjectName(QStringLiteral("eventName"));
     bodyLayout()->addWidget(name);
     bodyLayout()->addWidget(
-        new PlainLabel(tr("Players checked in: %1").arg(model.checkedInEver), this));
-    bodyLayout()->addWidget(new PlainLabel(tr("Games: %1").arg(model.games), this));
+        new PlainLabel(tr("Players checked in: %1").arg(totals.checkedInEver), this));
+    bodyLayout()->addWidget(new PlainLabel(tr("Games: %1").arg(totals.games), this));
     bodyLayout()->addWidget(
-        new PlainLabel(tr("Payments recorded: %1").arg(model.paymentsRecorded), this));
+        new PlainLabel(tr("Payments recorded: %1").arg(totals.paymentsRecorded), this));
     // Said before the night closes, so money left uncollected is a choice and not an oversight.
     auto* unpaid = new PlainLabel(tr("Not paid: %1 · Outstanding: %2")
-                                      .arg(model.unpaidEver)
-                                      .arg(moneyText(model.outstandingMinor)),
+                                      .arg(totals.unpaidEver)
+                                      .arg(moneyText(totals.outstandingMinor)),
                                   this);
     unpaid->setObjectName(QStringLiteral("unpaidSummary"));
-    if (model.unpaidEver > 0)
+    if (totals.unpaidEver > 0)
         unpaid->setStyleSheet(QStringLiteral("color: #92400e; font-weight: 600;"));
     bodyLayout()->addWidget(unpaid);
     bodyLayout()->addWidget(

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "club-board/BoardContext.h"
-#include "club-board/BoardModel.h"
+#include "club-board/BoardText.h"
 #include "widgets/ModalDialog.h"
 
 #include <QDialog>
@@ -21,7 +21,7 @@ class EndEventDialog final : public ModalDialog
 public:
     EndEventDialog(BoardContext context,
                    const QString& eventName,
-                   const BoardModel& model,
+                   const runtime::NightTotals& totals,
                    QWidget* parent = nullptr);
 };
 

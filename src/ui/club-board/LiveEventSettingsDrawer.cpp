@@ -1,7 +1,8 @@
 #include "club-board/LiveEventSettingsDrawer.h"
 
-#include "club-board/BoardModel.h"
+#include "club-board/BoardText.h"
 #include "domain/Money.h"
+#include "runtime/views/CurrentSettings.h"
 #include "widgets/ActionButton.h"
 #include "widgets/DurationField.h"
 #include "widgets/FormErrorArea.h"
@@ -34,7 +35,7 @@ LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context,
                                                  QWidget* host)
     : SideDrawer(tr("Live Event Settings"), 400, host)
     , m_context(std::move(context))
-    , m_basedOn(currentLiveSettings(state))
+    , m_basedOn(runtime::currentLiveSettings(state))
     , m_playing(new DurationField(tr("Playing duration"), QString(), this))
     , m_changeover(new DurationField(tr("Changeover"), QString(), this))
     , m_preparation(new DurationField(tr("Preparation lead"), QString(), this))

@@ -62,7 +62,7 @@ LiveMatchingDrawer::LiveMatchingDrawer(BoardContext context, QWidget* host)
 }
 
 void LiveMatchingDrawer::setState(const runtime::EventState& state,
-                                  const BoardModel& model,
+                                  const BoardView& view,
                                   bool canAdjust)
 {
     const auto& runtime = state.runtime;
@@ -74,7 +74,8 @@ void LiveMatchingDrawer::setState(const runtime::EventState& state,
     const std::int64_t round = runtime ? runtime->roundNumber : 0;
     m_pairingRound->setText(locked ? tr("Pairing changes apply from Round %1").arg(round + 2)
                                    : tr("Pairing changes apply to Round %1").arg(round + 1));
-    m_firstPlayerId = model.players.empty() ? std::string() : model.players.front().id;
+    const auto& checkedIn = view.list(PlayerList::ALL);
+    m_firstPlayerId = checkedIn.empty() ? std::string() : view.players[checkedIn.front()].id;
     m_pair->setEnabled(!m_firstPlayerId.empty());
     m_adjust->setEnabled(canAdjust);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "club-board/BoardContext.h"
-#include "club-board/BoardModel.h"
+#include "club-board/BoardText.h"
 #include "widgets/SideDrawer.h"
 
 namespace qv::ui {
@@ -23,7 +23,7 @@ public:
 
     // The night as the board shows it; `canAdjust` while editing is possible and no editing
     // call runs.
-    void setState(const runtime::EventState& state, const BoardModel& model, bool canAdjust);
+    void setState(const runtime::EventState& state, const BoardView& view, bool canAdjust);
 
 signals:
     void pairRequested(const std::string& playerId);

@@ -1,6 +1,7 @@
 #include "club-board/PlayerDialogs.h"
 
 #include "club-board/BoardWidgets.h"
+#include "club-board/PlayerActions.h"
 #include "club-board/PlayerFilter.h"
 #include "domain/Money.h"
 #include "domain/SkillLevel.h"
@@ -46,7 +47,7 @@ domain::Gender genderOf(const QComboBox* combo)
 
 PlayerDetailsDialog::PlayerDetailsDialog(BoardContext context,
                                          domain::Player record,
-                                         std::optional<BoardPlayer> onBoard,
+                                         std::optional<PlayerView> onBoard,
                                          QWidget* parent)
     : ModalDialog(tr("Player details"), tr("Save changes"), parent)
     , m_context(std::move(context))
@@ -99,60 +100,15 @@ PlayerDetailsDialog::PlayerDetailsDialog(BoardContext context,
 
     // The board's actions on a checked-in player.
     if (onBoard && m_context.enabled) {
-        using domain::BoardPlayerStatus;
-        const std::string id = onBoard->id;
-        ClubBoardFacade* facade = &m_context.facade;
-        auto disposition = [facade, id](domain::FutureDisposition wanted) {
-            return [facade, id, wanted](const EventRef& event,
-                                        ClubBoardFacade::Done<CommandReport> done) {
-                facade->setFutureDisposition(event, id, wanted, std::move(done));
-            };
-        };
-        std::vector<
-            std::pair<QString,
-                      std::function<void(const EventRef&, ClubBoardFacade::Done<CommandReport>)>>>
-            actions;
-        switch (onBoard->state) {
-        case BoardPlayerStatus::WAITING:
-            actions.push_back({tr("Mark Away"), [facade, id](const EventRef& e, auto done) {
-                                   facade->markAway(e, id, std::move(done));
-                               }});
-            actions.push_back({tr("Leave Event"), [facade, id](const EventRef& e, auto done) {
-                                   facade->leaveEvent(e, id, std::move(done));
-                               }});
-            break;
-        case BoardPlayerStatus::PLAYING:
-        case BoardPlayerStatus::LEAVING:
-            if (onBoard->disposition
-                && onBoard->disposition != domain::FutureDisposition::RETURN_TO_WAITING)
-                actions.push_back({tr("Stay After This Round"),
-                                   disposition(domain::FutureDisposition::RETURN_TO_WAITING)});
-            if (onBoard->disposition != domain::FutureDisposition::GO_AWAY)
-                actions.push_back({tr("Take Break After This Round"),
-                                   disposition(domain::FutureDisposition::GO_AWAY)});
-            if (onBoard->disposition != domain::FutureDisposition::LEAVE_EVENT)
-                actions.push_back({tr("Leave After This Round"),
-                                   disposition(domain::FutureDisposition::LEAVE_EVENT)});
-            break;
-        case BoardPlayerStatus::AWAY:
-            actions.push_back({tr("Return to Waiting"), [facade, id](const EventRef& e, auto done) {
-                                   facade->returnToWaiting(e, id, std::move(done));
-                               }});
-            actions.push_back({tr("Leave Event"), [facade, id](const EventRef& e, auto done) {
-                                   facade->leaveEvent(e, id, std::move(done));
-                               }});
-            break;
-        case BoardPlayerStatus::LEFT:
-            break;
-        }
         auto* heading = new Heading(tr("Tonight"), 3, this);
         bodyLayout()->addWidget(heading);
         auto* row = new QHBoxLayout;
-        for (auto& [label, call] : actions) {
-            auto* button = new ActionButton(ActionButton::Variant::Secondary, label, this);
+        for (const runtime::PlayerAction action : onBoard->actions) {
+            auto* button =
+                new ActionButton(ActionButton::Variant::Secondary, lookOf(action).label, this);
             button->setProperty("playerAction", true);
             row->addWidget(button);
-            connect(button, &QPushButton::clicked, this, [this, call = call] {
+            connect(button, &QPushButton::clicked, this, [this, player = *onBoard, action] {
                 if (m_actionRunning || isSubmitting())
                     return;
                 m_actionRunning = true;
@@ -160,7 +116,7 @@ PlayerDetailsDialog::PlayerDetailsDialog(BoardContext context,
                     if (other->property("playerAction").toBool())
                         other->setEnabled(false);
                 QPointer<PlayerDetailsDialog> self(this);
-                call(m_context.event(), [self](Result<CommandReport> result) {
+                const auto done = [self](Result<CommandReport> result) {
                     if (!self)
                         return;
                     self->m_actionRunning = false;
@@ -173,7 +129,8 @@ PlayerDetailsDialog::PlayerDetailsDialog(BoardContext context,
                     }
                     self->m_context.reportWarnings(*result);
                     self->accept();
-                });
+                };
+                sendPlayerAction(m_context.facade, m_context.event(), player, action, done);
             });
         }
         row->addStretch(1);
@@ -231,7 +188,7 @@ void PlayerDetailsDialog::save(Completion completion)
 }
 
 PairPlayerDialog::PairPlayerDialog(BoardContext context,
-                                   BoardPlayer player,
+                                   PlayerView player,
                                    std::vector<domain::Player> candidates,
                                    std::set<std::string> paired,
                                    QWidget* parent)
@@ -253,7 +210,8 @@ PairPlayerDialog::PairPlayerDialog(BoardContext context,
     layout->setContentsMargins(theme::kSpaceXl, theme::kSpaceXl, theme::kSpaceXl, theme::kSpaceL);
     layout->setSpacing(theme::kSpaceM);
     layout->addWidget(new Heading(tr("Pair Player"), 2, this));
-    layout->addWidget(new PlainLabel(tr("Choose a partner for %1").arg(m_player.name), this));
+    layout->addWidget(
+        new PlainLabel(tr("Choose a partner for %1").arg(fromStd(m_player.name)), this));
     layout->addWidget(m_filter);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -303,7 +261,7 @@ void PairPlayerDialog::render()
         connect(pair, &QPushButton::clicked, this, [this, partnerId = candidate.id, name] {
             // Closes at once; a refusal still reaches the operator as a notice.
             const BoardContext context = m_context;
-            const QString pairName = tr("%1 + %2").arg(m_player.name, name);
+            const QString pairName = tr("%1 + %2").arg(fromStd(m_player.name), name);
             context.facade.pairPlayers(
                 context.event(),
                 m_player.id,
@@ -327,7 +285,7 @@ void PairPlayerDialog::render()
 }
 
 ConfirmPaymentDialog::ConfirmPaymentDialog(BoardContext boardContext,
-                                           const BoardPlayer& player,
+                                           const PlayerView& player,
                                            QWidget* parent)
     : ModalDialog(tr("Confirm payment"), tr("Yes"), parent)
     , m_context(std::move(boardContext))
@@ -336,7 +294,7 @@ ConfirmPaymentDialog::ConfirmPaymentDialog(BoardContext boardContext,
     setObjectName(QStringLiteral("confirmPaymentDialog"));
     setSubmitLabels(tr("Yes"), tr("Confirming…"));
     cancelButton()->setLabel(tr("No"));
-    bodyLayout()->addWidget(new PlainLabel(player.name, this));
+    bodyLayout()->addWidget(new PlainLabel(fromStd(player.name), this));
     m_amount->setText(
         fromStd(domain::formatMoneyInput(player.payment ? player.payment->amountMinor : 0)
                     .valueOr("0.00")));

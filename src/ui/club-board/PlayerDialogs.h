@@ -1,7 +1,7 @@
 #pragma once
 
 #include "club-board/BoardContext.h"
-#include "club-board/BoardModel.h"
+#include "club-board/BoardText.h"
 #include "widgets/ModalDialog.h"
 
 #include <QDialog>
@@ -33,7 +33,7 @@ class PlayerDetailsDialog final : public ModalDialog
 public:
     PlayerDetailsDialog(BoardContext context,
                         domain::Player record,
-                        std::optional<BoardPlayer> onBoard,
+                        std::optional<PlayerView> onBoard,
                         QWidget* parent = nullptr);
 
 private:
@@ -57,7 +57,7 @@ class PairPlayerDialog final : public QDialog
 
 public:
     PairPlayerDialog(BoardContext context,
-                     BoardPlayer player,
+                     PlayerView player,
                      std::vector<domain::Player> candidates,
                      std::set<std::string> paired,
                      QWidget* parent = nullptr);
@@ -66,7 +66,7 @@ private:
     void render();
 
     BoardContext m_context;
-    BoardPlayer m_player;
+    PlayerView m_player;
     std::vector<domain::Player> m_candidates;
     std::set<std::string> m_paired;
     PlayerFilter* m_filter;
@@ -79,9 +79,7 @@ class ConfirmPaymentDialog final : public ModalDialog
     Q_OBJECT
 
 public:
-    ConfirmPaymentDialog(BoardContext context,
-                         const BoardPlayer& player,
-                         QWidget* parent = nullptr);
+    ConfirmPaymentDialog(BoardContext context, const PlayerView& player, QWidget* parent = nullptr);
 
 private:
     BoardContext m_context;

@@ -23,16 +23,18 @@ QString eventModeText(domain::EventMode mode)
     return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
 }
 
-QString courtStateText(runtime::LiveCourtState state)
+QString courtStateText(runtime::CourtState state)
 {
     switch (state) {
-    case runtime::LiveCourtState::DISABLED:
+    case runtime::CourtState::DISABLED:
         return QObject::tr("Disabled");
-    case runtime::LiveCourtState::PLAYING:
+    case runtime::CourtState::PLAYING:
         return QObject::tr("Playing");
-    case runtime::LiveCourtState::CHANGEOVER:
+    case runtime::CourtState::CHANGEOVER:
         return QObject::tr("Changeover");
-    case runtime::LiveCourtState::AVAILABLE:
+    // A proposed game outside the changeover does not take the court yet.
+    case runtime::CourtState::READY:
+    case runtime::CourtState::AVAILABLE:
         return QObject::tr("Available");
     }
     return {};
@@ -79,13 +81,13 @@ QString localDateTimeLines(domain::Instant at)
            + localTimeText(at);
 }
 
-QString teamsText(const runtime::LiveGameView& game)
+QString teamsText(const runtime::GameView& game)
 {
     QStringList teams;
-    for (const auto& team : game.teamNames) {
+    for (const auto& team : game.teams) {
         QStringList names;
-        for (const auto& name : team)
-            names << QString::fromStdString(name);
+        for (const auto& player : team)
+            names << QString::fromStdString(player.name);
         teams << names.join(QStringLiteral(" / "));
     }
     return teams.join(QStringLiteral(" vs "));

@@ -3,7 +3,7 @@
 #include "domain/DomainRule.h"
 #include "foundation/ErrorCode.h"
 #include "runtime/EventState.h"
-#include "runtime/LiveBoardView.h"
+#include "runtime/views/BoardView.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ namespace qv::ui {
 // "Timer-based".
 [[nodiscard]] QString enumLabel(std::string_view name);
 [[nodiscard]] QString eventModeText(domain::EventMode mode);
-[[nodiscard]] QString courtStateText(runtime::LiveCourtState state);
+[[nodiscard]] QString courtStateText(runtime::CourtState state);
 
 // Only a running event is live: games left stored as playing after it ended are not play, and
 // its attendance can no longer change.
@@ -30,7 +30,7 @@ namespace qv::ui {
 [[nodiscard]] QString localDateTimeLines(domain::Instant at);
 
 // "Ana Lee / Ben Ode vs Cat Moa / Dan Rua".
-[[nodiscard]] QString teamsText(const runtime::LiveGameView& game);
+[[nodiscard]] QString teamsText(const runtime::GameView& game);
 
 // What a refused Live Board action tells the operator, by code.
 [[nodiscard]] QString liveBoardFailureText(ErrorCode code);

@@ -4,6 +4,7 @@
 #include "domain/Money.h"
 #include "events/EventText.h"
 #include "events/FinishGameDialog.h"
+#include "runtime/views/Countdown.h"
 #include "shell/Routes.h"
 #include "widgets/ActionButton.h"
 #include "widgets/Card.h"
@@ -142,13 +143,13 @@ void LiveBoardPage::render()
     clear(m_content);
     m_timer = nullptr;
     const auto session = m_facade.session();
-    if (!session.openEvent) {
+    if (!session.openEvent || !session.board) {
         m_tick->stop();
         m_content->addWidget(line(tr("Event projection unavailable."), TextRole::Muted));
         return;
     }
     const auto& state = *session.openEvent;
-    const auto view = runtime::buildLiveBoardView(state);
+    const runtime::BoardView& view = *session.board;
     m_runtime = view.runtime;
     m_controlling = session.mode == runtime::ControlMode::CONTROLLER;
     m_live = isLive(state);
@@ -188,7 +189,7 @@ void LiveBoardPage::render()
     }
     auto* counts = line(tr("Courts: %1 · Waiting: %2 · Paid: %3")
                             .arg(view.courts.size())
-                            .arg(view.waiting.size())
+                            .arg(view.available.size())
                             .arg(view.figures.paid));
     counts->setObjectName(QStringLiteral("liveCounts"));
     status->addWidget(counts);
@@ -249,7 +250,7 @@ void LiveBoardPage::updateTimer()
         m_timer->setText(timerText(*m_runtime, m_facade.now()));
 }
 
-void LiveBoardPage::addCourts(const runtime::LiveBoardView& view, bool gameBased)
+void LiveBoardPage::addCourts(const runtime::BoardView& view, bool gameBased)
 {
     QVBoxLayout* body = nullptr;
     m_content->addWidget(section(tr("Courts"), body));
@@ -270,7 +271,7 @@ void LiveBoardPage::addCourts(const runtime::LiveBoardView& view, bool gameBased
         title->setElideMode(Qt::ElideRight);
         layout->addWidget(title);
         // After the night the courts are simply no longer in use, whatever games were left open.
-        const QString state = m_live || court.state == runtime::LiveCourtState::DISABLED
+        const QString state = m_live || court.state == runtime::CourtState::DISABLED
                                   ? courtStateText(court.state)
                                   : enumLabel(domain::enumName(m_status));
         layout->addWidget(line(tr("Status: %1").arg(state), TextRole::Muted));
@@ -302,7 +303,7 @@ void LiveBoardPage::addCourts(const runtime::LiveBoardView& view, bool gameBased
     body->addLayout(grid);
 }
 
-QWidget* LiveBoardPage::playerRow(const runtime::LivePlayerView& player)
+QWidget* LiveBoardPage::playerRow(const runtime::PlayerView& player)
 {
     const QString name = fromStd(player.name);
     auto* row = new QWidget;
@@ -321,8 +322,8 @@ QWidget* LiveBoardPage::playerRow(const runtime::LivePlayerView& player)
         connect(button, &QPushButton::clicked, this, action);
         top->addWidget(button);
     };
-    const std::string id = player.playerId;
-    const bool unpaid = player.paymentStatus == domain::PaymentStatus::UNPAID;
+    const std::string id = player.id;
+    const bool unpaid = player.payment && player.payment->status == domain::PaymentStatus::UNPAID;
     if (unpaid)
         addAction(tr("Confirm paid"), tr("Confirm paid for %1").arg(name), [this, id] {
             run([this, id](EventFacade::Done done) {
@@ -330,13 +331,13 @@ QWidget* LiveBoardPage::playerRow(const runtime::LivePlayerView& player)
             });
         });
     // Attendance changes only while the night runs; payments can still be taken afterwards.
-    if (m_live && player.status == domain::AttendanceStatus::AVAILABLE)
+    if (m_live && player.attendance == domain::AttendanceStatus::AVAILABLE)
         addAction(tr("Pause"), tr("Pause %1").arg(name), [this, id] {
             run([this, id](EventFacade::Done done) {
                 m_facade.pausePlayer(EventSurface::LiveBoard, id, std::move(done));
             });
         });
-    if (m_live && player.status == domain::AttendanceStatus::PAUSED)
+    if (m_live && player.attendance == domain::AttendanceStatus::PAUSED)
         addAction(tr("Resume"), tr("Resume %1").arg(name), [this, id] {
             run([this, id](EventFacade::Done done) {
                 m_facade.resumePlayer(EventSurface::LiveBoard, id, std::move(done));
@@ -369,29 +370,29 @@ QWidget* LiveBoardPage::playerRow(const runtime::LivePlayerView& player)
         waiting = tr("%1 min").arg(minutes);
     }
     details += tr(" · Waiting %1").arg(waiting);
-    const auto payment = player.paymentStatus ? domain::enumName(*player.paymentStatus)
-                                              : std::string_view("UNRECORDED");
+    const auto payment =
+        player.payment ? domain::enumName(player.payment->status) : std::string_view("UNRECORDED");
     details += tr(" · Payment %1").arg(enumLabel(payment).toLower());
     layout->addWidget(line(details, TextRole::Muted));
     return row;
 }
 
-void LiveBoardPage::addWaiting(const runtime::LiveBoardView& view)
+void LiveBoardPage::addWaiting(const runtime::BoardView& view)
 {
     QVBoxLayout* body = nullptr;
     m_content->addWidget(section(tr("Waiting Players"), body));
-    if (view.waiting.empty())
+    if (view.available.empty())
         body->addWidget(line(tr("No players waiting."), TextRole::Muted));
-    for (const auto& player : view.waiting)
-        body->addWidget(playerRow(player));
+    for (std::size_t index : view.available)
+        body->addWidget(playerRow(view.players[index]));
     auto* paused = new StatusChip(tr("Paused %1").arg(view.paused.size()));
     paused->setObjectName(QStringLiteral("pausedCount"));
     body->addWidget(paused, 0, Qt::AlignLeft);
-    for (const auto& player : view.paused)
-        body->addWidget(playerRow(player));
+    for (std::size_t index : view.paused)
+        body->addWidget(playerRow(view.players[index]));
 }
 
-void LiveBoardPage::addUpcoming(const runtime::LiveBoardView& view)
+void LiveBoardPage::addUpcoming(const runtime::BoardView& view)
 {
     QVBoxLayout* body = nullptr;
     m_content->addWidget(section(tr("Upcoming"), body));
@@ -401,13 +402,13 @@ void LiveBoardPage::addUpcoming(const runtime::LiveBoardView& view)
     }
     const auto& upcoming = view.upcoming;
     switch (upcoming.kind) {
-    case runtime::LiveProposalKind::NONE:
+    case runtime::ProposalKind::NONE:
         body->addWidget(line(tr("No pending proposal"), TextRole::Muted));
         return;
-    case runtime::LiveProposalKind::ROUND:
+    case runtime::ProposalKind::ROUND:
         body->addWidget(line(tr("Pending round")));
         break;
-    case runtime::LiveProposalKind::GAME:
+    case runtime::ProposalKind::GAME:
         body->addWidget(line(upcoming.courtName
                                  ? tr("Pending game · %1").arg(fromStd(*upcoming.courtName))
                                  : tr("Pending game")));
@@ -427,7 +428,7 @@ void LiveBoardPage::addUpcoming(const runtime::LiveBoardView& view)
     body->addWidget(adjust, 0, Qt::AlignLeft);
 }
 
-void LiveBoardPage::addRecentGames(const runtime::LiveBoardView& view)
+void LiveBoardPage::addRecentGames(const runtime::BoardView& view)
 {
     QVBoxLayout* body = nullptr;
     m_content->addWidget(section(tr("Recent Games"), body));
@@ -459,7 +460,7 @@ void LiveBoardPage::addRecentGames(const runtime::LiveBoardView& view)
     }
 }
 
-void LiveBoardPage::addFigures(const runtime::LiveBoardView& view)
+void LiveBoardPage::addFigures(const runtime::BoardView& view)
 {
     QVBoxLayout* body = nullptr;
     m_content->addWidget(section(tr("Attendance and Finance"), body));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "events/EventFacade.h"
-#include "runtime/LiveBoardView.h"
+#include "runtime/views/BoardView.h"
 
 #include <QWidget>
 
@@ -34,12 +34,12 @@ private:
     void render();
     void updateTimer();
     void clear(QLayout* layout);
-    void addCourts(const runtime::LiveBoardView& view, bool gameBased);
-    void addWaiting(const runtime::LiveBoardView& view);
-    QWidget* playerRow(const runtime::LivePlayerView& player);
-    void addUpcoming(const runtime::LiveBoardView& view);
-    void addRecentGames(const runtime::LiveBoardView& view);
-    void addFigures(const runtime::LiveBoardView& view);
+    void addCourts(const runtime::BoardView& view, bool gameBased);
+    void addWaiting(const runtime::BoardView& view);
+    QWidget* playerRow(const runtime::PlayerView& player);
+    void addUpcoming(const runtime::BoardView& view);
+    void addRecentGames(const runtime::BoardView& view);
+    void addFigures(const runtime::BoardView& view);
     // Runs one action; its failure is shown until the next action.
     void run(const std::function<void(EventFacade::Done)>& action);
     [[nodiscard]] bool actionsEnabled() const;

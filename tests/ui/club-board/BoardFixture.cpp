@@ -121,6 +121,7 @@ runtime::EventSessionState session(runtime::EventState state, runtime::ControlMo
     result.status = runtime::SessionStatus::READY;
     result.mode = mode;
     result.openEvent = std::move(state);
+    runtime::describeBoard(result);
     return result;
 }
 

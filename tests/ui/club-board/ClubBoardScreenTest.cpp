@@ -174,18 +174,18 @@ private slots:
     void tabsListPlayersInWaitingOrderWithTheirMarkers()
     {
         Board board(busyNight());
-        const auto& model = board.screen.model();
-        auto ids = [&](ui::board::PlayerTab tab) {
+        const auto& view = board.screen.view();
+        auto ids = [&](runtime::PlayerList list) {
             QStringList result;
-            for (std::size_t i : model.tab(tab))
-                result << QString::fromStdString(model.players[i].id);
+            for (std::size_t i : view.list(list))
+                result << QString::fromStdString(view.players[i].id);
             return result;
         };
-        QCOMPARE(ids(ui::board::PlayerTab::WAITING), (QStringList{"p10", "p09"}));
-        QCOMPARE(ids(ui::board::PlayerTab::PLAYING), (QStringList{"p01", "p02", "p03", "p04"}));
-        QCOMPARE(ids(ui::board::PlayerTab::NEXT_UP), (QStringList{"p05", "p06", "p07", "p08"}));
-        QCOMPARE(ids(ui::board::PlayerTab::AWAY), (QStringList{"p11"}));
-        QCOMPARE(ids(ui::board::PlayerTab::ALL).size(), 11);
+        QCOMPARE(ids(runtime::PlayerList::WAITING), (QStringList{"p10", "p09"}));
+        QCOMPARE(ids(runtime::PlayerList::PLAYING), (QStringList{"p01", "p02", "p03", "p04"}));
+        QCOMPARE(ids(runtime::PlayerList::NEXT_UP), (QStringList{"p05", "p06", "p07", "p08"}));
+        QCOMPARE(ids(runtime::PlayerList::AWAY), (QStringList{"p11"}));
+        QCOMPARE(ids(runtime::PlayerList::ALL).size(), 11);
 
         auto* tabs = board.screen.findChild<QTabBar*>();
         QCOMPARE(tabs->tabText(0), QStringLiteral("Waiting 2"));
@@ -275,8 +275,8 @@ private slots:
         state.runtime->roundNumber = 3;
         state.runtime->autoStartPaused = autoPaused;
         state.clubEventSnapshot->autoStartNextRound = autoStart;
-        ui::board::BoardModel model = ui::board::buildBoardModel(state);
-        QCOMPARE(ui::board::roundStatusText(model), expected);
+        const auto view = runtime::buildBoardView(state, std::nullopt, runtime::Held::NO);
+        QCOMPARE(ui::board::roundStatusText(view), expected);
     }
 
     void observingWindowCannotChangeTheNight()

@@ -242,8 +242,21 @@ void EventSession::reportFault(const Error& error)
         m_fault(error);
 }
 
+void describeBoard(EventSessionState& state)
+{
+    if (!state.openEvent) {
+        state.board.reset();
+        return;
+    }
+    state.board =
+        buildBoardView(*state.openEvent,
+                       state.mode,
+                       state.status == SessionStatus::RECOVERY_REQUIRED ? Held::YES : Held::NO);
+}
+
 void EventSession::notify()
 {
+    describeBoard(m_state);
     if (m_hooks.changed)
         m_hooks.changed(m_state);
 }

@@ -5,6 +5,7 @@
 #include "runtime/control/ChangeNotifier.h"
 #include "runtime/control/EventController.h"
 #include "runtime/recovery/HeldEventReconciliation.h"
+#include "runtime/views/BoardView.h"
 #include "services/ServiceEnvironment.h"
 
 #include <functional>
@@ -28,6 +29,8 @@ struct EventSessionState
 {
     SessionStatus status = SessionStatus::IDLE;
     std::optional<EventState> openEvent;
+    // What the screens draw of the open event, built with every change of this state.
+    std::optional<BoardView> board;
     // "The Event was not found." / "The Event could not be opened."
     std::optional<std::string> message;
     // The last failed refresh or automatic step.
@@ -117,5 +120,8 @@ private:
 };
 
 std::string_view sessionStatusName(SessionStatus status);
+// Builds `state.board` from its open event, its control mode and its status (none without an
+// open event).
+void describeBoard(EventSessionState& state);
 
 } // namespace qv::runtime

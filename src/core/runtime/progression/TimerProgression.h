@@ -44,15 +44,22 @@ struct RoundFinish
     std::optional<domain::HoldReason> hold;
 };
 
+// Whether finishing a round checks the pending next round against the night afterwards.
+enum class Revalidate
+{
+    NO,
+    YES
+};
+
 // Finishes a round inside the caller's transaction: every PLAYING game of the night becomes
 // FINISHED at `finishedAt` (the planned end for a normal end, not the processing instant), the
-// deferred dispositions of their players apply at that instant and, with `revalidate`, the
+// deferred dispositions of their players apply at that instant and, with Revalidate::YES, the
 // pending ROUND proposal is checked against the night's records with no games playing (and
 // stored again at the state's revision) unless proposal editing is open.
 Result<RoundFinish> finishRound(const services::ServiceEnvironment& environment,
                                 const EventState& state,
                                 Instant finishedAt,
-                                bool revalidate,
+                                Revalidate revalidate,
                                 const persistence::Transaction& transaction);
 
 // Moves the clock of a timed night forward at its stored deadlines, in the window that controls
@@ -91,6 +98,16 @@ public:
     }
 
 private:
+    // How the cutoff check gets a next round when none is pending: by the automatic pick while
+    // the round plays and the pick has not run, or by generating one at once (the recovery's
+    // retry, a changeover).
+    enum class Generation
+    {
+        AUTO_PICK,
+        GENERATE
+    };
+
+    // The step dispatcher (TimerProgression.cpp).
     Result<ProgressionOutcome> changeover(const EventState& state,
                                           bool allowStart,
                                           std::int64_t retryAttempt,
@@ -102,11 +119,13 @@ private:
                                              const diagnostics::OperationContext& operation);
     Result<ProgressionOutcome> lockRound(const EventState& state,
                                          const diagnostics::OperationContext& operation);
+    // The end of play (RoundFinish.cpp).
     Result<ProgressionOutcome> endRound(const EventState& state,
                                         const diagnostics::OperationContext& operation);
+    // The cutoff check and its block (CutoffCheck.cpp).
     Result<ProgressionOutcome> checkCutoff(const std::string& eventId,
                                            const std::optional<std::string>& key,
-                                           bool force,
+                                           Generation generation,
                                            std::int64_t retryAttempt,
                                            const diagnostics::OperationContext& operation);
     Result<ProgressionOutcome> blockNextRound(const std::string& eventId,

@@ -157,7 +157,7 @@ struct Execution
         session.startOnApproval = true;
 
         // With a session open the pending proposal is left alone; approval validates it.
-        auto finish = finishRound(env, state, now, false, tx);
+        auto finish = finishRound(env, state, now, Revalidate::NO, tx);
         if (!finish)
             return finish.error();
         domain::RuntimeCheckpoint after = stored;

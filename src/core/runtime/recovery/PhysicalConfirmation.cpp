@@ -39,7 +39,7 @@ PhysicalConfirmation::apply(const EventState& state,
         // Availability guarantees a trusted end of play: the round ended on court when it was
         // due, however long the night stood still since.
         const domain::Instant endedAt = *repaired.playingEndsAt;
-        auto finish = finishRound(m_environment, state, endedAt, false, transaction);
+        auto finish = finishRound(m_environment, state, endedAt, Revalidate::NO, transaction);
         if (!finish)
             return finish.error();
         confirmed.finishedGames = finish->finishedGames;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace qv::cli {
+namespace qv::simulation {
 
 // The operator's proposal-editing sessions during a simulated timed night, one per round at
 // most, through the editing service and the controller's mutation gate as the board runs them.
@@ -79,4 +79,4 @@ private:
     Json m_failures = Json::array();
 };
 
-} // namespace qv::cli
+} // namespace qv::simulation

@@ -1,11 +1,11 @@
-#include "commands/SimulatedEdits.h"
+#include "simulation/SimulatedEdits.h"
 
 #include "runtime/EventReader.h"
 #include "runtime/editing/EditingRequests.h"
 
 #include <algorithm>
 
-namespace qv::cli {
+namespace qv::simulation {
 
 namespace {
 
@@ -251,4 +251,4 @@ Json SimulatedEdits::report() const
             {"failures", m_failures}};
 }
 
-} // namespace qv::cli
+} // namespace qv::simulation
