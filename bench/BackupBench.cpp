@@ -114,23 +114,28 @@ public:
     }
 
     // Runs the night's steps (on the service thread, as the timer would) until its next
-    // deadline is the end of a round, and sets the clock `leadMs` before it. Answers it.
+    // deadline is the end of a round, and sets the clock `leadMs` before it. Answers it. A step
+    // that fails (a round that cannot be locked) blocks the night locally, as in the driver,
+    // and the night goes on to its round end, which is never held back.
     std::int64_t approachRoundEnd(std::int64_t leadMs)
     {
+        bool blocked = false;
         for (int step = 0; step < 40; ++step) {
-            auto state = m_loop->invoke([this] {
-                return value(runtime::EventReader(*m_services).openEvent(m_nightId), "night");
-            });
-            const auto deadline = runtime::nextDriverDeadline(state, m_clock.nowMs(), false, 0);
-            if (!deadline || !state.runtime)
+            auto state = m_loop->invoke(
+                [this] { return runtime::EventReader(*m_services).openEvent(m_nightId); });
+            if (!state)
+                throw std::runtime_error("night: " + state.error().describe());
+            const auto deadline =
+                runtime::nextDriverDeadline(*state, m_clock.nowMs(), blocked, 0);
+            if (!deadline || !state->runtime)
                 throw std::runtime_error("the night does not move by itself");
-            if (state.runtime->phase == domain::RuntimePhase::ROUND_PLAYING
-                && state.runtime->playingEndsAt == *deadline) {
+            if (state->runtime->phase == domain::RuntimePhase::ROUND_PLAYING
+                && state->runtime->playingEndsAt == *deadline) {
                 m_clock.setNowMs(*deadline - leadMs);
                 return *deadline;
             }
             m_clock.setNowMs(*deadline);
-            m_loop->invoke([this] { return value(advance(), "progression step"); });
+            blocked = !m_loop->invoke([this] { return advance(); }).ok();
         }
         throw std::runtime_error("no round end within 40 steps");
     }
@@ -294,7 +299,13 @@ void roundEndLateness(benchmark::State& state, Load load)
     constexpr std::int64_t kLeadMs = 1000;
     double worstMs = 0;
     for (auto _ : state) {
-        const std::int64_t deadline = club->approachRoundEnd(kLeadMs);
+        std::int64_t deadline = 0;
+        try {
+            deadline = club->approachRoundEnd(kLeadMs);
+        } catch (const std::exception& failure) {
+            state.SkipWithError(failure.what());
+            return;
+        }
         std::thread reader;
         auto backup = value(club->backups().prepareBackup(portability::BackupActor::localTool(),
                                                           club->backupFolder() / "load"),

@@ -29,7 +29,7 @@ void answerFileDialog(const QString& file)
     *attempt = [file, attempt] {
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
             dialog->selectFile(file);
-            dialog->accept();
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             return;
         }
         QTimer::singleShot(50, *attempt);

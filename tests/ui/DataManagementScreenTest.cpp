@@ -6,8 +6,8 @@
 #include "widgets/Theme.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QTabBar>
 #include <QTableWidget>
