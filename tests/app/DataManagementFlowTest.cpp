@@ -119,7 +119,9 @@ private slots:
         window.go(QStringLiteral("/admin/data"));
         QTRY_COMPARE(window.screenName(), QStringLiteral("dataManagementScreen"));
         data = window.screen();
-        QV_CHECK(uit::chooseTab(data->findChild<QTabBar*>(), QStringLiteral("Restore")));
+        auto* tabs = data->findChild<QTabBar*>();
+        QTRY_VERIFY(uit::isShown(tabs));
+        QV_CHECK(uit::chooseTab(tabs, QStringLiteral("Restore")));
         answerFileDialog(QString::fromStdString(saved.string()));
         TAP(data, QStringLiteral("Choose backup file"));
         TAP(data, QStringLiteral("Inspect Backup"));

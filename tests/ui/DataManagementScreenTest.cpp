@@ -294,8 +294,10 @@ private slots:
         QCOMPARE(screen.statusText(), QStringLiteral("Restoring data"));
         QCOMPARE(restore->label(), QStringLiteral("Restoring…"));
         QVERIFY(!choose->isEnabled() && !inspect->isEnabled() && !restore->isEnabled());
-        facade.progress(400, 400);
         QV_FIND(rows, QLabel, &screen, QStringLiteral("dataOperationProgressText"));
+        QCOMPARE(rows->text(),
+                 QStringLiteral("Checking the file and saving a safety backup first…"));
+        facade.progress(400, 400);
         QCOMPARE(rows->text(), QStringLiteral("All 400 rows done; finishing…"));
 
         // A refused restore leaves the inspection to try again.

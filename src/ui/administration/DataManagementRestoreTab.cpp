@@ -193,7 +193,9 @@ void DataManagementRestoreTab::showInspection(const BackupCheck& check)
 
 void DataManagementRestoreTab::restore()
 {
-    if (!restorable() || !m_operations.begin(tr("Restoring data")))
+    if (!restorable()
+        || !m_operations.begin(tr("Restoring data"),
+                               tr("Checking the file and saving a safety backup first…")))
         return;
     m_restoring = true;
     updateActions(true);

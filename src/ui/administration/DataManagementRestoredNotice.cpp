@@ -18,8 +18,8 @@ void showRestoreCompleted(QWidget* window,
     box->setWindowTitle(QObject::tr("Data restored"));
     box->setTextFormat(Qt::PlainText);
     box->setText(
-        QObject::tr("The club data was restored from the backup (%1 players, %2 events). "
-                    "Everyone has been signed out: sign in again to continue.")
+        QObject::tr("Restore complete. The club data was restored from the backup (%1 players, "
+                    "%2 events). Everyone has been signed out: sign in again to continue.")
             .arg(data::count(outcome.summary.players), data::count(outcome.summary.events)));
     if (!outcome.safetyBackup.empty())
         box->setInformativeText(

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -55,6 +56,7 @@ DataManagementScreen::DataManagementScreen(DataManagementFacade& facade,
     , m_error(new FormErrorArea)
     , m_success(new PlainLabel)
     , m_tabs(new QTabWidget)
+    , m_scroll(new QScrollArea)
 {
     setObjectName(QStringLiteral("dataManagementScreen"));
     m_status->setObjectName(QStringLiteral("dataOperationStatus"));
@@ -109,13 +111,12 @@ DataManagementScreen::DataManagementScreen(DataManagementFacade& facade,
     pageLayout->addWidget(m_success);
     pageLayout->addWidget(m_tabs);
     pageLayout->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidget(page);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->addWidget(m_scroll);
     updateActions();
 }
 
@@ -124,7 +125,7 @@ QString DataManagementScreen::statusText() const
     return m_status->isHidden() ? QString() : m_statusText->text();
 }
 
-bool DataManagementScreen::begin(const QString& status)
+bool DataManagementScreen::begin(const QString& status, const QString& detail)
 {
     if (m_busy)
         return false;
@@ -132,9 +133,10 @@ bool DataManagementScreen::begin(const QString& status)
     clearMessages();
     m_statusText->setText(status);
     m_progress->setRange(0, 0);
-    m_progressText->clear();
+    m_progressText->setText(detail.isEmpty() ? tr("Please wait…") : detail);
     m_status->show();
     updateActions();
+    scrollToTop();
     return true;
 }
 
@@ -142,11 +144,8 @@ void DataManagementScreen::progress(std::int64_t done, std::int64_t total)
 {
     if (!m_busy)
         return;
-    if (total <= 0) {
-        m_progress->setRange(0, 0);
-        m_progressText->clear();
+    if (total <= 0)
         return;
-    }
     done = std::clamp<std::int64_t>(done, 0, total);
     m_progress->setRange(0, kProgressSteps);
     m_progress->setValue(static_cast<int>(done * kProgressSteps / total));
@@ -185,6 +184,7 @@ void DataManagementScreen::showError(const QString& message)
     m_success->hide();
     m_error->showMessage(message);
     m_error->setFocus(Qt::OtherFocusReason);
+    scrollToTop();
 }
 
 void DataManagementScreen::showSuccess(const QString& message)
@@ -193,12 +193,18 @@ void DataManagementScreen::showSuccess(const QString& message)
     m_success->setText(message);
     m_success->show();
     announce(m_success);
+    scrollToTop();
 }
 
 void DataManagementScreen::clearMessages()
 {
     m_error->clear();
     m_success->hide();
+}
+
+void DataManagementScreen::scrollToTop()
+{
+    m_scroll->verticalScrollBar()->setValue(0);
 }
 
 void DataManagementScreen::updateActions()

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QProgressBar;
+class QScrollArea;
 class QTabWidget;
 
 namespace qv::ui {
@@ -30,7 +31,7 @@ public:
     [[nodiscard]] QString statusText() const;
 
 private:
-    bool begin(const QString& status) override;
+    bool begin(const QString& status, const QString& detail) override;
     void progress(std::int64_t done, std::int64_t total) override;
     void end() override;
     [[nodiscard]] bool busy() const override { return m_busy; }
@@ -39,6 +40,8 @@ private:
     void showSuccess(const QString& message) override;
     void clearMessages() override;
     void updateActions();
+    // The status line and the messages are at the top of the page.
+    void scrollToTop();
 
     QWidget* m_status;
     PlainLabel* m_statusText;
@@ -47,6 +50,7 @@ private:
     FormErrorArea* m_error;
     PlainLabel* m_success;
     QTabWidget* m_tabs;
+    QScrollArea* m_scroll;
     std::vector<DataTab*> m_tabPages;
     bool m_busy = false;
 };

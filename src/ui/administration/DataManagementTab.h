@@ -18,7 +18,8 @@ public:
     virtual ~DataOperations() = default;
 
     // Starts an operation named by its status ("Creating backup"); false while another runs.
-    virtual bool begin(const QString& status) = 0;
+    // `detail` says what happens until the first rows are counted.
+    virtual bool begin(const QString& status, const QString& detail = QString()) = 0;
     // Rows done of a total; a total of 0 shows a busy bar until the total is known.
     virtual void progress(std::int64_t done, std::int64_t total) = 0;
     virtual void end() = 0;
