@@ -1,11 +1,13 @@
 #include "administration/CourtFormScreen.h"
 #include "administration/CourtListScreen.h"
+#include "administration/DataManagementScreen.h"
 #include "administration/EventTemplatesScreen.h"
 #include "administration/OrganisationAdminScreen.h"
 #include "administration/PlayerFormScreen.h"
 #include "administration/PlayerListScreen.h"
 #include "administration/UserAdminScreen.h"
 #include "facades/AdministrationFacadeImpl.h"
+#include "facades/DataManagementFacadeImpl.h"
 #include "navigation/Navigator.h"
 #include "window/ScreenRegistry.h"
 
@@ -57,6 +59,12 @@ void registerAdministrationScreens(ScreenRegistry& registry)
     });
     registry.add(RouteId::AdminClubEvent, [](const ScreenContext& context) {
         return adminScreen<ui::EventTemplatesScreen>(context);
+    });
+    registry.add(RouteId::AdminData, [](const ScreenContext& context) -> QWidget* {
+        auto* facade = new DataManagementFacadeImpl(context.controller);
+        auto* screen = new ui::DataManagementScreen(*facade);
+        facade->setParent(screen);
+        return screen;
     });
 }
 

@@ -42,6 +42,23 @@ BackupFacade::createBackup(const std::filesystem::path& directory,
     return backups->createBackup(actor(), directory, std::nullopt, progress);
 }
 
+Result<portability::PreparedBackup>
+BackupFacade::prepareBackup(const std::filesystem::path& directory)
+{
+    auto backups = service();
+    if (!backups)
+        return Error::of(ErrorCode::PERSISTENCE_ERROR, "Backup creation is unavailable.");
+    return backups->prepareBackup(actor(), directory);
+}
+
+Result<portability::InspectionOptions> BackupFacade::inspectionOptions()
+{
+    auto backups = service();
+    if (!backups)
+        return Error::of(ErrorCode::INVALID_BACKUP, "Backup inspection is unavailable.");
+    return backups->inspectionOptions();
+}
+
 Result<portability::BackupInspection> BackupFacade::inspectBackup(const std::filesystem::path& file)
 {
     auto backups = service();

@@ -27,8 +27,14 @@ public:
     Result<portability::BackupFileResult>
     createBackup(const std::filesystem::path& directory,
                  const portability::BackupProgress& progress = {});
+    // The backup checked and named now, to be written on another thread (the screen's way: a
+    // long backup must not hold up the service thread, which runs the night's timer).
+    Result<portability::PreparedBackup> prepareBackup(const std::filesystem::path& directory);
     // INVALID_BACKUP "Backup inspection is unavailable." while the application has no services.
     Result<portability::BackupInspection> inspectBackup(const std::filesystem::path& file);
+    // How to inspect a file on another thread (portability::inspectBackupFile); the same
+    // failure while the application has no services.
+    Result<portability::InspectionOptions> inspectionOptions();
     // RESTORE_FAILED "Restore is unavailable." while the application has no services, and
     // "Restore completed, but application restart failed. Reload Quorvel." when the data was
     // replaced but the application could not start again.

@@ -71,19 +71,35 @@ Result<void> BackupService::authorize(const BackupActor& actor)
     return success();
 }
 
+Result<BackupFileResult> PreparedBackup::write(const BackupProgress& progress) const
+{
+    return writeBackup(databaseFile, destination, {createdAt, applicationVersion, progress});
+}
+
+Result<PreparedBackup>
+BackupService::prepareBackup(const BackupActor& actor,
+                             const std::filesystem::path& directory,
+                             const std::optional<std::filesystem::path>& file)
+{
+    if (auto allowed = authorize(actor); !allowed)
+        return allowed.error();
+    const auto createdAt = m_options.environment.now();
+    return PreparedBackup{m_options.databaseFile,
+                          file ? *file : freshPath(directory, backupFileName(createdAt)),
+                          createdAt,
+                          m_options.applicationVersion};
+}
+
 Result<BackupFileResult>
 BackupService::createBackup(const BackupActor& actor,
                             const std::filesystem::path& directory,
                             const std::optional<std::filesystem::path>& file,
                             const BackupProgress& progress)
 {
-    if (auto allowed = authorize(actor); !allowed)
-        return allowed.error();
-    const auto createdAt = m_options.environment.now();
-    std::filesystem::path destination =
-        file ? *file : freshPath(directory, backupFileName(createdAt));
-    return writeBackup(
-        m_options.databaseFile, destination, {createdAt, m_options.applicationVersion, progress});
+    auto prepared = prepareBackup(actor, directory, file);
+    if (!prepared)
+        return prepared.error();
+    return prepared->write(progress);
 }
 
 Result<BackupInspection> BackupService::inspectBackup(const std::filesystem::path& file)

@@ -33,6 +33,20 @@ struct RestoreResult
     [[nodiscard]] Json toJson() const;
 };
 
+// A backup ready to be written: the actor is checked and its time and file are fixed. write()
+// reads only the database file, on a read-only connection of its own, so it may run on any
+// thread: a long backup then never holds up the window's service thread (and with it a running
+// night's timer).
+struct PreparedBackup
+{
+    std::filesystem::path databaseFile;
+    std::filesystem::path destination;
+    std::int64_t createdAt = 0;
+    std::string applicationVersion;
+
+    Result<BackupFileResult> write(const BackupProgress& progress = {}) const;
+};
+
 // Who asks. A backup carries every PIN verifier and a restore replaces every row, so a signed-in
 // user must be an active Admin (MANAGE_ORGANISATION and MANAGE_USERS). quorvel-cli, which
 // opens the data files directly and only while no program has them open, acts as the local
@@ -78,6 +92,11 @@ public:
                  const std::filesystem::path& directory,
                  const std::optional<std::filesystem::path>& file = std::nullopt,
                  const BackupProgress& progress = {});
+    // The same in two steps: the checks now, the writing later on any thread.
+    Result<PreparedBackup>
+    prepareBackup(const BackupActor& actor,
+                  const std::filesystem::path& directory,
+                  const std::optional<std::filesystem::path>& file = std::nullopt);
     // Inspects a backup file; never writes. Always a success.
     Result<BackupInspection> inspectBackup(const std::filesystem::path& file);
     // Restores a backup file under the database-maintenance lock: inspection, a safety backup
@@ -89,6 +108,9 @@ public:
     Result<RestoreResult> restoreBackup(const BackupActor& actor,
                                         const std::filesystem::path& file,
                                         const BackupProgress& progress = {});
+
+    // How inspectBackup inspects; inspectBackupFile with these may run on any thread.
+    [[nodiscard]] InspectionOptions inspectionOptions() const { return {m_options.sizeLimit}; }
 
     static std::string defaultApplicationVersion();
 
