@@ -1,5 +1,6 @@
 #include "ArticleText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -77,9 +78,26 @@ Result<HelpArticle> parseArticleText(std::string_view text)
     HelpArticle article;
     HelpSection* section = nullptr;
     std::string paragraph;
+    // A section shows its paragraphs, then its steps, bullets and table; the text must follow
+    // that order, or it would read differently on screen than in the source.
+    enum Part
+    {
+        Paragraphs,
+        Steps,
+        Bullets,
+        Table
+    };
+    Part reached = Paragraphs;
+    bool outOfOrder = false;
+    const auto enter = [&](Part part) {
+        outOfOrder = outOfOrder || part < reached;
+        reached = std::max(reached, part);
+    };
     const auto endParagraph = [&] {
-        if (section && !paragraph.empty())
+        if (section && !paragraph.empty()) {
+            enter(Paragraphs);
             section->paragraphs.push_back(std::move(paragraph));
+        }
         paragraph.clear();
     };
 
@@ -95,6 +113,7 @@ Result<HelpArticle> parseArticleText(std::string_view text)
             endParagraph();
             section = &article.sections.emplace_back();
             section->heading = trim(line.substr(3));
+            reached = Paragraphs;
             continue;
         }
         if (!section) {
@@ -128,12 +147,15 @@ Result<HelpArticle> parseArticleText(std::string_view text)
             endParagraph();
         } else if (stepText(line, step)) {
             endParagraph();
+            enter(Steps);
             section->steps.emplace_back(step);
         } else if (line.starts_with("- ")) {
             endParagraph();
+            enter(Bullets);
             section->bullets.emplace_back(trim(line.substr(2)));
         } else if (line.starts_with("|")) {
             endParagraph();
+            enter(Table);
             if (isRuleRow(line))
                 continue;
             auto cells = tableCells(line);
@@ -149,8 +171,14 @@ Result<HelpArticle> parseArticleText(std::string_view text)
                 paragraph += ' ';
             paragraph += line;
         }
+        if (outOfOrder)
+            return malformed(lineNumber,
+                             "a section's paragraphs, steps, bullets and table must come in "
+                             "that order");
     }
     endParagraph();
+    if (outOfOrder)
+        return malformed(lineNumber, "a section's paragraphs must come before its lists");
 
     if (article.id.empty() || article.topicId.empty() || article.title.empty()
         || article.summary.empty())

@@ -17,7 +17,8 @@ namespace qv::help {
 //     related: roles, login                  (comma-separated)
 // followed by sections, each opened by "## Heading". In a section, lines joined until a blank
 // line make a paragraph; "1. " lines are steps, "- " lines bullets, and "| a | b |" lines a
-// table whose first row is the header (a "|---|" row is skipped).
+// table whose first row is the header (a "|---|" row is skipped). A section shows them in that
+// order, so its text must give them in that order too.
 // A malformed text is INVALID_ARGUMENT with the line that broke it.
 Result<HelpArticle> parseArticleText(std::string_view text);
 

@@ -252,7 +252,8 @@ void HelpBrowser::renderSearch(const QString& query)
     for (const auto& result : results) {
         auto* link = linkButton(qs(result.article->title), parent);
         link->setObjectName(QStringLiteral("helpResult-") + qs(result.article->id));
-        link->setFont(theme::font(theme::kFontBody, QFont::DemiBold));
+        // The style sheet sets link fonts, so the weight goes through it too.
+        link->setStyleSheet(QStringLiteral("font-weight: 600;"));
         connect(link, &QPushButton::clicked, this, [this, id = result.article->id] {
             openArticle(id);
         });

@@ -57,6 +57,10 @@ TEST(ArticleText, refuses_malformed_texts)
         "id: x\ntopic: data\ntitle: T\nsummary: S\ncolour: red\n\n## A\n",    // unknown header
         "id: x\ntopic: data\ntitle: T\nsummary: S\njust text\n\n## A\n",      // not a header
         "id: x\ntopic: data\ntitle: T\nsummary: S\n## A\n| a | b |\n| c |\n", // short row
+        // Shown as paragraphs, steps, bullets, table: a text in another order would mislead.
+        "id: x\ntopic: data\ntitle: T\nsummary: S\n## A\n1. step\nthen text\n",
+        "id: x\ntopic: data\ntitle: T\nsummary: S\n## A\n- bullet\n1. step\n",
+        "id: x\ntopic: data\ntitle: T\nsummary: S\n## A\n| a |\n| b |\n- bullet\n",
     };
     for (const char* text : cases)
         EXPECT_FALSE(parseArticleText(text).ok()) << text;

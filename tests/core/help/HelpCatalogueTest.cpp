@@ -375,7 +375,8 @@ TEST(HelpCatalogue, loading_refuses_missing_duplicate_and_dangling_articles)
 {
     std::vector<EmbeddedArticleText> texts(embeddedArticleTexts().begin(),
                                            embeddedArticleTexts().end());
-    ASSERT_TRUE(HelpLibrary::load(texts).ok());
+    const auto loaded = HelpLibrary::load(texts);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
 
     auto missing = texts;
     missing.pop_back();
