@@ -6,6 +6,7 @@
 #include "auth/LoginScreen.h"
 #include "diagnostics/DiagnosticsConfig.h"
 #include "domain/EnumText.h"
+#include "help/HelpController.h"
 #include "host/DesktopHost.h"
 #include "host/MainWindow.h"
 #include "navigation/Navigator.h"
@@ -65,6 +66,8 @@ WindowController::WindowController(MainWindow& window,
 {
     connect(m_navigator.get(), &Navigator::routeChanged, this, &WindowController::showRoute);
     registerAllScreens(m_screens);
+    m_help = new ui::HelpController(
+        m_window.centralWidget(), [this] { return m_navigator->current().location.path; }, this);
 }
 
 WindowController::~WindowController()
@@ -270,6 +273,7 @@ void WindowController::render()
                 &ui::ApplicationShell::navigateRequested,
                 m_navigator.get(),
                 &Navigator::navigate);
+        connect(shell, &ui::ApplicationShell::helpRequested, m_help, &ui::HelpController::open);
         connect(shell, &ui::ApplicationShell::logoutRequested, this, [this] {
             withCoordinator<int>(
                 this,

@@ -28,7 +28,8 @@ class StartupCoordinator;
 }
 namespace qv::ui {
 class ApplicationShell;
-}
+class HelpController;
+} // namespace qv::ui
 
 namespace qv::app {
 
@@ -143,6 +144,7 @@ private:
     runtime::EventSessionState m_openEvent;
     std::unique_ptr<Navigator> m_navigator;
     QPointer<ui::ApplicationShell> m_shell;
+    ui::HelpController* m_help = nullptr;
     bool m_shutDown = false;
     bool m_retrying = false;
     std::uint64_t m_routeGeneration = 0;
