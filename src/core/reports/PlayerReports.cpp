@@ -108,10 +108,14 @@ teamOrganisation(const domain::Team& team,
 
 } // namespace
 
-Result<PlayerStatistics> playerStatistics(const runtime::EventState& state,
-                                          const std::optional<std::string>& playerId)
+namespace detail {
+
+Result<std::vector<PlayerStatisticsRow>>
+statisticsRows(const std::vector<domain::EventPlayerEntry>& entries,
+               const std::vector<domain::Game>& games,
+               const Names& names,
+               const std::optional<std::string>& playerId)
 {
-    const detail::Names names(state);
     struct Working
     {
         PlayerStatisticsRow row;
@@ -123,7 +127,7 @@ Result<PlayerStatistics> playerStatistics(const runtime::EventState& state,
     };
     std::vector<Working> working;
     std::unordered_map<std::string, std::size_t> index;
-    for (const auto& entry : state.eventPlayerEntries) {
+    for (const auto& entry : entries) {
         if (playerId && entry.playerId != *playerId)
             continue;
         const auto* player = names.player(entry.playerId);
@@ -138,7 +142,7 @@ Result<PlayerStatistics> playerStatistics(const runtime::EventState& state,
         w.row.skillLevel = player->skillLevel;
         working.push_back(std::move(w));
     }
-    for (const auto& game : state.games) {
+    for (const auto& game : games) {
         if (game.status != GameStatus::FINISHED)
             continue;
         for (std::size_t team = 0; team < game.teams.size(); ++team) {
@@ -170,7 +174,7 @@ Result<PlayerStatistics> playerStatistics(const runtime::EventState& state,
             }
         }
     }
-    PlayerStatistics statistics{state.event.id, {}};
+    std::vector<PlayerStatisticsRow> rows;
     for (auto& w : working) {
         w.row.winRate = rate(w.row.wins, w.row.wins + w.row.losses);
         w.row.partners = std::move(w.partners).sorted();
@@ -178,14 +182,61 @@ Result<PlayerStatistics> playerStatistics(const runtime::EventState& state,
         w.row.courts = std::move(w.courts).sorted();
         if (w.timed)
             w.row.totalPlayingMs = w.playingMs;
-        statistics.rows.push_back(std::move(w.row));
+        rows.push_back(std::move(w.row));
     }
-    std::sort(statistics.rows.begin(), statistics.rows.end(), [](const auto& a, const auto& b) {
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
         if (a.playerName != b.playerName)
             return textLess(a.playerName, b.playerName);
         return textLess(a.playerId, b.playerId);
     });
-    return statistics;
+    return rows;
+}
+
+PlayerHistory historyFromRows(std::string_view playerId, std::vector<PlayerHistoryRow> rows)
+{
+    PlayerHistory history;
+    history.playerId = std::string(playerId);
+    history.rows = std::move(rows);
+    std::sort(history.rows.begin(), history.rows.end(), [](const auto& a, const auto& b) {
+        if (a.statistics.gamesPlayed != b.statistics.gamesPlayed)
+            return a.statistics.gamesPlayed > b.statistics.gamesPlayed;
+        if (a.eventName != b.eventName)
+            return textLess(a.eventName, b.eventName);
+        return textLess(a.eventId, b.eventId);
+    });
+    Tally<PlayerCount> partners;
+    Tally<PlayerCount> opponents;
+    Tally<CourtCount> courts;
+    for (const auto& row : history.rows) {
+        const auto& s = row.statistics;
+        ++history.eventsAttended;
+        history.gamesPlayed += s.gamesPlayed;
+        history.wins += s.wins;
+        history.losses += s.losses;
+        history.resultlessGames += s.resultlessGames;
+        for (const auto& p : s.partners)
+            partners.add(p.playerId, p.playerName, p.count);
+        for (const auto& p : s.opponents)
+            opponents.add(p.playerId, p.playerName, p.count);
+        for (const auto& c : s.courts)
+            courts.add(c.courtId, c.courtName, c.count);
+    }
+    history.partners = std::move(partners).sorted();
+    history.opponents = std::move(opponents).sorted();
+    history.courts = std::move(courts).sorted();
+    return history;
+}
+
+} // namespace detail
+
+Result<PlayerStatistics> playerStatistics(const runtime::EventState& state,
+                                          const std::optional<std::string>& playerId)
+{
+    auto rows = detail::statisticsRows(
+        state.eventPlayerEntries, state.games, detail::Names(state), playerId);
+    if (!rows)
+        return rows.error();
+    return PlayerStatistics{state.event.id, std::move(*rows)};
 }
 
 Result<IndividualRanking> individualRanking(const runtime::EventState& state)
@@ -335,46 +386,18 @@ organisationRanking(const runtime::EventState& state,
 Result<PlayerHistory> playerHistory(std::string_view playerId,
                                     const std::vector<runtime::EventState>& events)
 {
-    PlayerHistory history;
-    history.playerId = std::string(playerId);
+    std::vector<PlayerHistoryRow> rows;
     for (const auto& state : events) {
-        auto statistics = playerStatistics(state, history.playerId);
+        auto statistics = playerStatistics(state, std::string(playerId));
         if (!statistics)
             return statistics.error();
         if (statistics->rows.empty())
             continue;
         auto& row = statistics->rows.front();
-        history.rows.push_back(
+        rows.push_back(
             {state.event.id, state.event.name, row.playerName, state.event.status, std::move(row)});
     }
-    std::sort(history.rows.begin(), history.rows.end(), [](const auto& a, const auto& b) {
-        if (a.statistics.gamesPlayed != b.statistics.gamesPlayed)
-            return a.statistics.gamesPlayed > b.statistics.gamesPlayed;
-        if (a.eventName != b.eventName)
-            return textLess(a.eventName, b.eventName);
-        return textLess(a.eventId, b.eventId);
-    });
-    Tally<PlayerCount> partners;
-    Tally<PlayerCount> opponents;
-    Tally<CourtCount> courts;
-    for (const auto& row : history.rows) {
-        const auto& s = row.statistics;
-        ++history.eventsAttended;
-        history.gamesPlayed += s.gamesPlayed;
-        history.wins += s.wins;
-        history.losses += s.losses;
-        history.resultlessGames += s.resultlessGames;
-        for (const auto& p : s.partners)
-            partners.add(p.playerId, p.playerName, p.count);
-        for (const auto& p : s.opponents)
-            opponents.add(p.playerId, p.playerName, p.count);
-        for (const auto& c : s.courts)
-            courts.add(c.courtId, c.courtName, c.count);
-    }
-    history.partners = std::move(partners).sorted();
-    history.opponents = std::move(opponents).sorted();
-    history.courts = std::move(courts).sorted();
-    return history;
+    return detail::historyFromRows(playerId, std::move(rows));
 }
 
 HistoricalEvents historicalEvents(const std::vector<domain::Event>& events,

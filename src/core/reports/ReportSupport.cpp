@@ -5,13 +5,17 @@
 namespace qv::reports::detail {
 
 Names::Names(const runtime::EventState& state)
+    : Names(state.players, state.courts)
+{}
+
+Names::Names(const std::vector<domain::Player>& players, const std::vector<domain::Court>& courts)
 {
-    m_players.reserve(state.players.size());
-    for (const auto& player : state.players)
+    m_players.reserve(players.size());
+    for (const auto& player : players)
         m_players.emplace(player.id, &player);
-    m_courts.reserve(state.courts.size());
-    for (std::size_t i = 0; i < state.courts.size(); ++i)
-        m_courts.emplace(state.courts[i].id, std::pair{i, &state.courts[i]});
+    m_courts.reserve(courts.size());
+    for (std::size_t i = 0; i < courts.size(); ++i)
+        m_courts.emplace(courts[i].id, std::pair{i, &courts[i]});
 }
 
 const domain::Player* Names::player(std::string_view id) const

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "foundation/Error.h"
+#include "foundation/Result.h"
 #include "foundation/SafeInteger.h"
 #include "foundation/Utf16Compare.h"
+#include "reports/ReportRecords.h"
 #include "runtime/EventState.h"
 
 #include <cstdint>
@@ -19,6 +21,7 @@ class Names
 {
 public:
     explicit Names(const runtime::EventState& state);
+    Names(const std::vector<domain::Player>& players, const std::vector<domain::Court>& courts);
 
     [[nodiscard]] const domain::Player* player(std::string_view id) const;
     [[nodiscard]] std::string playerName(std::string_view id) const;
@@ -30,6 +33,19 @@ private:
     std::unordered_map<std::string_view, const domain::Player*> m_players;
     std::unordered_map<std::string_view, std::pair<std::size_t, const domain::Court*>> m_courts;
 };
+
+// One player's statistics row (or every entry's row, without `playerId`) from an event's
+// entries and games; fails when an entry's player is not among `names`.
+Result<std::vector<reports::PlayerStatisticsRow>>
+statisticsRows(const std::vector<domain::EventPlayerEntry>& entries,
+               const std::vector<domain::Game>& games,
+               const Names& names,
+               const std::optional<std::string>& playerId);
+
+// A player's history from the rows of the events they took part in: ordered, with totals and
+// the partners, opponents and courts merged across events.
+reports::PlayerHistory historyFromRows(std::string_view playerId,
+                                       std::vector<reports::PlayerHistoryRow> rows);
 
 // A running total of cents that fails instead of overflowing.
 class MoneySum

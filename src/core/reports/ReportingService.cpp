@@ -1,5 +1,6 @@
 #include "reports/ReportingService.h"
 
+#include "reports/ReportSupport.h"
 #include "runtime/EventReader.h"
 
 #include <algorithm>
@@ -79,10 +80,46 @@ Result<CourtUsage> ReportingService::getCourtUsage(std::string_view eventId) con
 
 Result<PlayerHistory> ReportingService::getPlayerHistory(std::string_view playerId) const
 {
-    auto events = runtime::EventReader(m_environment).openPlayerHistory(playerId);
-    if (!events)
-        return events.error();
-    return playerHistory(playerId, *events);
+    // Years of nights: rather than opening each whole event (every player, court, attendance,
+    // payment and proposal of it), read the club's players and courts once and of each night
+    // only the event and its games, all in one transaction, as the event reader's player
+    // history would.
+    const std::string id(playerId);
+    auto& store = m_environment.persistence;
+    return store.transactionManager.run(
+        [&](const persistence::Transaction& tx) -> Result<PlayerHistory> {
+            auto players = store.players.list(tx);
+            if (!players)
+                return players.error();
+            auto courts = store.courts.list(tx);
+            if (!courts)
+                return courts.error();
+            auto entries = store.eventPlayerEntries.listByPlayer(id, tx);
+            if (!entries)
+                return entries.error();
+            const detail::Names names(*players, *courts);
+            std::vector<PlayerHistoryRow> rows;
+            for (const auto& entry : *entries) {
+                auto event = store.events.findById(entry.eventId, tx);
+                if (!event)
+                    return event.error();
+                if (!event->has_value())
+                    return Error::of(ErrorCode::QUERY_FAILED,
+                                     "Historical Event " + entry.eventId + " is missing.");
+                auto games = store.games.listByEvent(entry.eventId, tx);
+                if (!games)
+                    return games.error();
+                auto statistics = detail::statisticsRows({entry}, *games, names, id);
+                if (!statistics)
+                    return statistics.error();
+                if (statistics->empty())
+                    continue;
+                const auto& e = **event;
+                auto& row = statistics->front();
+                rows.push_back({e.id, e.name, row.playerName, e.status, std::move(row)});
+            }
+            return detail::historyFromRows(id, std::move(rows));
+        });
 }
 
 Result<HistoricalEvents> ReportingService::listHistoricalEvents(const HistoricalQuery& query) const
