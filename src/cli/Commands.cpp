@@ -6,6 +6,7 @@
 #include "commands/InfoCommand.h"
 #include "commands/MatchCommand.h"
 #include "commands/PlayersCommand.h"
+#include "commands/ReportCommand.h"
 #include "commands/SetupCommand.h"
 #include "commands/SimulateCommand.h"
 #include "commands/SimulateMatchingCommand.h"
@@ -34,6 +35,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     commands.push_back(std::make_unique<MatchCommand>());
     commands.push_back(std::make_unique<SimulateCommand>());
     commands.push_back(std::make_unique<SimulateMatchingCommand>());
+    commands.push_back(std::make_unique<ReportCommand>());
     return commands;
 }
 
