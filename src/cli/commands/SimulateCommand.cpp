@@ -35,7 +35,7 @@ std::string SimulateCommand::usage() const
     return "Usage: quorvel-cli simulate --players N --courts N --minutes N [--mode timed|games]\n"
            "           [--format doubles|singles] [--seed N] [--arrivals spread|all] [--leavers "
            "N]\n"
-           "           [--switch-auto-start ROUND] [--edits N]\n\n"
+           "           [--switch-auto-start ROUND] [--edits N] [--policy balanced|varied]\n\n"
            "Runs a whole club night on a temporary database through the program's own services:\n"
            "a club with N players (skill levels spread over 1 to 10) and N courts, a night from "
            "its\n"
@@ -47,7 +47,8 @@ std::string SimulateCommand::usage() const
            "a game night plays game by game with results. Prints JSON: rounds, games per player,\n"
            "holds and blocks with their reason codes, fairness figures and the p50/p95 timings of\n"
            "check-in, round generation and the progression step. Defaults: 40 players, 8 courts,\n"
-           "180 minutes, timed, doubles, seed 1, spread arrivals, no leavers.\n\n"
+           "180 minutes, timed, doubles, seed 1, spread arrivals, no leavers, balanced.\n\n"
+           "--policy varied plays the night with the \"Partner variety\" matching emphasis.\n\n"
            "--switch-auto-start ROUND (timed nights): the operator switches \"Auto-start next "
            "round\"\n"
            "off halfway through the changeover after ROUND and on again halfway through the "
@@ -104,6 +105,7 @@ std::vector<std::string> SimulateCommand::options() const
             "leavers",
             "switch-auto-start",
             "edits",
+            "policy",
             "data-root",
             "speed",
             "close-after",
@@ -238,6 +240,11 @@ int SimulateCommand::run(const CommandLine& line, Console& console)
         return bad("--arrivals is spread or all");
     options.arrivals =
         arrivals == "spread" ? simulation::Arrivals::SPREAD : simulation::Arrivals::ALL_AT_START;
+    const auto policy = line.value("policy").value_or("balanced");
+    if (policy != "balanced" && policy != "varied")
+        return bad("--policy is balanced or varied");
+    options.policy = policy == "varied" ? matching::MatchingPolicy::VARIED_CLUB_PLAY
+                                        : matching::MatchingPolicy::BALANCED_CLUB_PLAY;
 
     if (line.has("data-root") || line.has("speed") || line.has("status") || line.has("close-after"))
         return runOnDataRoot(line, options, console);

@@ -92,6 +92,8 @@ Json NightRun::summary(const runtime::EventState& night, std::int64_t rounds, Ni
         {"seed", m_options.seed},
         {"arrivals", m_options.arrivals == Arrivals::SPREAD ? "spread" : "all"},
         {"leavers", m_options.leavers},
+        {"policy",
+         m_options.policy == matching::MatchingPolicy::VARIED_CLUB_PLAY ? "varied" : "balanced"},
         {"holds", m_holds},
         {"blocks", blockList()},
         {"operatorRegenerations", m_operatorRegenerations},

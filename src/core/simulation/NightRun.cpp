@@ -4,6 +4,7 @@
 #include "runtime/ClubPlayerLifecycle.h"
 #include "runtime/EventReader.h"
 #include "runtime/StartClubEvent.h"
+#include "runtime/matching/MatchingEmphasis.h"
 
 #include <algorithm>
 
@@ -185,6 +186,7 @@ Result<std::string> NightRun::startNight(domain::EventFormat format)
     if (!started)
         return started.error();
     const std::string id = started->event.id;
+    runtime::MatchingEmphasis(m_preferences).setForEvent(id, m_options.policy);
     if (format != domain::EventFormat::DOUBLES) {
         auto stored = env().persistence.transactionManager.run(
             [&](const persistence::Transaction& tx) -> Result<void> {

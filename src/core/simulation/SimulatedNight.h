@@ -3,6 +3,7 @@
 #include "domain/Event.h"
 #include "foundation/Json.h"
 #include "foundation/Result.h"
+#include "matching/engine/EngineEnums.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +39,8 @@ struct NightOptions
     int switchAutoStartAfterRound = 0;
     // Proposal-editing sessions of the operator during a timed night.
     int edits = 0;
+    // The night's matching emphasis, chosen as the operator chooses it in the live settings.
+    matching::MatchingPolicy policy = matching::MatchingPolicy::BALANCED_CLUB_PLAY;
 };
 
 // Plays a whole club night through the program's own services on a new database in
