@@ -126,8 +126,7 @@ public:
                 [this] { return runtime::EventReader(*m_services).openEvent(m_nightId); });
             if (!state)
                 throw std::runtime_error("night: " + state.error().describe());
-            const auto deadline =
-                runtime::nextDriverDeadline(*state, m_clock.nowMs(), blocked, 0);
+            const auto deadline = runtime::nextDriverDeadline(*state, m_clock.nowMs(), blocked, 0);
             if (!deadline || !state->runtime)
                 throw std::runtime_error("the night does not move by itself");
             // Any step of a playing round will do: the round end when it is next, else the
