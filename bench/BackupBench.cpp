@@ -150,6 +150,16 @@ public:
         throw std::runtime_error("no round end within 40 steps");
     }
 
+    // Puts the night back as the reference backup has it, with the clock at that moment, so
+    // that each measurement starts from the same night.
+    void resetNight()
+    {
+        (void)value(
+            m_backups->restoreBackup(portability::BackupActor::localTool(), referenceBackup()),
+            "night reset");
+        m_clock.setNowMs(m_startMs);
+    }
+
     // One step of the night's clock, on the service thread.
     Result<runtime::ProgressionOutcome> advance()
     {
@@ -206,6 +216,7 @@ private:
         if (nowMs == 0)
             nowMs = running->startedAt.value_or(0);
         m_clock.setNowMs(nowMs);
+        m_startMs = nowMs;
         m_loop = std::make_unique<platform::ServiceLoop>("quorvel-service", m_clock);
     }
 
@@ -224,6 +235,7 @@ private:
     std::unique_ptr<runtime::TimerProgression> m_progression;
     std::unique_ptr<platform::ServiceLoop> m_loop;
     std::string m_nightId;
+    std::int64_t m_startMs = 0;
 };
 
 Club* clubOrSkip(benchmark::State& state)
@@ -308,6 +320,12 @@ void timerStepLateness(benchmark::State& state, Load load)
         return;
     constexpr std::int64_t kLeadMs = 1000;
     double worstMs = 0;
+    try {
+        club->resetNight();
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
+    }
     for (auto _ : state) {
         std::int64_t deadline = 0;
         try {
