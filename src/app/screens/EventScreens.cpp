@@ -73,15 +73,11 @@ void registerEventScreens(ScreenRegistry& registry)
             return new ui::EventCourtsPage(facade);
         });
     });
-    // The Matching and Reports tabs keep the event frame until their screens are registered.
+    // The Matching tab keeps the event frame until its screen is registered; the Reports tab
+    // is registered with the report screens.
     registry.add(RouteId::EventMatching, [](const ScreenContext& context) {
         return createEventScreen(context, ui::EventTab::Matching, [](ui::EventFacade&) {
             return pendingPage(QObject::tr("Matching"));
-        });
-    });
-    registry.add(RouteId::EventReports, [](const ScreenContext& context) {
-        return createEventScreen(context, ui::EventTab::Reports, [](ui::EventFacade&) {
-            return pendingPage(QObject::tr("Reports"));
         });
     });
 }

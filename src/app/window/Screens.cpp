@@ -6,6 +6,7 @@
 namespace qv::app {
 
 void registerAdministrationScreens(ScreenRegistry& registry);
+void registerReportScreens(ScreenRegistry& registry);
 
 void registerAllScreens(ScreenRegistry& registry)
 {
@@ -13,6 +14,7 @@ void registerAllScreens(ScreenRegistry& registry)
     registerEventScreens(registry);
     registerAdministrationScreens(registry);
     registerClubBoardScreens(registry);
+    registerReportScreens(registry);
 }
 
 } // namespace qv::app

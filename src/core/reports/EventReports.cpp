@@ -1,7 +1,7 @@
 #include "reports/EventReports.h"
 
 #include "reports/ReportSupport.h"
-#include "runtime/LiveBoardView.h"
+#include "runtime/views/BoardView.h"
 
 #include <algorithm>
 #include <set>
@@ -352,8 +352,8 @@ CourtUsage courtUsage(const runtime::EventState& state)
 
 Result<LiveFigures> liveFigures(const runtime::EventState& state)
 {
-    // The Live Board computes these figures for its tab; the report shows the same ones.
-    const auto f = runtime::buildLiveBoardView(state).figures;
+    // The board's view of the night computes these figures; the report shows the same ones.
+    const auto f = runtime::buildBoardView(state, std::nullopt, runtime::Held::NO).figures;
     if (!f.collectedMinor || !f.outstandingMinor)
         return detail::moneyOutOfRange();
     return LiveFigures{f.checkedIn,

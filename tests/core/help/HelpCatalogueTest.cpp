@@ -260,25 +260,16 @@ const std::vector<ExpectedArticle>& expectedArticles()
 // Names of screens that are still being built in other branches; the articles already
 // describe them under the names those screens will carry.
 const std::set<std::string> kNamesOfScreensInProgress{
-    "Backup",
-    "Choose backup file",
     "Choose Player CSV",
-    "Create Backup",
-    "Data Management",
-    "Download Backup",
     "Download Event log",
     "Event log",
     "Export Players CSV",
     "Import Players",
-    "Inspect Backup",
     "Player History",
     "Preview Import",
     "Print report",
     "Record event diagnostics",
-    "Restore",
-    "Restore all data",
     "Save report",
-    "Type RESTORE to confirm",
     "View cross-Event history",
 };
 
