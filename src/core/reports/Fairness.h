@@ -3,6 +3,7 @@
 #include "domain/ClubEventProfile.h"
 #include "domain/Team.h"
 #include "foundation/Json.h"
+#include "matching/engine/EngineEnums.h"
 #include "runtime/EventState.h"
 
 #include <cstdint>
@@ -76,6 +77,10 @@ struct NightFairness
     bool available = false;
     // The night's matching emphasis; absent for an event without club night settings.
     std::optional<domain::MatchingPolicy> policy;
+    // The emphasis chosen on this computer for the night ("Skill balance" or "Partner
+    // variety"). The club's records do not hold it, so the reader leaves it absent and a screen
+    // that can read this computer's preferences fills it in.
+    std::optional<matching::MatchingPolicy> emphasis;
     FairnessFigures matching;
     FairnessFigures randomDraw;
     std::uint64_t seed = 0;

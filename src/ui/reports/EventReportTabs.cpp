@@ -83,6 +83,16 @@ QString policyText(domain::MatchingPolicy policy)
     return reportui::title(domain::enumName(policy));
 }
 
+QString emphasisText(const reports::NightFairness& fairness)
+{
+    if (fairness.emphasis)
+        return fairness.emphasis == matching::MatchingPolicy::VARIED_CLUB_PLAY
+                   ? QObject::tr("Partner variety")
+                   : QObject::tr("Skill balance");
+    return fairness.policy ? policyText(*fairness.policy)
+                           : QObject::tr("Not recorded for this Event");
+}
+
 QWidget* summarySection(const reports::EventSummary& s)
 {
     QVBoxLayout* body = nullptr;
@@ -133,9 +143,7 @@ QWidget* fairnessSection(const reports::NightFairness& fairness)
     QVBoxLayout* body = nullptr;
     auto* box = section(QObject::tr("Fairness"), body);
     body->addWidget(
-        new PlainLabel(QObject::tr("Matching emphasis: %1")
-                           .arg(fairness.policy ? policyText(*fairness.policy)
-                                                : QObject::tr("Not recorded for this Event"))));
+        new PlainLabel(QObject::tr("Matching emphasis: %1").arg(emphasisText(fairness))));
     if (!fairness.available) {
         body->addWidget(new PlainLabel(QObject::tr("No games were started, so there is nothing "
                                                    "to compare yet.")));

@@ -29,5 +29,7 @@ using Navigate = std::function<void(const QString& path)>;
                                  const std::vector<reports::CourtCount>& counts);
 // The text of a policy as the operator reads it.
 [[nodiscard]] QString policyText(domain::MatchingPolicy policy);
+// The night's emphasis in the operator's words, or the stored policy when it is not known here.
+[[nodiscard]] QString emphasisText(const reports::NightFairness& fairness);
 
 } // namespace qv::ui

@@ -7,6 +7,7 @@
 #include "reports/ReportPrint.h"
 #include "reports/ReportText.h"
 #include "reports/ReportWidgets.h"
+#include "runtime/matching/MatchingEmphasis.h"
 #include "widgets/Heading.h"
 #include "widgets/PlainLabel.h"
 #include "widgets/Theme.h"
@@ -205,8 +206,11 @@ void EventReportsScreen::loadSummary()
             else
                 layout->addWidget(note(tr("Court Usage could not be loaded."), TextRole::Error));
             // Fairness only means something for a night run with matching.
-            if (loaded.fairness && (loaded.fairness->policy || loaded.fairness->available))
-                layout->addWidget(fairnessSection(*loaded.fairness));
+            if (loaded.fairness && (loaded.fairness->policy || loaded.fairness->available)) {
+                auto fairness = *loaded.fairness;
+                withEmphasis(fairness);
+                layout->addWidget(fairnessSection(fairness));
+            }
             fill(Summary, content);
         });
 }
@@ -543,6 +547,14 @@ void EventReportsScreen::saveFinance()
                       });
 }
 
+void EventReportsScreen::withEmphasis(reports::NightFairness& fairness) const
+{
+    // A club night's emphasis is this computer's choice, kept beside its other preferences.
+    if (fairness.policy)
+        fairness.emphasis = runtime::MatchingEmphasis::fromStored(
+            m_facade.preference(runtime::MatchingEmphasis::eventKey(m_eventId)));
+}
+
 void EventReportsScreen::print(bool toPdf)
 {
     m_print->setEnabled(false);
@@ -566,6 +578,8 @@ void EventReportsScreen::print(bool toPdf)
                 m_message->show();
                 return;
             }
+            if ((*report)->fairness)
+                withEmphasis(*(*report)->fairness);
             std::unique_ptr<QTextDocument> document(eventReportDocument(**report));
             if (!toPdf) {
                 showPrintPreview(this, document.get());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/Fairness.h"
 #include "reports/ReportRecords.h"
 #include "reports/ReportsFacade.h"
 
@@ -61,6 +62,7 @@ private:
     };
 
     void loadSummary();
+    void withEmphasis(reports::NightFairness& fairness) const;
     void loadTab(int tab);
     // Shows `content` in a tab, or its failure: an error while the tab has nothing, a warning
     // above what it showed before.

@@ -195,9 +195,7 @@ QTextDocument* eventReportDocument(const FullEventReport& r)
     if (r.fairness) {
         const auto& f = *r.fairness;
         html += heading(QObject::tr("Fairness"));
-        html += paragraph(QObject::tr("Matching emphasis: %1")
-                              .arg(f.policy ? policyText(*f.policy)
-                                            : QObject::tr("Not recorded for this Event")));
+        html += paragraph(QObject::tr("Matching emphasis: %1").arg(emphasisText(f)));
         if (f.available) {
             const auto row = [](const QString& name, const QString& a, const QString& b) {
                 return QStringList{esc(name), esc(a), esc(b)};

@@ -61,6 +61,23 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Eve <b>Evans</b>")));
     }
 
+    // The night's emphasis is named in the operator's words once this computer's choice is known,
+    // and as the stored policy before.
+    void the_fairness_section_names_the_nights_emphasis()
+    {
+        auto report = printedNight();
+        QVERIFY(report.fairness && report.fairness->policy);
+        const auto emphasisLine = [&report] {
+            std::unique_ptr<QTextDocument> document(ui::eventReportDocument(report));
+            const auto text = document->toPlainText();
+            const auto at = text.indexOf(QStringLiteral("Matching emphasis: "));
+            return at < 0 ? QString() : text.mid(at).section(QLatin1Char('\n'), 0, 0);
+        };
+        QVERIFY(emphasisLine().startsWith(QStringLiteral("Matching emphasis: Balanced club play")));
+        report.fairness->emphasis = matching::MatchingPolicy::VARIED_CLUB_PLAY;
+        QCOMPARE(emphasisLine(), QStringLiteral("Matching emphasis: Partner variety"));
+    }
+
     void the_pdf_has_pages()
     {
         std::unique_ptr<QTextDocument> document(ui::eventReportDocument(printedNight()));

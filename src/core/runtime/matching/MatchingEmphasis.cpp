@@ -13,12 +13,19 @@ std::string templateKey(std::string_view templateId)
     return "matchingEmphasis.template." + std::string(templateId);
 }
 
-std::string eventKey(std::string_view eventId)
+} // namespace
+
+std::string MatchingEmphasis::eventKey(std::string_view eventId)
 {
     return "matchingEmphasis.event." + std::string(eventId);
 }
 
-} // namespace
+MatchingPolicy MatchingEmphasis::fromStored(const std::optional<std::string>& value)
+{
+    // Anything but the varied name, a value from a newer version included, is the default.
+    return value && *value == kVaried ? MatchingPolicy::VARIED_CLUB_PLAY
+                                      : MatchingPolicy::BALANCED_CLUB_PLAY;
+}
 
 MatchingPolicy MatchingEmphasis::forTemplate(std::string_view templateId) const
 {
@@ -42,10 +49,7 @@ void MatchingEmphasis::setForEvent(std::string_view eventId, MatchingPolicy poli
 
 MatchingPolicy MatchingEmphasis::read(const std::string& key) const
 {
-    // Anything but the varied name, a value from a newer version included, is the default.
-    const auto stored = m_preferences.get(key);
-    return stored && *stored == kVaried ? MatchingPolicy::VARIED_CLUB_PLAY
-                                        : MatchingPolicy::BALANCED_CLUB_PLAY;
+    return fromStored(m_preferences.get(key));
 }
 
 void MatchingEmphasis::write(const std::string& key, MatchingPolicy policy)

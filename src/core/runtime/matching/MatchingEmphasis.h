@@ -3,6 +3,7 @@
 #include "matching/engine/EngineEnums.h"
 #include "platform/KeyValueStore.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ public:
     void setForTemplate(std::string_view templateId, matching::MatchingPolicy policy);
     [[nodiscard]] matching::MatchingPolicy forEvent(std::string_view eventId) const;
     void setForEvent(std::string_view eventId, matching::MatchingPolicy policy);
+
+    // The preference a night's choice is kept under, and what a stored value means.
+    [[nodiscard]] static std::string eventKey(std::string_view eventId);
+    [[nodiscard]] static matching::MatchingPolicy
+    fromStored(const std::optional<std::string>& value);
 
 private:
     [[nodiscard]] matching::MatchingPolicy read(const std::string& key) const;
