@@ -1,6 +1,5 @@
 #include "commands/SimulateMatchingCommand.h"
 
-#include "reports/Fairness.h"
 #include "simulation/NightSimulation.h"
 
 #include <algorithm>
@@ -24,61 +23,6 @@ number(const CommandLine& line, const std::string& name, std::int64_t fallback)
     if (error != std::errc() || stop != end)
         return std::nullopt;
     return value;
-}
-
-// The fairness figures of a simulated night, computed by the same code as a stored night's.
-Json figuresOf(const simulation::SimulatedNight& night)
-{
-    reports::FairnessInput input;
-    const auto rounds = night.rounds().size();
-    for (const auto& player : night.roster()) {
-        reports::FairnessPlayer entry;
-        entry.id = player.id;
-        entry.skillLevel = player.skillLevel;
-        for (std::size_t round = 0; round < rounds; ++round) {
-            const int r = static_cast<int>(round);
-            entry.present.push_back(player.arrivesForRound <= r
-                                    && !(player.leavesAfterRound && *player.leavesAfterRound < r));
-        }
-        entry.presentAllNight = player.arrivesForRound == 0 && !player.leavesAfterRound;
-        if (player.arrivesForRound > 0)
-            entry.arrivesForRound = player.arrivesForRound;
-        entry.leavesAfterRound = player.leavesAfterRound;
-        input.players.push_back(std::move(entry));
-    }
-    for (const auto& round : night.rounds()) {
-        auto& games = input.rounds.emplace_back();
-        for (const auto& game : round)
-            games.push_back(game.teams);
-    }
-    input.courtsPerRound = night.options().courts;
-    return reports::fairnessJson(reports::fairnessFigures(input));
-}
-
-// Plays the night with matching and, on the same roster, with players drawn at random.
-Result<Json> simulate(const simulation::SimulationOptions& options,
-                      const runtime::MatchingAdapter& adapter)
-{
-    simulation::SimulatedNight matched(options);
-    simulation::SimulatedNight baseline(options);
-    // The baseline draws from its own stream, so the roster is the same for both nights.
-    std::mt19937_64 draws(options.seed ^ 0x9e3779b97f4a7c15ULL);
-    for (int round = 0; round < options.rounds; ++round) {
-        if (auto played = matched.playWithMatching(adapter); !played)
-            return played.error();
-        baseline.playAtRandom(draws);
-    }
-    return Json{{"options",
-                 {{"players", options.players},
-                  {"courts", options.courts},
-                  {"rounds", options.rounds},
-                  {"format", enumName(options.format)},
-                  {"seed", options.seed},
-                  {"late", options.late},
-                  {"leavers", options.leavers},
-                  {"policy", enumName(options.policy)}}},
-                {"matching", figuresOf(matched)},
-                {"randomBaseline", figuresOf(baseline)}};
 }
 
 } // namespace
@@ -143,7 +87,7 @@ int SimulateMatchingCommand::run(const CommandLine& line, Console& console)
         return bad(checked.error().message);
 
     const runtime::MatchingAdapter adapter;
-    auto report = simulate(options, adapter);
+    auto report = simulation::simulateNight(options, adapter);
     if (!report) {
         console.err << "quorvel-cli simulate-matching: " << report.error().describe() << "\n";
         return 1;

@@ -1,10 +1,9 @@
 #include "NightSimulation.h"
 
+#include "reports/Fairness.h"
+
 #include <algorithm>
-#include <cstdlib>
 #include <fmt/format.h>
-#include <map>
-#include <set>
 #include <utility>
 
 namespace qv::simulation {
@@ -247,99 +246,31 @@ void SimulatedNight::playAtRandom(std::mt19937_64& draws)
 
 Json nightFigures(const SimulatedNight& night)
 {
-    const auto& roster = night.roster();
-    const auto& rounds = night.rounds();
-    std::map<std::string, int> skill;
-    for (const auto& player : roster)
-        skill[player.id] = player.skillLevel;
-
-    // Who played in each round, and how often each pair met as partners or opponents.
-    std::vector<std::set<std::string>> onCourt(rounds.size());
-    std::map<std::pair<std::string, std::string>, int> partners;
-    std::map<std::pair<std::string, std::string>, int> opponents;
-    const auto pair = [](const std::string& a, const std::string& b) {
-        return a < b ? std::pair(a, b) : std::pair(b, a);
-    };
-    double skillDifferences = 0;
-    std::size_t gameCount = 0;
-    for (std::size_t round = 0; round < rounds.size(); ++round) {
-        for (const auto& game : rounds[round]) {
-            if (game.teams.size() != 2)
-                continue;
-            ++gameCount;
-            int totals[2] = {0, 0};
-            for (std::size_t team = 0; team < 2; ++team) {
-                const auto& ids = game.teams[team].playerIds;
-                for (std::size_t i = 0; i < ids.size(); ++i) {
-                    onCourt[round].insert(ids[i]);
-                    totals[team] += skill[ids[i]];
-                    for (std::size_t j = i + 1; j < ids.size(); ++j)
-                        ++partners[pair(ids[i], ids[j])];
-                }
-            }
-            for (const auto& first : game.teams[0].playerIds) {
-                for (const auto& second : game.teams[1].playerIds)
-                    ++opponents[pair(first, second)];
-            }
-            skillDifferences += std::abs(totals[0] - totals[1]);
-        }
-    }
-
-    Json players = Json::array();
-    int fewest = -1;
-    int most = -1;
-    int sitOuts = 0;
-    int backToBack = 0;
-    for (const auto& player : roster) {
-        int games = 0;
-        int sat = 0;
-        bool satBefore = false;
-        for (std::size_t round = 0; round < rounds.size(); ++round) {
+    // Computed by the same code as a stored night's fairness, so the two always agree.
+    reports::FairnessInput input;
+    const auto rounds = night.rounds().size();
+    for (const auto& player : night.roster()) {
+        reports::FairnessPlayer entry;
+        entry.id = player.id;
+        entry.skillLevel = player.skillLevel;
+        for (std::size_t round = 0; round < rounds; ++round) {
             const int r = static_cast<int>(round);
-            const bool present = player.arrivesForRound <= r
-                                 && !(player.leavesAfterRound && *player.leavesAfterRound < r);
-            const bool playing = onCourt[round].contains(player.id);
-            games += playing ? 1 : 0;
-            const bool sitting = present && !playing;
-            if (sitting) {
-                ++sat;
-                backToBack += satBefore ? 1 : 0;
-            }
-            satBefore = sitting;
+            entry.present.push_back(player.arrivesForRound <= r
+                                    && !(player.leavesAfterRound && *player.leavesAfterRound < r));
         }
-        sitOuts += sat;
-        if (player.arrivesForRound == 0 && !player.leavesAfterRound) {
-            fewest = fewest < 0 ? sat : std::min(fewest, sat);
-            most = std::max(most, sat);
-        }
-        Json entry = {{"id", player.id},
-                      {"skillLevel", player.skillLevel},
-                      {"gamesPlayed", games},
-                      {"sitOuts", sat}};
+        entry.presentAllNight = player.arrivesForRound == 0 && !player.leavesAfterRound;
         if (player.arrivesForRound > 0)
-            entry["arrivesForRound"] = player.arrivesForRound + 1;
-        if (player.leavesAfterRound)
-            entry["leavesAfterRound"] = *player.leavesAfterRound + 1;
-        players.push_back(std::move(entry));
+            entry.arrivesForRound = player.arrivesForRound;
+        entry.leavesAfterRound = player.leavesAfterRound;
+        input.players.push_back(std::move(entry));
     }
-    const auto repeated = [](const auto& counts) {
-        return std::count_if(
-            counts.begin(), counts.end(), [](const auto& c) { return c.second > 1; });
-    };
-    const auto courtRounds = static_cast<std::size_t>(night.options().courts) * rounds.size();
-    return {
-        {"players", std::move(players)},
-        {"night",
-         {{"rounds", rounds.size()},
-          {"games", gameCount},
-          {"emptyCourts", courtRounds - gameCount},
-          {"sitOutSpread", most < 0 ? 0 : most - fewest},
-          {"backToBackSitOutRate", sitOuts == 0 ? 0.0 : static_cast<double>(backToBack) / sitOuts},
-          {"repeatPartnerPairs", repeated(partners)},
-          {"repeatOpponentPairs", repeated(opponents)},
-          {"meanTeamSkillDifference",
-           gameCount == 0 ? 0.0 : skillDifferences / static_cast<double>(gameCount)}}},
-    };
+    for (const auto& round : night.rounds()) {
+        auto& games = input.rounds.emplace_back();
+        for (const auto& game : round)
+            games.push_back(game.teams);
+    }
+    input.courtsPerRound = night.options().courts;
+    return reports::fairnessJson(reports::fairnessFigures(input));
 }
 
 Result<Json> simulateNight(const SimulationOptions& options,
