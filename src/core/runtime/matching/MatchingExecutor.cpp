@@ -356,15 +356,15 @@ MatchingExecutor::generateRound(const matching::MatchingSnapshot& requested,
                                 const std::optional<matching::RoundSelection>& selection,
                                 const MatchingRequestContext& context)
 {
-    const matching::MatchingSnapshot snapshot = emphasised(requested);
     const bool traced = m_options.logger && m_options.logger->enabled(LogLevel::TRACE, "matching")
                         && context.operation.operationId.has_value();
     return request<MatchingDecision>(
         MatchingMethod::GENERATE_ROUND,
-        snapshot,
+        requested,
         context,
         traced,
-        [snapshot, selection](const MatchingAdapter& adapter, matching::DiagnosticSummary* trace) {
+        [snapshot = emphasised(requested), selection](const MatchingAdapter& adapter,
+                                                      matching::DiagnosticSummary* trace) {
             return adapter.generateRound(snapshot, selection, trace);
         });
 }
@@ -373,15 +373,15 @@ Result<MatchingDecision> MatchingExecutor::getNextMatch(const matching::Matching
                                                         const std::string& courtId,
                                                         const MatchingRequestContext& context)
 {
-    const matching::MatchingSnapshot snapshot = emphasised(requested);
     const bool traced = m_options.logger && m_options.logger->enabled(LogLevel::TRACE, "matching")
                         && context.operation.operationId.has_value();
     return request<MatchingDecision>(
         MatchingMethod::GET_NEXT_MATCH,
-        snapshot,
+        requested,
         context,
         traced,
-        [snapshot, courtId](const MatchingAdapter& adapter, matching::DiagnosticSummary* trace) {
+        [snapshot = emphasised(requested), courtId](const MatchingAdapter& adapter,
+                                                    matching::DiagnosticSummary* trace) {
             return adapter.getNextMatch(snapshot, courtId, trace);
         });
 }
@@ -392,13 +392,13 @@ MatchingExecutor::validateProposedGame(const matching::MatchingSnapshot& request
                                        const std::optional<matching::ValidationPolicy>& policy,
                                        const MatchingRequestContext& context)
 {
-    const matching::MatchingSnapshot snapshot = emphasised(requested);
     return request<ProposalValidation>(
         MatchingMethod::VALIDATE_PROPOSED_GAME,
-        snapshot,
+        requested,
         context,
         false,
-        [snapshot, game, policy](const MatchingAdapter& adapter, matching::DiagnosticSummary*) {
+        [snapshot = emphasised(requested), game, policy](const MatchingAdapter& adapter,
+                                                         matching::DiagnosticSummary*) {
             return adapter.validateProposedGame(snapshot, game, policy);
         });
 }
@@ -408,13 +408,13 @@ MatchingExecutor::explainProposedGame(const matching::MatchingSnapshot& requeste
                                       const domain::ProposedGame& game,
                                       const MatchingRequestContext& context)
 {
-    const matching::MatchingSnapshot snapshot = emphasised(requested);
     return request<matching::ProposalExplanation>(
         MatchingMethod::EXPLAIN_PROPOSED_GAME,
-        snapshot,
+        requested,
         context,
         false,
-        [snapshot, game](const MatchingAdapter& adapter, matching::DiagnosticSummary*) {
+        [snapshot = emphasised(requested), game](const MatchingAdapter& adapter,
+                                                 matching::DiagnosticSummary*) {
             return adapter.explainProposedGame(snapshot, game);
         });
 }
