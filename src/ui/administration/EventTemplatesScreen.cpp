@@ -6,6 +6,7 @@
 #include "widgets/ActionButton.h"
 #include "widgets/Card.h"
 #include "widgets/DurationField.h"
+#include "widgets/EmphasisChoice.h"
 #include "widgets/FormErrorArea.h"
 #include "widgets/FormRow.h"
 #include "widgets/Heading.h"
@@ -14,7 +15,6 @@
 #include "widgets/Theme.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -119,7 +119,7 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
     , m_noActiveCourts(new QWidget)
     , m_fee(new QLineEdit)
     , m_feeRow(new FormRow(tr("Default fee"), m_fee))
-    , m_emphasis(new QComboBox)
+    , m_emphasis(new EmphasisChoice)
     , m_active(new QCheckBox(tr("Active template")))
     , m_default(new QCheckBox(tr("Default template")))
     , m_defaultError(inlineError())
@@ -206,11 +206,6 @@ EventTemplatesScreen::EventTemplatesScreen(AdministrationFacade& facade, QWidget
     policy->setObjectName(QStringLiteral("matchingPolicyText"));
     policy->setTextRole(TextRole::Muted);
     // Kept on this computer: the club's records only know balanced play.
-    m_emphasis->setObjectName(QStringLiteral("matchingEmphasisChoice"));
-    m_emphasis->addItem(tr("Skill balance"),
-                        static_cast<int>(matching::MatchingPolicy::BALANCED_CLUB_PLAY));
-    m_emphasis->addItem(tr("Partner variety"),
-                        static_cast<int>(matching::MatchingPolicy::VARIED_CLUB_PLAY));
     m_emphasis->setToolTip(tr("Skill balance keeps teams even. Partner variety spreads partners "
                               "around so nobody partners the same person again and again."));
     m_emphasis->setMaximumWidth(260);
@@ -377,9 +372,9 @@ void EventTemplatesScreen::openTemplate(const std::optional<domain::ClubEventPro
     m_fee->setText(admin::moneyInputText(shown.defaultFeeMinor));
     const auto emphasis =
         profile ? m_catalogue.emphasis.find(profile->id) : m_catalogue.emphasis.end();
-    m_emphasis->setCurrentIndex(m_emphasis->findData(static_cast<int>(
-        emphasis != m_catalogue.emphasis.end() ? emphasis->second
-                                               : matching::MatchingPolicy::BALANCED_CLUB_PLAY)));
+    m_emphasis->setEmphasis(emphasis != m_catalogue.emphasis.end()
+                                ? emphasis->second
+                                : matching::MatchingPolicy::BALANCED_CLUB_PLAY);
     m_active->setChecked(shown.active);
     m_default->setChecked(shown.isDefault);
     for (int row = 0; row < m_list->count(); ++row) {
@@ -528,7 +523,7 @@ void EventTemplatesScreen::save()
         self->m_saved->show();
         announce(self->m_saved);
     };
-    const auto emphasis = static_cast<matching::MatchingPolicy>(m_emphasis->currentData().toInt());
+    const auto emphasis = m_emphasis->emphasis();
     if (m_open)
         m_facade.updateTemplate(*profile, emphasis, done);
     else

@@ -10,7 +10,6 @@
 
 class QBoxLayout;
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QVBoxLayout;
@@ -19,6 +18,7 @@ namespace qv::ui {
 
 class ActionButton;
 class DurationField;
+class EmphasisChoice;
 class FormErrorArea;
 class FormRow;
 class Heading;
@@ -81,7 +81,7 @@ private:
     std::map<std::string, QCheckBox*> m_courtBoxes;
     QLineEdit* m_fee;
     FormRow* m_feeRow;
-    QComboBox* m_emphasis;
+    EmphasisChoice* m_emphasis;
     QCheckBox* m_active;
     QCheckBox* m_default;
     PlainLabel* m_defaultError;

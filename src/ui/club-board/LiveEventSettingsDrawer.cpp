@@ -5,6 +5,7 @@
 #include "runtime/views/CurrentSettings.h"
 #include "widgets/ActionButton.h"
 #include "widgets/DurationField.h"
+#include "widgets/EmphasisChoice.h"
 #include "widgets/FormErrorArea.h"
 #include "widgets/FormRow.h"
 #include "widgets/Heading.h"
@@ -12,7 +13,6 @@
 #include "widgets/Theme.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -43,7 +43,7 @@ LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context,
     , m_fee(new QLineEdit(this))
     , m_feeRow(nullptr)
     , m_autoStart(new QCheckBox(tr("Auto-start next round"), this))
-    , m_emphasis(new QComboBox(this))
+    , m_emphasis(new EmphasisChoice(this))
     , m_error(new FormErrorArea(this))
     , m_save(new ActionButton(ActionButton::Variant::Primary, tr("Save settings"), this))
 {
@@ -101,11 +101,6 @@ LiveEventSettingsDrawer::LiveEventSettingsDrawer(BoardContext context,
 
 void LiveEventSettingsDrawer::buildEmphasisChoice()
 {
-    m_emphasis->setObjectName(QStringLiteral("matchingEmphasisChoice"));
-    m_emphasis->addItem(tr("Skill balance"),
-                        static_cast<int>(matching::MatchingPolicy::BALANCED_CLUB_PLAY));
-    m_emphasis->addItem(tr("Partner variety"),
-                        static_cast<int>(matching::MatchingPolicy::VARIED_CLUB_PLAY));
     m_emphasis->setToolTip(tr("Applies from the next round matching proposes."));
     m_emphasis->setEnabled(false);
     bodyLayout()->addWidget(new FormRow(tr("Matching emphasis"), m_emphasis, this));
@@ -115,8 +110,7 @@ void LiveEventSettingsDrawer::buildEmphasisChoice()
             if (!self || !stored)
                 return;
             self->m_emphasisAtOpening = *stored;
-            self->m_emphasis->setCurrentIndex(
-                self->m_emphasis->findData(static_cast<int>(*stored)));
+            self->m_emphasis->setEmphasis(*stored);
             self->m_emphasis->setEnabled(self->m_context.enabled);
         });
 }
@@ -174,7 +168,7 @@ void LiveEventSettingsDrawer::save()
 
     // Closes at once; what the night makes of the change comes back as a notice either way.
     const BoardContext context = m_context;
-    const auto emphasis = static_cast<matching::MatchingPolicy>(m_emphasis->currentData().toInt());
+    const auto emphasis = m_emphasis->emphasis();
     if (m_emphasisAtOpening && emphasis != *m_emphasisAtOpening)
         context.facade.setMatchingEmphasis(
             context.event(), emphasis, [context](Result<void> result) {

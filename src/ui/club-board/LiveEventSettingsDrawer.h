@@ -9,12 +9,12 @@
 #include <vector>
 
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 
 namespace qv::ui {
 class ActionButton;
 class DurationField;
+class EmphasisChoice;
 class FormErrorArea;
 class FormRow;
 class PlainLabel;
@@ -47,7 +47,7 @@ private:
     FormRow* m_feeRow;
     QCheckBox* m_autoStart;
     // Disabled until the stored choice has been read, so an unread choice is never saved.
-    QComboBox* m_emphasis;
+    EmphasisChoice* m_emphasis;
     std::optional<matching::MatchingPolicy> m_emphasisAtOpening;
     std::vector<std::pair<std::string, QCheckBox*>> m_courts;
     // Courts off at opening and switched on since, in the order they were switched on.
