@@ -105,14 +105,14 @@ void LiveEventSettingsDrawer::buildEmphasisChoice()
     m_emphasis->setEnabled(false);
     bodyLayout()->addWidget(new FormRow(tr("Matching emphasis"), m_emphasis, this));
     QPointer<LiveEventSettingsDrawer> self(this);
-    m_context.facade.loadMatchingEmphasis(
-        m_context.event(), [self](Result<matching::MatchingPolicy> stored) {
-            if (!self || !stored)
-                return;
-            self->m_emphasisAtOpening = *stored;
-            self->m_emphasis->setEmphasis(*stored);
-            self->m_emphasis->setEnabled(self->m_context.enabled);
-        });
+    m_context.facade.loadMatchingEmphasis(m_context.event(),
+                                          [self](Result<matching::MatchingPolicy> stored) {
+                                              if (!self || !stored)
+                                                  return;
+                                              self->m_emphasisAtOpening = *stored;
+                                              self->m_emphasis->setEmphasis(*stored);
+                                              self->m_emphasis->setEnabled(self->m_context.enabled);
+                                          });
 }
 
 void LiveEventSettingsDrawer::updateSaveButton()
